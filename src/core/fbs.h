@@ -1,0 +1,89 @@
+// FBS, the runtime's typed text documents ("Game.cfg", camera, geometry, model and
+// animation documents). A document is read whole, cut into tokens that are views into
+// its text, and parsed into a tree of FbsNode owned by the FbsFile. Nodes live only as
+// long as their file.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class FbsType { Block = 0, List = 1, Integer = 2, Float = 3, String = 4, None = 5 };
+
+class Tokenizer {
+ public:
+  // Logs "ERROR: " + message under "TOKENIZER" on failure.
+  bool Tokenize(const char* text, std::size_t length);
+
+  const std::vector<std::string_view>& tokens() const { return tokens_; }
+  std::size_t count() const { return tokens_.size(); }
+  bool failed() const { return failed_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  std::vector<std::string_view> tokens_;
+  bool failed_ = false;
+  std::string message_;
+};
+
+class FbsNode {
+ public:
+  FbsNode() = default;
+  virtual ~FbsNode();
+  FbsNode(const FbsNode&) = delete;
+  FbsNode& operator=(const FbsNode&) = delete;
+
+  // Only a Block answers: its first child whose name (with its leading dot) equals
+  // name ignoring ASCII case.
+  const FbsNode* Find(std::string_view name) const;
+  std::size_t GetChildCount() const { return children_.size(); }
+  // Null when index is out of range.
+  const FbsNode* GetChild(std::size_t index) const;
+  FbsType GetType() const { return type_; }
+
+  // Integer and Float nodes: atoi of the token (2.75 gives 2); others -1.
+  int AsInt() const;
+  // Integer and Float nodes: atof of the token; others 0.0.
+  double AsFloat() const;
+  // String nodes: copies the text cut to capacity - 1 and terminates; any other node
+  // leaves dst exactly as it was.
+  void AsString(char* dst, std::size_t capacity) const;
+  // Convenience over AsString: the text of a String node, fallback otherwise.
+  std::string AsStdString(std::string_view fallback = {}) const;
+
+  std::string_view name() const { return name_; }
+  std::string_view value() const { return value_; }
+
+ private:
+  friend class FbsParser;
+  FbsType type_ = FbsType::None;
+  std::string_view name_;
+  std::string_view value_;
+  std::vector<std::unique_ptr<FbsNode>> children_;
+};
+
+class FbsFile {
+ public:
+  FbsFile();
+  ~FbsFile();
+
+  // Logs "Loading fbs file: %s" under "FBS" and reads the file through the VFS.
+  // False when it cannot be opened, tokenizing fails, or the structure is malformed
+  // (a value before any name, an unclosed block or list, nesting past kMaxDepth).
+  bool Load(const std::string& path);
+  // The same from text already in memory (copied); nothing is logged for the file.
+  bool LoadFromMemory(std::string_view text);
+
+  const FbsNode* GetRoot() const { return root_.get(); }
+
+  static constexpr int kMaxDepth = 256;
+
+ private:
+  bool Parse();
+
+  std::unique_ptr<FbsNode> root_;
+  std::vector<char> text_;
+  Tokenizer tokenizer_;
+};

@@ -1,0 +1,42 @@
+// The runtime's diagnostics channel: one line per event, "[TAG]: message", to stderr
+// (the debugger output) and to "Game.log" in the current directory.
+//
+// Wide formats follow the C library's wide printf: a wide string argument is %ls,
+// a narrow one %hs. Narrow game text (8-bit) is widened with Widen() first.
+#pragma once
+
+#include <string>
+
+class Log {
+ public:
+  Log(bool fileEnabled, std::wstring path);
+  virtual ~Log();
+
+  bool fileEnabled() const { return fileEnabled_; }
+  const std::wstring& path() const { return path_; }
+
+  // Sends one finished line (without its line break) to stderr and, if enabled, the file.
+  void WriteLine(const std::wstring& line);
+
+ private:
+  bool fileEnabled_;
+  std::wstring path_;
+};
+
+// Creates the log unless one exists. With enable false nothing is created and every
+// later call is a no-op. With fileEnabled, "Game.log" is created empty; when that
+// fails the run goes on with stderr only. Always true.
+bool CreateLog(bool enable, bool fileEnabled);
+void ReleaseLog();
+Log* GetLog();
+
+// Message cut at 2047 wide characters, line at 2047.
+void WriteLog(const wchar_t* tag, const wchar_t* format, ...);
+// Message cut at 1023 bytes, line at 2047.
+void WriteLogA(const char* tag, const char* format, ...);
+// Logs text as data (no format directives) under a tag.
+void WriteLogText(const wchar_t* tag, const std::wstring& text);
+void WriteLogTextA(const char* tag, const std::string& text);
+
+// A modal box captioned "Error" (stderr without a display), then the text under "ERROR".
+void ShowError(const wchar_t* format, ...);

@@ -1,0 +1,66 @@
+// The one place where names found in game data become paths on disk. Relative names
+// resolve against the directory current at creation, so later changes of the current
+// directory do not matter. Every Open logs one "VFS" line.
+//
+// Game data is written with backslashes and in any letter case: on the way to disk
+// '\' becomes '/', and a path that does not exist exactly is matched component by
+// component without regard to case (first match; directory listings cached).
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+class Vfs {
+ public:
+  // baseDir is the current directory with a trailing '/'; tests may pass their own.
+  explicit Vfs(std::string baseDir = {});
+  virtual ~Vfs();
+
+  const std::string& baseDir() const { return baseDir_; }
+
+  // The path used on disk, in the game's own form (absolute names unchanged, relative
+  // ones prefixed with baseDir).
+  std::string Resolve(const std::string& name) const;
+  // Resolve, then the form that exists on this file system ('/' separators and the
+  // letter case found on disk); the plain converted path when nothing matches.
+  std::string DiskPath(const std::string& name);
+
+  std::FILE* Open(const std::string& name, const char* mode);
+  std::FILE* OpenW(const std::wstring& name, const char* mode);
+  void Close(std::FILE* stream);
+  bool Exists(const std::string& name);
+  bool Delete(const std::string& name);
+  // Reads a whole file (one read of its size). False when it cannot be opened; the
+  // open is logged like Open.
+  bool ReadAll(const std::string& name, std::vector<unsigned char>* out);
+
+  // In place: removes baseDir from the front (ignoring case, '/' == '\').
+  bool MakeRelative(std::string& path) const;
+
+ private:
+  std::string baseDir_;
+  std::map<std::string, std::vector<std::string>> listings_;  // directory -> entries
+};
+
+Vfs* GetVfs();
+bool CreateVfs();  // logs "Init" under "VFS"
+void ReleaseVfs();  // logs "ShutDown" under "VFS"
+
+// Path helpers; separators are '/' and '\' alike. Each writes nothing to out when the
+// result would not fit in capacity (terminator included).
+void GetFileTitle(const char* path, char* out, std::size_t capacity);
+void GetDirectory(const char* path, char* out, std::size_t capacity);
+void GetFileName(const char* path, char* out, std::size_t capacity);
+void GetExtension(const char* path, char* out, std::size_t capacity);
+// In place on a buffer of the given capacity.
+void ChangeExtension(char* path, std::size_t capacity, const char* extension);
+
+// std::string forms of the same helpers.
+std::string GetFileTitle(const std::string& path);
+std::string GetDirectory(const std::string& path);
+std::string GetFileName(const std::string& path);
+std::string GetExtension(const std::string& path);
+std::string ChangeExtension(const std::string& path, const std::string& extension);

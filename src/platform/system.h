@@ -1,0 +1,44 @@
+// Operating-system services that stand in for the platform calls the runtime was
+// written against. Nothing outside src/platform/ includes SDL or POSIX headers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The debugger output: UTF-8 text to stderr, as given.
+void DebugOutput(const std::string& utf8);
+
+// A modal message box with an error icon. Without a display (or in tests, with
+// QM_NO_MESSAGE_BOXES set) the text goes to stderr and nothing waits.
+void ShowMessageBox(const std::string& captionUtf8, const std::string& textUtf8);
+
+// The process's current directory, without a trailing separator.
+std::string CurrentDirectory();
+
+// Single instance: takes an exclusive lock named after name in $XDG_RUNTIME_DIR (else
+// the temp dir), held until the process ends; the kernel drops it when a process dies.
+// False when another live process holds it.
+bool AcquireInstanceLock(const char* name);
+
+// Monotonic clock.
+std::int64_t MonotonicTicks();
+std::int64_t MonotonicFrequency();  // ticks per second
+
+// System queries for the report written at driver start.
+struct OsVersion {
+  std::string prettyName;  // from /etc/os-release, empty when unknown
+  std::string kernel;      // "Linux 6.1.0-18-amd64 x86_64"
+};
+bool QueryOsVersion(OsVersion* out);
+std::uint64_t TotalPhysicalMemory();  // bytes, 0 when unknown
+
+// CPUID; false when the processor has no CPUID instruction.
+bool Cpuid(std::uint32_t function, std::uint32_t regs[4]);  // eax, ebx, ecx, edx
+
+// SIGINT/SIGTERM set a flag the message loop polls.
+void InstallStopSignals();
+bool StopRequested();
+
+}  // namespace platform

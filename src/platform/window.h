@@ -1,0 +1,68 @@
+// The one game window and its event pump (SDL2).
+//
+// Every module sees a 640 x 480 frame. Windowed, the client area is exactly that, not
+// resizable, centred horizontally and touching the top of the screen. Full screen is
+// desktop full screen: the frame is scaled to fit with its aspect kept (black bars).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+struct WindowConfig {
+  std::string title = "Quenmoor";
+  int width = 640;   // the frame; 0 or less means the screen's size
+  int height = 480;
+  bool fullscreen = false;
+  bool openGl = false;     // the window will carry an OpenGL context (gl_context.h)
+  int glMultisample = 0;   // samples asked for, 0 for none
+  int glColorBits = 32;    // 16 or 32
+};
+
+// Where the frame lands in the window's drawable, in drawable pixels.
+struct Viewport {
+  int x = 0, y = 0, width = 640, height = 480;
+};
+
+class Window {
+ public:
+  // Created hidden; null when the video system or the window cannot be had.
+  static std::unique_ptr<Window> Create(const WindowConfig& config);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Replaces the native window in place with one of a new configuration (an OpenGL
+  // pixel format cannot change on a live window). False leaves no native window.
+  bool Recreate(const WindowConfig& config);
+
+  void Show();  // shown, raised, keyboard focus taken
+  bool visible() const { return visible_; }
+  const WindowConfig& config() const { return config_; }
+
+  Viewport FrameViewport() const;
+  // A point in window coordinates mapped into the frame (not clamped).
+  void WindowToFrame(float wx, float wy, float* fx, float* fy) const;
+  // Hides the system pointer over the window; in full screen also confines it.
+  void SetPointerCaptured(bool captured);
+
+  // The SDL_Window*, for platform code only.
+  void* native() const { return native_; }
+
+ private:
+  Window() = default;
+  bool CreateNative();
+
+  WindowConfig config_;
+  void* native_ = nullptr;
+  bool visible_ = false;
+};
+
+// The message pump's half: handles one waiting event and returns true, or returns
+// false when none waits (the caller then runs a frame). Window-manager close requests
+// are ignored; input events are queued for the input driver.
+bool PumpOneEvent();
+
+}  // namespace platform

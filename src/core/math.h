@@ -125,7 +125,7 @@ struct Plane {
 
   static Plane FromPoints(const Vector3& a, const Vector3& b, const Vector3& c);
   static Plane FromPointNormal(const Vector3& p, const Vector3& n);
-  float D() const;  // -(normal . point), recomputed when stale
+  float D() const;  // -(normal . point), computed on demand so the fields stay free to edit
   float SignedDistance(const Vector3& p) const;
   // 0 in front (> 0.05), 1 behind (< -0.05), 2 on the plane.
   int Classify(const Vector3& p) const;
@@ -133,10 +133,6 @@ struct Plane {
   float RayParameter(const Vector3& start, const Vector3& direction) const;
 
   static constexpr float kThickness = 0.05f;
-
- private:
-  mutable float d_ = 0;
-  mutable bool stale_ = true;
 };
 
 struct SegmentBoxHit {

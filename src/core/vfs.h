@@ -41,6 +41,9 @@ class Vfs {
   bool MakeRelative(std::string& path) const;
 
  private:
+  // The first entry of dir equal to entry ignoring case, or null.
+  const std::string* FindNoCase(const std::string& dir, const std::string& entry);
+
   std::string baseDir_;
   std::map<std::string, std::vector<std::string>> listings_;  // directory -> entries
 };

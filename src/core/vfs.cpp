@@ -1,0 +1,257 @@
+#include "core/vfs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "core/log.h"
+#include "core/module.h"
+#include "core/text.h"
+#include "platform/system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kNameCapacity = 1024;      // a relative name is copied up to 1023 characters
+constexpr std::size_t kRelativeKept = 255;       // MakeRelative keeps at most this much of the rest
+constexpr std::size_t kWideNameCharacters = 511;  // OpenW narrows at most this many
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool IsAbsoluteName(const std::string& name) {
+  if (name.size() <= 1) return true;
+  if (IsSeparator(name[0])) return true;
+  return IsLetter(name[0]) && name[1] == ':';
+}
+
+// Offset of the last component: just past the last separator, 0 without one.
+std::size_t LastComponent(std::string_view path) {
+  std::size_t pos = path.find_last_of("/\\");
+  return pos == std::string_view::npos ? 0 : pos + 1;
+}
+
+void WriteIfFits(std::string_view result, char* out, std::size_t capacity) {
+  if (!out || result.size() + 1 > capacity) return;
+  std::memcpy(out, result.data(), result.size());
+  out[result.size()] = '\0';
+}
+
+std::string Sanitized(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
+
+}  // namespace
+
+// ---- Vfs ----
+
+Vfs::Vfs(std::string baseDir) : baseDir_(std::move(baseDir)) {
+  if (baseDir_.empty()) baseDir_ = platform::CurrentDirectory();
+  if (baseDir_.empty() || !IsSeparator(baseDir_.back())) baseDir_ += '/';
+}
+
+Vfs::~Vfs() = default;
+
+bool Vfs::MakeRelative(std::string& path) const {
+  if (path.size() < baseDir_.size()) return false;
+  for (std::size_t i = 0; i < baseDir_.size(); ++i) {
+    char a = path[i], b = baseDir_[i];
+    if (IsSeparator(a) && IsSeparator(b)) continue;
+    if (Lower(a) != Lower(b)) return false;
+  }
+  path = path.substr(baseDir_.size(), kRelativeKept);
+  return true;
+}
+
+std::string Vfs::Resolve(const std::string& name) const {
+  if (IsAbsoluteName(name)) return name;
+  std::string copy = name.substr(0, kNameCapacity - 1);
+  MakeRelative(copy);
+  return baseDir_ + copy;
+}
+
+std::string Vfs::DiskPath(const std::string& name) {
+  std::string path = Resolve(name);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  std::error_code ec;
+  if (path.empty() || fs::exists(path, ec)) return path;
+
+  // Walk the components; each one that does not exist as written takes the first entry
+  // of its directory that matches it ignoring case. The unmatched rest is kept as given,
+  // so a file about to be created keeps its name.
+  std::string built = path[0] == '/' ? "/" : "";
+  std::size_t pos = built.size();
+  bool matching = true;
+  while (pos <= path.size()) {
+    std::size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    std::string component = path.substr(pos, next - pos);
+    bool last = next == path.size();
+    if (!component.empty()) {
+      std::string candidate = built + component;
+      if (matching && !fs::exists(candidate, ec)) {
+        const std::string* found = FindNoCase(built.empty() ? "." : built, component);
+        if (found) {
+          candidate = built + *found;
+        } else {
+          matching = false;
+        }
+      }
+      built = candidate;
+    }
+    if (last) break;
+    built += '/';
+    pos = next + 1;
+  }
+  return built;
+}
+
+const std::string* Vfs::FindNoCase(const std::string& dir, const std::string& entry) {
+  auto match = [&](const std::vector<std::string>& entries) -> const std::string* {
+    for (const std::string& e : entries) {
+      if (EqualsNoCase(e, entry)) return &e;
+    }
+    return nullptr;
+  };
+  auto it = listings_.find(dir);
+  if (it != listings_.end()) {
+    if (const std::string* found = match(it->second)) return found;
+  }
+  // Not listed yet, or listed before the entry appeared: look again.
+  std::vector<std::string> entries;
+  std::error_code ec;
+  for (fs::directory_iterator d(dir, ec), end; !ec && d != end; d.increment(ec)) {
+    entries.push_back(d->path().filename().string());
+  }
+  std::sort(entries.begin(), entries.end());  // the first match must not depend on the file system's order
+  return match(listings_.insert_or_assign(dir, std::move(entries)).first->second);
+}
+
+std::FILE* Vfs::Open(const std::string& name, const char* mode) {
+  std::string resolved = Resolve(name);
+  std::FILE* f = std::fopen(DiskPath(name).c_str(), mode);
+  if (f) {
+    WriteLog(L"VFS", L"Opening file: %ls", Widen(resolved).c_str());
+    if (mode && std::strpbrk(mode, "wa")) listings_.clear();  // a new entry may have appeared
+  } else {
+    WriteLog(L"VFS", L"Error opening file: %ls", Widen(resolved).c_str());
+  }
+  return f;
+}
+
+std::FILE* Vfs::OpenW(const std::wstring& name, const char* mode) {
+  std::string narrow;
+  std::size_t n = std::min(name.size(), kWideNameCharacters);
+  narrow.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) narrow += char(static_cast<unsigned char>(name[i] & 0xFF));
+  narrow = Sanitized(narrow);
+  std::FILE* f = std::fopen(DiskPath(narrow).c_str(), mode);
+  std::wstring shown = name.substr(0, kWideNameCharacters);
+  if (f) {
+    WriteLog(L"VFS", L"Opening file: %ls", shown.c_str());
+    if (mode && std::strpbrk(mode, "wa")) listings_.clear();
+  } else {
+    WriteLog(L"VFS", L"Error opening file: %ls", shown.c_str());
+  }
+  return f;
+}
+
+void Vfs::Close(std::FILE* stream) {
+  if (stream) std::fclose(stream);
+}
+
+bool Vfs::Exists(const std::string& name) {
+  std::FILE* f = std::fopen(DiskPath(name).c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+bool Vfs::Delete(const std::string& name) {
+  std::string path = DiskPath(name);
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(path, ec)) && !fs::is_symlink(fs::symlink_status(path, ec))) {
+    return false;  // only files, as the system's file deletion
+  }
+  bool removed = fs::remove(path, ec) && !ec;
+  if (removed) listings_.clear();
+  return removed;
+}
+
+bool Vfs::ReadAll(const std::string& name, std::vector<unsigned char>* out) {
+  std::FILE* f = Open(name, "rb");
+  if (!f) return false;
+  bool ok = false;
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    long size = std::ftell(f);
+    if (size >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+      out->resize(static_cast<std::size_t>(size));
+      ok = size == 0 || std::fread(out->data(), 1, out->size(), f) == out->size();
+    }
+  }
+  std::fclose(f);
+  if (!ok) out->clear();
+  return ok;
+}
+
+Vfs* GetVfs() { return GetModule<Vfs>(); }
+
+bool CreateVfs() { return CreateModule<Vfs>(L"VFS", L"Init") != nullptr; }
+
+void ReleaseVfs() { ReleaseModule<Vfs>(L"VFS", L"ShutDown"); }
+
+// ---- Path helpers ----
+
+std::string GetFileTitle(const std::string& path) {
+  std::string_view last = std::string_view(path).substr(LastComponent(path));
+  return std::string(last.substr(0, last.find('.')));
+}
+
+std::string GetDirectory(const std::string& path) { return path.substr(0, LastComponent(path)); }
+
+std::string GetFileName(const std::string& path) { return path.substr(LastComponent(path)); }
+
+std::string GetExtension(const std::string& path) {
+  std::string_view last = std::string_view(path).substr(LastComponent(path));
+  std::size_t dot = last.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(last.substr(dot + 1));
+}
+
+std::string ChangeExtension(const std::string& path, const std::string& extension) {
+  std::string_view ext = extension;
+  if (!ext.empty() && ext[0] == '.') ext.remove_prefix(1);
+  // Only a dot of the last component starts an extension: "./Data/model" has none.
+  std::size_t start = LastComponent(path);
+  std::size_t dot = path.rfind('.');
+  if (dot != std::string::npos && dot >= start) {
+    if (ext.empty()) return path.substr(0, dot);
+    return path.substr(0, dot + 1) + std::string(ext);
+  }
+  if (ext.empty()) return path;
+  return path + "." + std::string(ext);
+}
+
+void GetFileTitle(const char* path, char* out, std::size_t capacity) {
+  if (path) WriteIfFits(GetFileTitle(std::string(path)), out, capacity);
+}
+
+void GetDirectory(const char* path, char* out, std::size_t capacity) {
+  if (path) WriteIfFits(GetDirectory(std::string(path)), out, capacity);
+}
+
+void GetFileName(const char* path, char* out, std::size_t capacity) {
+  if (path) WriteIfFits(GetFileName(std::string(path)), out, capacity);
+}
+
+void GetExtension(const char* path, char* out, std::size_t capacity) {
+  if (path) WriteIfFits(GetExtension(std::string(path)), out, capacity);
+}
+
+void ChangeExtension(char* path, std::size_t capacity, const char* extension) {
+  if (!path) return;
+  std::string result = ChangeExtension(std::string(path), std::string(extension ? extension : ""));
+  WriteIfFits(result, path, capacity);
+}

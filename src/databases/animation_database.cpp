@@ -1,0 +1,135 @@
+#include "databases/animation_database.h"
+
+#include "core/binary_reader.h"
+#include "core/log.h"
+#include "core/module.h"
+#include "core/text.h"
+#include "core/vfs.h"
+
+namespace {
+
+constexpr const wchar_t* kTag = L"BDD_ANIMS";
+constexpr std::string_view kMagic = "QMANIMATBDD";
+constexpr std::uint32_t kVersion = 1;
+constexpr std::size_t kMaxString = 1024;
+constexpr std::size_t kMinSetBytes = 4 + 4;          // model name count, animation count
+constexpr std::size_t kMinEntryBytes = 4 + 4 + 4;    // name count, file count, loop
+
+}  // namespace
+
+AnimationDatabase::AnimationDatabase() = default;
+AnimationDatabase::~AnimationDatabase() = default;
+
+std::vector<std::uint8_t> AnimationDatabase::Encode(std::span<const AnimationSet> sets) {
+  BinaryWriter w;
+  w.Raw(kMagic);
+  w.U32(kVersion);
+  w.U32(static_cast<std::uint32_t>(sets.size()));
+  for (const AnimationSet& s : sets) {
+    w.String(s.model);
+    w.U32(static_cast<std::uint32_t>(s.entries.size()));
+    for (const AnimationEntry& e : s.entries) {
+      w.String(e.name);
+      w.String(e.file);
+      w.Flag(e.loop);
+    }
+  }
+  return std::move(w.bytes());
+}
+
+bool AnimationDatabase::Decode(std::span<const std::uint8_t> data, std::vector<AnimationSet>* sets) {
+  sets->clear();
+  BinaryReader r(data);
+  if (!r.Magic(kMagic)) {
+    WriteLog(kTag, L"ERROR: The file is not a valid ADB file.");
+    return false;
+  }
+  std::uint32_t version = r.U32();
+  if (r.ok() && version != kVersion) {
+    WriteLog(kTag, L"ERROR: The version of the file is not valid.");
+    return false;
+  }
+  std::vector<AnimationSet> out;
+  std::uint32_t setCount = r.Count(kMinSetBytes);
+  if (r.ok()) out.reserve(setCount);
+  for (std::uint32_t i = 0; r.ok() && i < setCount; ++i) {
+    AnimationSet s;
+    s.model = r.String(kMaxString);
+    std::uint32_t entryCount = r.Count(kMinEntryBytes);
+    if (r.ok()) s.entries.reserve(entryCount);
+    for (std::uint32_t j = 0; r.ok() && j < entryCount; ++j) {
+      AnimationEntry e;
+      e.name = r.String(kMaxString);
+      e.file = r.String(kMaxString);
+      e.loop = r.Flag();
+      s.entries.push_back(std::move(e));
+    }
+    out.push_back(std::move(s));
+  }
+  if (!r.ok()) {
+    WriteLog(kTag, L"ERROR: The animation data base file is damaged.");
+    return false;
+  }
+  *sets = std::move(out);
+  return true;
+}
+
+bool AnimationDatabase::LoadFromMemory(std::span<const std::uint8_t> data) {
+  fileName_.clear();
+  sets_.clear();
+  return Decode(data, &sets_);
+}
+
+bool AnimationDatabase::Load(const std::string& fileName) {
+  fileName_.clear();
+  sets_.clear();
+  std::vector<unsigned char> bytes;
+  Vfs* vfs = GetVfs();
+  if (!vfs || !vfs->ReadAll(fileName, &bytes)) {
+    WriteLog(kTag, L"ERROR: Cannot open animation data base file.");
+    return false;
+  }
+  if (!Decode(bytes, &sets_)) return false;
+  fileName_ = fileName;
+  return true;
+}
+
+bool AnimationDatabase::Save(const std::string& fileName) const {
+  std::vector<std::uint8_t> bytes = Encode(sets_);
+  Vfs* vfs = GetVfs();
+  std::FILE* f = vfs ? vfs->Open(fileName, "wb") : nullptr;
+  if (!f) {
+    WriteLog(kTag, L"ERROR: Cannot create animations data base file.");
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  vfs->Close(f);
+  return ok;
+}
+
+int AnimationDatabase::FindSet(const std::string& modelName) const {
+  for (std::size_t i = 0; i < sets_.size(); ++i) {
+    if (EqualsNoCase(sets_[i].model, modelName)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int AnimationDatabase::FindAnimation(int setIndex, const std::string& name) const {
+  if (setIndex < 0 || static_cast<std::size_t>(setIndex) >= sets_.size()) return -1;
+  const auto& entries = sets_[static_cast<std::size_t>(setIndex)].entries;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (EqualsNoCase(entries[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+const AnimationEntry* AnimationDatabase::Entry(int setIndex, int entryIndex) const {
+  if (setIndex < 0 || static_cast<std::size_t>(setIndex) >= sets_.size()) return nullptr;
+  const auto& entries = sets_[static_cast<std::size_t>(setIndex)].entries;
+  if (entryIndex < 0 || static_cast<std::size_t>(entryIndex) >= entries.size()) return nullptr;
+  return &entries[static_cast<std::size_t>(entryIndex)];
+}
+
+AnimationDatabase* GetAnimationDatabase() { return GetModule<AnimationDatabase>(); }
+AnimationDatabase* CreateAnimationDatabase() { return CreateModule<AnimationDatabase>(kTag, L"Init."); }
+void ReleaseAnimationDatabase() { ReleaseModule<AnimationDatabase>(kTag, L"ShutDown."); }

@@ -1,0 +1,100 @@
+// The entity database ("QMENTITYBDD") and the manager that owns one Entity per record
+// for the whole game. An entity's index is its position in the file; it stays valid
+// until the next Load or Clear. Names compare ignoring case; the first match wins.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "databases/entity.h"
+
+// One record of the file, as the tools build it.
+struct EntityRecord {
+  std::string name;
+  TextRef textId;
+  std::string model;
+  std::uint32_t pickable = 1;  // exactly 1 means pickable
+  Rgba textColour;
+  std::string icon;
+  std::uint32_t useOperations = 1;
+};
+
+class EntityManager {
+ public:
+  using Factory = std::function<std::unique_ptr<Entity>()>;
+
+  EntityManager();
+  virtual ~EntityManager();
+
+  // The world installs its entity type here; by default records become plain Entity.
+  void SetEntityFactory(Factory factory) { factory_ = std::move(factory); }
+
+  bool Load(const std::string& fileName);
+  // The same from bytes already in memory (no file name is remembered). On failure
+  // nothing is loaded and the list is empty.
+  bool LoadFromMemory(std::span<const std::uint8_t> data);
+  bool Save(const std::string& fileName) const;
+  void Clear();
+
+  const std::string& fileName() const { return fileName_; }
+  int Count() const { return static_cast<int>(entities_.size()); }
+  int Find(const std::string& name) const;  // -1 when none
+  int CountActive() const;
+  // Null for an index out of range.
+  Entity* Get(int index) const;
+
+  void Update(float dt);
+  void DeactivateAll();
+  int Add(const std::string& name);
+  void Remove(const std::string& name);
+  void SetModel(int index, const std::string& modelName);
+  // The item goes into the picker's inventory and gets the picker as owner.
+  void PickEntity(int pickerIndex, const std::string& itemName);
+
+  // Forwarders by index; an index out of range does nothing and answers a default.
+  std::string GetName(int index) const;
+  bool IsPickable(int index) const;
+  std::string GetModelName(int index) const;
+  TextRef GetTextId(int index) const;
+  bool IsActive(int index) const;
+  void Activate(int index);
+  void Deactivate(int index);
+  bool IsOnScreen(int index) const;
+  void PlaceOnPoint(int index, PathPoint* point);
+  PathPoint* GetPoint(int index) const;
+  Clump* GetClump(int index) const;
+  Rgba GetTextColour(int index) const;
+  void Say(int index, const TextRef& textId);
+  TextRef GetSpokenTextId(int index) const;
+  void AddOwned(int index, const std::string& name);
+  void RemoveOwned(int index, const std::string& name);
+  int OwnedCount(int index) const;
+  std::string OwnedName(int index, int i) const;
+  bool IsOwned(int index) const;
+  void SetOwner(int index, const std::string& name);
+  std::string GetOwner(int index) const;
+  std::string GetIconName(int index) const;
+  std::uint32_t GetUseOps(int index) const;
+  void PlayAnimation(int index, const std::string& name);
+  int GetState(int index) const;
+
+  // The file layout, for the tools: records in index order.
+  static std::vector<std::uint8_t> Encode(std::span<const EntityRecord> records);
+  // Parses without touching any manager; false (and a log line) on bad input.
+  static bool Decode(std::span<const std::uint8_t> data, std::vector<EntityRecord>* records);
+
+ private:
+  std::unique_ptr<Entity> MakeEntity() const;
+
+  std::string fileName_;
+  std::vector<std::unique_ptr<Entity>> entities_;
+  Factory factory_;
+};
+
+EntityManager* GetEntityManager();
+EntityManager* CreateEntityManager();  // logs "Init." under "ENTITY_MANAGER"
+void ReleaseEntityManager();           // logs "ShutDown."

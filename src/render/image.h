@@ -1,0 +1,93 @@
+// Whole pictures: scene backgrounds and menu pictures. An image is also a render
+// object of kind 1, drawn over the whole screen in the image pass.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/render_object.h"
+#include "render/shared_resource.h"
+#include "render/types.h"
+
+class Image : public SharedResource, public RenderObject {
+ public:
+  Image() = default;
+  ~Image() override;
+
+  // Shared load (PNG through the VFS), then the driver builds its texture. Names with
+  // another extension are retried as ".png" with a warning.
+  virtual bool Load(const std::string& path, bool background);
+  virtual const std::string& GetName() const { return name_; }
+  virtual int GetWidth() const { return width_; }
+  virtual int GetHeight() const { return height_; }
+  virtual int GetBitsPerPixel() const { return bitsPerPixel_; }
+  virtual int GetStride() const { return stride_; }
+  virtual std::uint8_t* GetPixels() { return pixels_; }
+  // 4 bytes (R, G, B, A) per entry; null for 32-bit images.
+  virtual std::uint8_t* GetPalette() { return palette_; }
+  virtual void DrawFullScreen() {}
+  // Redraws the background over (min, max) wherever its stored depth is nearer than
+  // depth (0..1). Only the OpenGL driver uses it.
+  virtual void DrawDepthRect(const Point2& /*min*/, const Point2& /*max*/, float /*depth*/) {}
+  // Takes ownership of width x height floats; replaces any previous values.
+  virtual void SetDepthValues(int width, int height, std::unique_ptr<float[]> values);
+  virtual bool Allocate(int width, int height, int bitsPerPixel);
+  virtual void FreePixels();
+  virtual void ReleasePixels();
+  virtual bool AllocatePixels();
+  virtual int ComputePixelFormat();
+
+  // Render-object side: textured, not sorted, blended only when flagged.
+  int GetKind() const override { return KindImage; }
+  bool IsTextured() const override { return true; }
+
+  int pixelFormat() const { return pixelFormat_; }
+  int usedWidth() const { return usedWidth_; }
+  int usedHeight() const { return usedHeight_; }
+  float usedU() const { return usedU_; }
+  float usedV() const { return usedV_; }
+  int depthWidth() const { return depthWidth_; }
+  int depthHeight() const { return depthHeight_; }
+  const float* depthValues() const { return depthValues_.get(); }
+
+  // Refused before allocation: no picture above this many pixels is loaded.
+  static constexpr std::uint64_t kMaxPixels = 4096ull * 4096ull;
+
+ protected:
+  // Driver step after the shared load; false fails the load.
+  virtual bool CreateTexture(bool /*background*/) { return true; }
+
+  std::string name_;
+  int width_ = 0;
+  int height_ = 0;
+  int bitsPerPixel_ = 0;
+  std::uint8_t* pixels_ = nullptr;
+  std::uint8_t* palette_ = nullptr;
+  bool ownsPixels_ = false;
+  int stride_ = 0;
+  int pixelFormat_ = kPixelFormatUnknown;
+  int usedX_ = 0;
+  int usedWidth_ = 0;
+  int usedY_ = 0;
+  int usedHeight_ = 0;
+  float usedU_ = 1.0f;
+  float usedV_ = 1.0f;
+  int depthWidth_ = 0;
+  int depthHeight_ = 0;
+  std::unique_ptr<float[]> depthValues_;
+
+  static constexpr int kPixelFormatUnknown = -1;
+
+ private:
+  std::vector<std::uint8_t> storage_;  // pixels followed by the palette
+};
+
+// Reads a PNG file (wide path through the VFS) into the image. False on any error,
+// with the image's pixels released.
+bool LoadPng(const std::wstring& path, Image* image);
+// The same from memory (fuzzing, tests).
+bool LoadPngFromMemory(const std::uint8_t* data, std::size_t size, Image* image);
+// Writes 8-bit RGBA rows (top row first) as a PNG file; used by the frame capture.
+bool SavePngRgba(const std::string& path, int width, int height, const std::uint8_t* rgba);

@@ -1,0 +1,93 @@
+// Fixed-function lights and the scene's light set.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "render/frame.h"
+#include "render/types.h"
+
+enum LightType { kLightDirectional = 0, kLightPoint = 1, kLightSpot = 2 };
+
+class Light {
+ public:
+  Light() : frame_(std::make_unique<Frame>()) {}
+  virtual ~Light() = default;
+
+  virtual bool IsEnabled() const { return enabled_; }
+  virtual void SetEnabled(bool flag) { enabled_ = flag; }
+  virtual int GetType() const { return type_; }
+  virtual void SetType(int type) { type_ = type; }
+  virtual void SetColour(const Colour& c) { colour_ = c; }
+  virtual Colour GetColour() const { return colour_; }
+  virtual void SetRange(float r) { range_ = r; }
+  virtual float GetRange() const { return range_; }
+  virtual void SetAttenuation0(float v) { attenuation0_ = v; }
+  // -1 means one over the range.
+  virtual void SetAttenuation1(float v) { attenuation1_ = v; }
+  virtual void SetAttenuation2(float v) { attenuation2_ = v; }
+  virtual float GetAttenuation0() const { return attenuation0_; }
+  virtual float GetAttenuation1() const { return attenuation1_; }
+  virtual float GetAttenuation2() const { return attenuation2_; }
+  virtual void SetSpotFalloff(float v) { spotFalloff_ = v; }
+  virtual float GetSpotFalloff() const { return spotFalloff_; }
+  virtual void SetSpotOuter(float v) { spotOuter_ = v; }
+  virtual void SetSpotInner(float v) { spotInner_ = v; }
+  virtual float GetSpotOuter() const { return spotOuter_; }
+  virtual float GetSpotInner() const { return spotInner_; }
+  virtual Frame* GetFrame() { return frame_.get(); }
+
+  // Driver: loads this light into the graphics API as light number n.
+  virtual void Apply(int /*n*/) {}
+
+ protected:
+  bool enabled_ = false;
+  std::unique_ptr<Frame> frame_;
+  int type_ = kLightDirectional;
+  Colour colour_{0, 0, 0, 0};
+  float attenuation0_ = 0, attenuation1_ = -1, attenuation2_ = 0;
+  float spotOuter_ = 0, spotInner_ = 0, spotFalloff_ = 0;
+  float range_ = 1000.0f;
+};
+
+class LightSet {
+ public:
+  LightSet() = default;
+  virtual ~LightSet() = default;  // destroys every light
+
+  virtual bool IsLightingEnabled() const { return lightingEnabled_; }
+  virtual void SetLightingEnabled(bool flag);
+  virtual void SetAmbient(const Colour& c) { ambient_ = c; }
+  virtual Colour GetAmbient() const { return ambient_; }
+  // Unknown types go to the directional list.
+  virtual Light* CreateLight(int type);
+  virtual void RemoveLight(Light* light);
+  // Switches off the lights of the previous frame, then loads every enabled light of
+  // the directional, point and spot lists as API lights 0, 1, 2, ...
+  virtual void ApplyLights();
+  // Directional first, then spot, then point; null when none is enabled.
+  virtual Light* GetFirstEnabledLight() const;
+  virtual Light* GetShadowLight() const { return GetFirstEnabledLight(); }
+  virtual void ApplyAmbient() {}
+  virtual void ApplyBlackAmbient() {}
+  virtual void ApplyLightList(const std::vector<std::unique_ptr<Light>>& list);
+
+  int enabledCount() const { return enabledCount_; }
+  const std::vector<std::unique_ptr<Light>>& directionalLights() const { return directionalLights_; }
+  const std::vector<std::unique_ptr<Light>>& pointLights() const { return pointLights_; }
+  const std::vector<std::unique_ptr<Light>>& spotLights() const { return spotLights_; }
+
+ protected:
+  // Driver hooks.
+  virtual void EnableApiLighting(bool /*flag*/) {}
+  virtual void DisableApiLight(int /*n*/) {}
+  virtual std::unique_ptr<Light> NewLight();
+
+  bool lightingEnabled_ = false;
+  Colour ambient_{0, 0, 0, 1};
+  int enabledCount_ = 0;
+  int applying_ = 0;  // next API light number while ApplyLights runs
+  std::vector<std::unique_ptr<Light>> directionalLights_;
+  std::vector<std::unique_ptr<Light>> pointLights_;
+  std::vector<std::unique_ptr<Light>> spotLights_;
+};

@@ -1,0 +1,31 @@
+// A textured rectangle drawn in screen space (cursor, icons, inventory items).
+#pragma once
+
+#include <string>
+
+#include "render/shared_resource.h"
+#include "render/types.h"
+
+class Texture;
+
+class Sprite : public SharedResource {
+ public:
+  ~Sprite() override;  // releases its texture through the engine
+  // Takes the named texture from the texture dictionary.
+  virtual bool Load(const std::string& name);
+  // The texture's name, or null without a texture.
+  virtual const char* GetName() const;
+  virtual int GetWidth() const;
+  virtual int GetHeight() const;
+  virtual void SetScale(float x, float y) { scaleX_ = x; scaleY_ = y; }
+  // Top-left at (position.x, position.y) pixels, size = scale x texture size, tinted.
+  virtual void Draw(const Point2& position, const Colour& colour) = 0;
+
+  void GetScale(float* x, float* y) const { *x = scaleX_; *y = scaleY_; }
+  Texture* GetTexture() const { return texture_; }
+
+ protected:
+  Texture* texture_ = nullptr;  // counted reference
+  float scaleX_ = 1.0f;
+  float scaleY_ = 1.0f;
+};

@@ -1,7 +1,7 @@
 // FBS, the runtime's typed text documents ("Game.cfg", camera, geometry, model and
 // animation documents). A document is read whole, cut into tokens that are views into
-// its text, and parsed into a tree of FbsNode owned by the FbsFile. Nodes live only as
-// long as their file.
+// its text, and parsed into a tree of FbsNode owned by the FbsFile (nodes and their
+// child tables sit in the file's arena). Nodes live only as long as their file.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +20,10 @@ class Tokenizer {
   const std::vector<std::string_view>& tokens() const { return tokens_; }
   std::size_t count() const { return tokens_.size(); }
   bool failed() const { return failed_; }
+  // Latin-1 text, as the rest of the game's 8-bit strings.
   const std::string& message() const { return message_; }
+  // Drops the tokens (views into a text about to go away); failed() and message() stay.
+  void Clear();
 
  private:
   std::vector<std::string_view> tokens_;
@@ -38,7 +41,7 @@ class FbsNode {
   // Only a Block answers: its first child whose name (with its leading dot) equals
   // name ignoring ASCII case.
   const FbsNode* Find(std::string_view name) const;
-  std::size_t GetChildCount() const { return children_.size(); }
+  std::size_t GetChildCount() const { return childCount_; }
   // Null when index is out of range.
   const FbsNode* GetChild(std::size_t index) const;
   FbsType GetType() const { return type_; }
@@ -61,7 +64,8 @@ class FbsNode {
   FbsType type_ = FbsType::None;
   std::string_view name_;
   std::string_view value_;
-  std::vector<std::unique_ptr<FbsNode>> children_;
+  FbsNode* const* children_ = nullptr;  // a range of the file's child table
+  std::size_t childCount_ = 0;
 };
 
 class FbsFile {
@@ -76,14 +80,20 @@ class FbsFile {
   // The same from text already in memory (copied); nothing is logged for the file.
   bool LoadFromMemory(std::string_view text);
 
-  const FbsNode* GetRoot() const { return root_.get(); }
+  const FbsNode* GetRoot() const { return root_; }
+  const Tokenizer& tokenizer() const { return tokenizer_; }
 
+  // Blocks and lists nested deeper than this refuse the document.
   static constexpr int kMaxDepth = 256;
 
  private:
+  friend class FbsParser;
   bool Parse();
+  void Clear();
 
-  std::unique_ptr<FbsNode> root_;
-  std::vector<char> text_;
+  FbsNode* root_ = nullptr;
+  std::vector<unsigned char> text_;
   Tokenizer tokenizer_;
+  std::vector<std::unique_ptr<FbsNode[]>> nodeChunks_;
+  std::unique_ptr<FbsNode*[]> childTable_;
 };

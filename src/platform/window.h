@@ -17,7 +17,8 @@ struct WindowConfig {
   int height = 480;
   bool fullscreen = false;
   bool openGl = false;     // the window will carry an OpenGL context (gl_context.h)
-  int glMultisample = 0;   // samples asked for, 0 for none
+  int glMultisample = 0;   // samples asked for, 0 for none; fewer (16-8-4-2-0) are
+                           // tried when the window cannot have them
   int glColorBits = 32;    // 16 or 32
 };
 
@@ -35,7 +36,8 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   // Replaces the native window in place with one of a new configuration (an OpenGL
-  // pixel format cannot change on a live window). False leaves no native window.
+  // pixel format cannot change on a live window); shown again if it was shown. False
+  // leaves no native window.
   bool Recreate(const WindowConfig& config);
 
   void Show();  // shown, raised, keyboard focus taken
@@ -54,11 +56,18 @@ class Window {
  private:
   Window() = default;
   bool CreateNative();
+  void DestroyNative();
 
-  WindowConfig config_;
+  WindowConfig config_;  // glMultisample holds the count actually obtained
   void* native_ = nullptr;
   bool visible_ = false;
+  int frameWidth_ = 640;  // the frame every module sees
+  int frameHeight_ = 480;
 };
+
+// The largest rectangle of the frame's aspect centred in the drawable (black bars
+// around it).
+Viewport FitFrame(int drawableWidth, int drawableHeight, int frameWidth, int frameHeight);
 
 // The message pump's half: handles one waiting event and returns true, or returns
 // false when none waits (the caller then runs a frame). Window-manager close requests

@@ -1,0 +1,285 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <string>
+
+#include "platform/sdl_internal.h"
+#include "platform/system.h"
+
+namespace platform {
+
+namespace detail {
+
+namespace {
+SDL_Window* gGameWindow = nullptr;
+}  // namespace
+
+std::deque<SDL_Event>& PendingInputEvents() {
+  static std::deque<SDL_Event> events;
+  return events;
+}
+
+SDL_Window* GameWindow() { return gGameWindow; }
+
+}  // namespace detail
+
+namespace {
+
+// Nobody takes input events until the input driver exists; past this many the oldest
+// go, so a long run without one cannot grow the queue without bound.
+constexpr std::size_t kMaxPendingInputEvents = 4096;
+
+// Tried in turn when a window with the asked sample count cannot be had.
+constexpr int kMultisampleFallback[] = {16, 8, 4, 2, 0};
+
+void ReportSdlError(const char* what) {
+  DebugOutput(std::string("SDL: ") + what + ": " + SDL_GetError() + "\n");
+}
+
+bool InitVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  // SIGINT and SIGTERM are the runtime's own (InstallStopSignals), not quit events.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    ReportSdlError("video");
+    return false;
+  }
+  // The game owns the screen while it runs: no screen saver, no monitor power saving.
+  SDL_DisableScreenSaver();
+  return true;
+}
+
+SDL_Rect DisplayBounds(SDL_Window* window) {
+  int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+  if (display < 0) display = 0;
+  SDL_Rect bounds{0, 0, 0, 0};
+  if (SDL_GetDisplayBounds(display, &bounds) != 0) bounds = SDL_Rect{0, 0, 0, 0};
+  return bounds;
+}
+
+void SetGlAttributes(const WindowConfig& config, int samples) {
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  if (config.glColorBits == 16) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+  } else {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  }
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 0 ? samples : 0);
+}
+
+bool IsInputEvent(Uint32 type) {
+  switch (type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBALLMOTION:
+    case SDL_JOYHATMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERDEVICEREMAPPED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Viewport FitFrame(int drawableWidth, int drawableHeight, int frameWidth, int frameHeight) {
+  if (drawableWidth <= 0 || drawableHeight <= 0 || frameWidth <= 0 || frameHeight <= 0) {
+    return Viewport{0, 0, std::max(frameWidth, 0), std::max(frameHeight, 0)};
+  }
+  // Integer cross-multiplication keeps the exact cases (same aspect) free of rounding.
+  Viewport v;
+  if (std::int64_t(drawableWidth) * frameHeight <= std::int64_t(drawableHeight) * frameWidth) {
+    v.width = drawableWidth;
+    v.height = int(std::int64_t(drawableWidth) * frameHeight / frameWidth);
+  } else {
+    v.height = drawableHeight;
+    v.width = int(std::int64_t(drawableHeight) * frameWidth / frameHeight);
+  }
+  v.x = (drawableWidth - v.width) / 2;
+  v.y = (drawableHeight - v.height) / 2;
+  return v;
+}
+
+std::unique_ptr<Window> Window::Create(const WindowConfig& config) {
+  if (!InitVideo()) return nullptr;
+  std::unique_ptr<Window> window(new Window());
+  window->config_ = config;
+  if (!window->CreateNative()) return nullptr;
+  return window;
+}
+
+Window::~Window() { DestroyNative(); }
+
+bool Window::CreateNative() {
+  SDL_Rect screen = DisplayBounds(nullptr);
+  int width = config_.width > 0 ? config_.width : screen.w;
+  int height = config_.height > 0 ? config_.height : screen.h;
+  if (width <= 0 || height <= 0) {
+    width = 640;
+    height = 480;
+  }
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config_.openGl) flags |= SDL_WINDOW_OPENGL;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (config_.fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  } else {
+    // Centred horizontally, touching the top; the frame's borders are added once the
+    // window manager tells them (Show).
+    x = screen.x + (screen.w - width) / 2;
+    y = screen.y;
+  }
+
+  SDL_Window* native = nullptr;
+  if (config_.openGl) {
+    int asked = std::max(config_.glMultisample, 0);
+    for (int samples : kMultisampleFallback) {
+      if (samples > asked) continue;
+      SetGlAttributes(config_, samples);
+      native = SDL_CreateWindow(config_.title.c_str(), x, y, width, height, flags);
+      if (native) {
+        config_.glMultisample = samples;
+        break;
+      }
+    }
+  } else {
+    native = SDL_CreateWindow(config_.title.c_str(), x, y, width, height, flags);
+  }
+  if (!native) {
+    ReportSdlError("window");
+    return false;
+  }
+  frameWidth_ = width;
+  frameHeight_ = height;
+  native_ = native;
+  detail::gGameWindow = native;
+  return true;
+}
+
+void Window::DestroyNative() {
+  if (!native_) return;
+  SDL_Window* native = static_cast<SDL_Window*>(native_);
+  if (detail::gGameWindow == native) detail::gGameWindow = nullptr;
+  SDL_DestroyWindow(native);
+  native_ = nullptr;
+  visible_ = false;
+}
+
+bool Window::Recreate(const WindowConfig& config) {
+  bool wasVisible = visible_;
+  DestroyNative();
+  config_ = config;
+  if (!CreateNative()) return false;
+  if (wasVisible) Show();
+  return true;
+}
+
+void Window::Show() {
+  if (!native_) return;
+  SDL_Window* native = static_cast<SDL_Window*>(native_);
+  SDL_ShowWindow(native);
+  if (!config_.fullscreen) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(native, &top, &left, &bottom, &right) == 0) {
+      SDL_Rect screen = DisplayBounds(native);
+      int outerWidth = frameWidth_ + left + right;
+      SDL_SetWindowPosition(native, screen.x + (screen.w - outerWidth) / 2 + left, screen.y + top);
+    }
+  }
+  SDL_RaiseWindow(native);
+  visible_ = true;
+}
+
+Viewport Window::FrameViewport() const {
+  if (!native_) return Viewport{0, 0, frameWidth_, frameHeight_};
+  SDL_Window* native = static_cast<SDL_Window*>(native_);
+  int w = 0, h = 0;
+  if (config_.openGl) {
+    SDL_GL_GetDrawableSize(native, &w, &h);
+  } else {
+    SDL_GetWindowSizeInPixels(native, &w, &h);
+  }
+  return FitFrame(w, h, frameWidth_, frameHeight_);
+}
+
+void Window::WindowToFrame(float wx, float wy, float* fx, float* fy) const {
+  float px = wx, py = wy;
+  if (native_) {
+    // Window coordinates are in points; the viewport is in drawable pixels.
+    SDL_Window* native = static_cast<SDL_Window*>(native_);
+    int ww = 0, wh = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(native, &ww, &wh);
+    if (config_.openGl) {
+      SDL_GL_GetDrawableSize(native, &dw, &dh);
+    } else {
+      SDL_GetWindowSizeInPixels(native, &dw, &dh);
+    }
+    if (ww > 0 && wh > 0 && dw > 0 && dh > 0) {
+      px = wx * float(dw) / float(ww);
+      py = wy * float(dh) / float(wh);
+    }
+  }
+  Viewport v = FrameViewport();
+  if (v.width <= 0 || v.height <= 0) {
+    *fx = wx;
+    *fy = wy;
+    return;
+  }
+  *fx = (px - float(v.x)) * float(frameWidth_) / float(v.width);
+  *fy = (py - float(v.y)) * float(frameHeight_) / float(v.height);
+}
+
+void Window::SetPointerCaptured(bool captured) {
+  SDL_ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
+  if (native_ && config_.fullscreen) {
+    SDL_SetWindowGrab(static_cast<SDL_Window*>(native_), captured ? SDL_TRUE : SDL_FALSE);
+  }
+}
+
+bool PumpOneEvent() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return false;
+  SDL_Event event;
+  if (!SDL_PollEvent(&event)) return false;
+  if (IsInputEvent(event.type)) {
+    auto& pending = detail::PendingInputEvents();
+    if (pending.size() >= kMaxPendingInputEvents) pending.pop_front();
+    pending.push_back(event);
+  }
+  // Everything else is the window's own business. Quit and close requests in
+  // particular change nothing: the game ends only by its own quit flag or a stop
+  // signal.
+  return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "platform/sdl_internal.h"
+#include "platform/window.h"
+
+namespace {
+
+using platform::Window;
+using platform::WindowConfig;
+
+TEST(WindowGl, CarriesTheAskedPixelFormat) {
+  WindowConfig config;
+  config.openGl = true;
+  config.glColorBits = 32;
+  std::unique_ptr<Window> window = Window::Create(config);
+  ASSERT_TRUE(window) << SDL_GetError();
+  SDL_Window* native = platform::detail::GameWindow();
+  ASSERT_EQ(native, window->native());
+  EXPECT_TRUE(SDL_GetWindowFlags(native) & SDL_WINDOW_OPENGL);
+
+  SDL_GLContext context = SDL_GL_CreateContext(native);
+  ASSERT_NE(context, nullptr) << SDL_GetError();
+  // Offscreen surfaces are single-buffered pbuffers, so double buffering is not
+  // checked here.
+  int depth = 0, stencil = 0, profile = 0;
+  SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+  SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencil);
+  SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
+  EXPECT_GE(depth, 24);
+  EXPECT_GE(stencil, 8);
+  EXPECT_NE(profile, int(SDL_GL_CONTEXT_PROFILE_CORE)) << "fixed function needs the compatibility profile";
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(native, &dw, &dh);
+  EXPECT_EQ(dw, 640);
+  EXPECT_EQ(dh, 480);
+  SDL_GL_DeleteContext(context);
+}
+
+TEST(WindowGl, MultisampleFallsBackWhenUnavailable) {
+  WindowConfig config;
+  config.openGl = true;
+  config.glMultisample = 16;
+  std::unique_ptr<Window> window = Window::Create(config);
+  ASSERT_TRUE(window) << SDL_GetError();
+  int samples = window->config().glMultisample;
+  EXPECT_TRUE(samples == 16 || samples == 8 || samples == 4 || samples == 2 || samples == 0) << samples;
+}
+
+}  // namespace

@@ -11,9 +11,16 @@ struct CpuFeatures {
   bool amd3dNow = false;
 };
 
+// Linux: the distribution's PRETTY_NAME from /etc/os-release and the kernel.
 bool GetOsName(std::string* out);
 std::string GetCpuName();
 CpuFeatures DetectCpuFeatures();
+
+// The same answers from any CPUID source (the real instruction by default), so other
+// processors can be described: fn fills eax, ebx, ecx, edx and is false without CPUID.
+using CpuidFunction = bool (*)(std::uint32_t function, std::uint32_t regs[4]);
+std::string GetCpuName(CpuidFunction fn);
+CpuFeatures DetectCpuFeatures(CpuidFunction fn);
 // ((bytes >> 20) + 1) with the lowest bit cleared.
 int RoundedRamMb(std::uint64_t totalBytes);
 // Processor name from vendor and signature when there is no brand string.

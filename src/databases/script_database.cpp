@@ -1,0 +1,119 @@
+#include "databases/script_database.h"
+
+#include "core/binary_reader.h"
+#include "core/log.h"
+#include "core/module.h"
+#include "core/text.h"
+#include "core/vfs.h"
+
+namespace {
+
+constexpr const wchar_t* kTag = L"SCRIPT_MANAGER";
+constexpr std::string_view kMagic = "QMSCRIPTBDD";
+constexpr std::uint32_t kVersion = 1;
+
+// Values are zeroed before they are read: a field the file ends in reads as 0.
+std::uint32_t ZeroedU32(BinaryReader& r) {
+  if (r.remaining() < 4) {
+    r.Skip(r.remaining());
+    return 0;
+  }
+  return r.U32();
+}
+
+// False for a length the format does not allow.
+bool ZeroedText(BinaryReader& r, std::string* out) {
+  std::uint32_t length = ZeroedU32(r);
+  if (length >= ScriptDatabase::kMaxText) return false;
+  if (length > r.remaining()) {
+    r.Skip(r.remaining());
+    out->clear();
+    return true;
+  }
+  out->resize(length);
+  r.Bytes(out->data(), length);
+  return true;
+}
+
+}  // namespace
+
+ScriptDatabase::ScriptDatabase() = default;
+ScriptDatabase::~ScriptDatabase() = default;
+
+std::vector<std::uint8_t> ScriptDatabase::Encode(std::span<const ScriptRecord> records) {
+  BinaryWriter w;
+  w.Raw(kMagic);
+  w.U32(kVersion);
+  w.U32(static_cast<std::uint32_t>(records.size()));
+  for (const ScriptRecord& r : records) {
+    w.U32(r.kind);
+    w.String(r.name);
+    w.String(r.file);
+  }
+  return std::move(w.bytes());
+}
+
+bool ScriptDatabase::Decode(std::span<const std::uint8_t> data, std::vector<ScriptRecord>* records) {
+  records->clear();
+  BinaryReader r(data);
+  if (!r.Magic(kMagic)) {
+    WriteLog(kTag, L"ERROR The file is not a valid script data base.");
+    return false;
+  }
+  std::uint32_t version = r.U32();
+  if (!r.ok() || version != kVersion) {
+    WriteLog(kTag, L"The version of the file is not valid.");
+    return false;
+  }
+  std::uint32_t count = ZeroedU32(r);
+  std::vector<ScriptRecord> out;
+  for (std::uint32_t i = 0; i < count && !r.AtEnd(); ++i) {
+    ScriptRecord rec;
+    rec.kind = ZeroedU32(r);
+    if (!ZeroedText(r, &rec.name) || !ZeroedText(r, &rec.file)) {
+      WriteLog(kTag, L"ERROR A text of the script data base is too long.");
+      return false;
+    }
+    out.push_back(std::move(rec));
+  }
+  *records = std::move(out);
+  return true;
+}
+
+bool ScriptDatabase::OpenFromMemory(std::span<const std::uint8_t> data) { return Decode(data, &records_); }
+
+bool ScriptDatabase::OpenDatabase(const std::string& path) {
+  WriteLog(kTag, L"Set scripts database: %ls", Widen(path, 1024).c_str());
+  records_.clear();
+  std::vector<unsigned char> bytes;
+  Vfs* vfs = GetVfs();
+  if (!vfs || !vfs->ReadAll(path, &bytes)) {
+    WriteLog(kTag, L"ERROR Unable to open file.");
+    return false;
+  }
+  return Decode(bytes, &records_);
+}
+
+bool ScriptDatabase::SaveDatabase(const std::string& path) const {
+  std::vector<std::uint8_t> bytes = Encode(records_);
+  Vfs* vfs = GetVfs();
+  std::FILE* f = vfs ? vfs->Open(path, "wb") : nullptr;
+  if (!f) {
+    WriteLog(kTag, L"ERROR Unable to open file.");
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  vfs->Close(f);
+  return ok;
+}
+
+const std::string* ScriptDatabase::FindScriptFile(std::uint32_t kind, const std::string& name) const {
+  for (const ScriptRecord& r : records_) {
+    if (r.kind == kind && EqualsNoCase(r.name, name)) return &r.file;
+  }
+  return nullptr;
+}
+
+ScriptDatabase* GetScriptDatabase() { return GetModule<ScriptDatabase>(); }
+ScriptDatabase* CreateScriptDatabase() { return CreateModule<ScriptDatabase>(nullptr, nullptr); }
+void ReleaseScriptDatabase() { ReleaseModule<ScriptDatabase>(); }

@@ -1,0 +1,115 @@
+#include "world/project.h"
+
+#include "core/binary_reader.h"
+#include "core/log.h"
+#include "core/text.h"
+#include "core/vfs.h"
+
+namespace {
+
+constexpr const wchar_t* kTag = L"GAME";
+constexpr std::size_t kMaxString = 1024;
+
+Rgba ReadOpaqueColour(BinaryReader& r) {
+  Rgba c;
+  c.r = r.F32();
+  c.g = r.F32();
+  c.b = r.F32();
+  r.F32();  // the stored alpha is never used: menu texts are always opaque
+  c.a = 1.0f;
+  return c;
+}
+
+void WriteColour(BinaryWriter& w, const Rgba& c) {
+  w.F32(c.r);
+  w.F32(c.g);
+  w.F32(c.b);
+  w.F32(c.a);
+}
+
+}  // namespace
+
+bool Project::LoadFromMemory(std::span<const std::uint8_t> data) {
+  BinaryReader r(data);
+  Project p;
+  p.name = name;
+  p.title = r.String(kMaxString);
+  p.stringDatabase = r.String(kMaxString);
+  p.entityDatabase = r.String(kMaxString);
+  p.scriptDatabase = r.String(kMaxString);
+  p.animationDatabase = r.String(kMaxString);
+  for (TextRef& t : p.verbTexts) t = ReadTextRef(r);
+  for (TextRef& t : p.menuTexts) t = ReadTextRef(r);
+  p.introVideo = r.String(kMaxString);
+  p.mainMenuFont = r.String(kMaxString);
+  p.speechFont = r.String(kMaxString);
+  p.mainMenuImage = r.String(kMaxString);
+  p.loadingImage = r.String(kMaxString);
+  p.creditsImage = r.String(kMaxString);
+  p.menuColour = ReadOpaqueColour(r);
+  p.menuHighlightColour = ReadOpaqueColour(r);
+  p.optionsImage = r.String(kMaxString);
+  // The quit-box texts came later: a file may end before them, but not inside them.
+  if (r.ok() && !r.AtEnd()) {
+    for (TextRef& t : p.pauseTexts) t = ReadTextRef(r);
+    p.hasPauseTexts_ = r.ok();
+  }
+  if (!r.ok()) {
+    WriteLog(kTag, L"ERROR The project file is damaged.");
+    return false;
+  }
+  *this = std::move(p);
+  return true;
+}
+
+bool Project::Load(const std::string& path) {
+  std::vector<unsigned char> bytes;
+  Vfs* vfs = GetVfs();
+  if (!vfs || !vfs->ReadAll(path, &bytes)) return false;
+  std::string previous = name;
+  name = GetFileTitle(path);
+  if (!LoadFromMemory(bytes)) {
+    name = previous;
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> Project::Encode() const {
+  BinaryWriter w;
+  w.String(title);
+  w.String(stringDatabase);
+  w.String(entityDatabase);
+  w.String(scriptDatabase);
+  w.String(animationDatabase);
+  for (const TextRef& t : verbTexts) WriteTextRef(w, t);
+  for (const TextRef& t : menuTexts) WriteTextRef(w, t);
+  w.String(introVideo);
+  w.String(mainMenuFont);
+  w.String(speechFont);
+  w.String(mainMenuImage);
+  w.String(loadingImage);
+  w.String(creditsImage);
+  WriteColour(w, menuColour);
+  WriteColour(w, menuHighlightColour);
+  w.String(optionsImage);
+  bool anyPause = false;
+  for (const TextRef& t : pauseTexts) anyPause = anyPause || !t.IsNone();
+  if (anyPause || hasPauseTexts_) {
+    for (const TextRef& t : pauseTexts) WriteTextRef(w, t);
+  }
+  return std::move(w.bytes());
+}
+
+bool Project::Save(const std::string& path) const {
+  std::vector<std::uint8_t> bytes = Encode();
+  Vfs* vfs = GetVfs();
+  std::FILE* f = vfs ? vfs->Open(path, "wb") : nullptr;
+  if (!f) {
+    WriteLog(kTag, L"ERROR Unable to create the project file: %ls", Widen(path, 1024).c_str());
+    return false;
+  }
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  vfs->Close(f);
+  return ok;
+}

@@ -1,0 +1,43 @@
+// Small helpers for tests that read what the runtime logged and write fixture files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "core/vfs.h"
+
+namespace qmtest {
+
+// A fresh "Game.log" in the working directory and a VFS on it.
+inline void StartLogAndVfs() {
+  ReleaseVfs();
+  ReleaseLog();
+  CreateLog(true, true);
+  CreateVfs();
+}
+
+inline std::string LogText() {
+  std::ifstream in("Game.log", std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void ClearLogText() { std::fclose(std::fopen("Game.log", "wb")); }
+
+inline std::size_t CountOf(const std::string& haystack, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1)) ++n;
+  return n;
+}
+
+inline void WriteBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace qmtest

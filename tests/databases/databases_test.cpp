@@ -409,14 +409,15 @@ TEST_F(Databases, ScriptLookupsAndEarlyEnd) {
 
   // A file that ends early keeps its records with zeroed values, never more records
   // than it began.
-  Bytes full = ScriptDatabase::Encode(SampleScripts());
+  const std::vector<ScriptRecord> sample = SampleScripts();
+  Bytes full = ScriptDatabase::Encode(sample);
   for (std::size_t n = 20; n < full.size(); ++n) {
     Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
     ASSERT_TRUE(scripts.OpenFromMemory(cut)) << n;
-    ASSERT_LE(scripts.records().size(), SampleScripts().size());
+    ASSERT_LE(scripts.records().size(), sample.size());
     ASSERT_GE(scripts.records().size(), 1u);
     const ScriptRecord& last = scripts.records().back();
-    const ScriptRecord& want = SampleScripts()[scripts.records().size() - 1];
+    const ScriptRecord& want = sample[scripts.records().size() - 1];
     EXPECT_TRUE(last.kind == want.kind || last.kind == 0) << n;
     EXPECT_TRUE(last.file.empty() || last.file == want.file) << n;
   }

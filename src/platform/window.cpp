@@ -23,7 +23,9 @@ std::deque<SDL_Event>& PendingInputEvents() {
   return events;
 }
 
-SDL_Window* GameWindow() { return gGameWindow; }
+SDL_Window* GameWindow() {
+  return gGameWindow;
+}
 
 }  // namespace detail
 
@@ -139,7 +141,9 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config) {
   return window;
 }
 
-Window::~Window() { DestroyNative(); }
+Window::~Window() {
+  DestroyNative();
+}
 
 bool Window::CreateNative() {
   SDL_Rect screen = DisplayBounds(nullptr);

@@ -13,13 +13,13 @@ namespace platform {
 
 struct WindowConfig {
   std::string title = "Quenmoor";
-  int width = 640;   // the frame; 0 or less means the screen's size
+  int width = 640;  // the frame; 0 or less means the screen's size
   int height = 480;
   bool fullscreen = false;
-  bool openGl = false;     // the window will carry an OpenGL context (gl_context.h)
-  int glMultisample = 0;   // samples asked for, 0 for none; fewer (16-8-4-2-0) are
-                           // tried when the window cannot have them
-  int glColorBits = 32;    // 16 or 32
+  bool openGl = false;    // the window will carry an OpenGL context (gl_context.h)
+  int glMultisample = 0;  // samples asked for, 0 for none; fewer (16-8-4-2-0) are
+                          // tried when the window cannot have them
+  int glColorBits = 32;   // 16 or 32
 };
 
 // Where the frame lands in the window's drawable, in drawable pixels.

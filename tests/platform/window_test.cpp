@@ -17,7 +17,9 @@ struct FitCase {
   Viewport expected;
 };
 
-void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FitFrameTest : public testing::TestWithParam<FitCase> {};
 
@@ -97,7 +99,8 @@ TEST_F(WindowTest, FullScreenIsDesktopWideWithTheFrameFitted) {
   std::unique_ptr<Window> window = Window::Create(config);
   ASSERT_TRUE(window) << SDL_GetError();
   SDL_Window* native = static_cast<SDL_Window*>(window->native());
-  EXPECT_EQ(SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN_DESKTOP, Uint32(SDL_WINDOW_FULLSCREEN_DESKTOP));
+  EXPECT_EQ(SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN_DESKTOP,
+            Uint32(SDL_WINDOW_FULLSCREEN_DESKTOP));
   window->Show();
   Drain();
 

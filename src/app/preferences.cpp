@@ -1,0 +1,178 @@
+#include "app/preferences.h"
+
+#include <array>
+#include <cstdio>
+
+#include "core/fbs.h"
+#include "core/log.h"
+#include "core/module.h"
+#include "core/vfs.h"
+
+namespace {
+
+// One buffer for every string-kind node of a load, as the settings editor's format
+// has always been read.
+constexpr std::size_t kTextCapacity = 1024;
+
+struct LanguageRow {
+  const char* suffix;
+  const char* name;
+};
+
+constexpr std::array<LanguageRow, kLanguageCount> kLanguages{{
+    {"", "Development"},
+    {"_EK", "English"},
+    {"_SP", "Spanish"},
+    {"_FR", "French"},
+    {"_GE", "German"},
+    {"_IT", "Italian"},
+}};
+
+constexpr std::array<int, 5> kMultisampleCounts{0, 2, 4, 8, 16};
+
+int gCurrentLanguage = 0;
+
+std::uint32_t KindOf(std::uint32_t code) {
+  return code & ~kSettingFlag;
+}
+
+}  // namespace
+
+Preferences::Preferences() {
+  const std::vector<std::string> quality{"LOW", "MEDIUM", "HIGH"};
+  std::vector<std::string> languages;
+  for (int id = 0; id < kLanguageCount; ++id) languages.emplace_back(GetLanguageName(id));
+
+  settings_ = {
+      {".FULLSCREEN", "Fullscreen", kSettingBoolean, &fullscreen_, {}},
+      {".DRIVER", "Driver", kSettingEnumeration, &driver_, {"DIRECTX", "OPENGL"}},
+      {".MULTISAMPLE",
+       "Multisampling",
+       kSettingEnumeration,
+       &multisample_,
+       {"NONE", "2X", "4X", "8X", "16X"}},
+      {".SCREENDEPTH", "Color depth", kSettingEnumeration, &screenDepth_, {"16-bits", "32-bits"}},
+      {".PROJECT", "Project file", kSettingFileName, &project_, {}},
+      {".RUNSCENE", "Scene to launch", kSettingFileName, &runScene_, {}},
+      {".LANGUAGE", "Language", kSettingEnumeration, &language_, languages},
+      {".MODELQUALITY", "Model quality", kSettingEnumeration, &modelQuality_, quality},
+      {".TEXTUREQUALITY", "Textures quality", kSettingEnumeration, &textureQuality_, quality},
+      {".TEXTSPEED", "Text speed (0.25..2)", kSettingFloat, &textSpeed_, {}},
+  };
+}
+
+Preferences::~Preferences() = default;
+
+bool Preferences::Load(const std::string& path) {
+  FbsFile file;
+  if (!file.Load(path)) return false;
+  const FbsNode* root = file.GetRoot();
+  if (!root) return true;
+
+  // Cleared once: a string-kind key whose node is not a String gets the text of the
+  // string-kind key read before it.
+  char text[kTextCapacity] = {};
+  for (SettingDescriptor& setting : settings_) {
+    const FbsNode* node = root->Find(setting.name);
+    if (!node) continue;
+    switch (KindOf(setting.code)) {
+      case kSettingBoolean:
+        *std::get<bool*>(setting.value) = node->AsInt() == 1;
+        break;
+      case kSettingInteger:
+      case kSettingEnumeration:
+        *std::get<int*>(setting.value) = node->AsInt();
+        break;
+      case kSettingFloat:
+        *std::get<float*>(setting.value) = static_cast<float>(node->AsFloat());
+        break;
+      case kSettingString:
+        node->AsString(text, sizeof text);
+        *std::get<std::string*>(setting.value) = text;
+        break;
+      case kSettingFileName:
+        node->AsString(text, sizeof text);
+        std::get<FileNameSetting*>(setting.value)->value = text;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+bool Preferences::Save(const std::string& path) const {
+  Vfs* vfs = GetVfs();
+  if (!vfs) return false;
+  std::FILE* out = vfs->Open(path, "w");
+  if (!out) return false;
+  std::fputs("[\n", out);
+  for (const SettingDescriptor& setting : settings_) {
+    const char* name = setting.name.c_str();
+    switch (KindOf(setting.code)) {
+      case kSettingBoolean:
+        std::fprintf(out, "  %s %d\n", name, *std::get<bool*>(setting.value) ? 1 : 0);
+        break;
+      case kSettingInteger:
+      case kSettingEnumeration:
+        std::fprintf(out, "  %s %d\n", name, *std::get<int*>(setting.value));
+        break;
+      case kSettingFloat:
+        std::fprintf(out, "  %s %f\n", name, static_cast<double>(*std::get<float*>(setting.value)));
+        break;
+      case kSettingString:
+        std::fprintf(out, "  %s \"%s\"\n", name, std::get<std::string*>(setting.value)->c_str());
+        break;
+      case kSettingFileName:
+        std::fprintf(out, "  %s \"%s\"\n", name, std::get<FileNameSetting*>(setting.value)->value.c_str());
+        break;
+      default:
+        break;
+    }
+  }
+  std::fputs("]\n", out);
+  vfs->Close(out);
+  return true;
+}
+
+int Preferences::GetMultisampleCount() const {
+  if (multisample_ < 0 || multisample_ >= static_cast<int>(kMultisampleCounts.size())) return 0;
+  return kMultisampleCounts[multisample_];
+}
+
+Preferences* GetPreferences() {
+  return GetModule<Preferences>();
+}
+
+Preferences* CreatePreferences() {
+  return CreateModule<Preferences>(nullptr, nullptr);
+}
+
+void ReleasePreferences() {
+  ReleaseModule<Preferences>();
+}
+
+const char* GetLanguageSuffix(int id) {
+  if (id < 0 || id >= kLanguageCount) return nullptr;
+  return kLanguages[id].suffix;
+}
+
+const char* GetLanguageName(int id) {
+  if (id < 0 || id >= kLanguageCount) return nullptr;
+  return kLanguages[id].name;
+}
+
+void SetCurrentLanguage(int id) {
+  gCurrentLanguage = id;
+  const char* name = GetLanguageName(id);
+  if (name) {
+    WriteLog(L"LANGUGE", L"LANGUAGE: %hs", name);
+  } else {
+    // A hand-edited ".LANGUAGE" outside the table: no name and no suffix.
+    WriteLog(L"LANGUGE", L"LANGUAGE: Unknown (%d)", id);
+  }
+}
+
+int GetCurrentLanguage() {
+  return gCurrentLanguage;
+}

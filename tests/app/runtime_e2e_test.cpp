@@ -1,0 +1,297 @@
+// The built runtime as a real process, each case in its own directory with its own
+// lock directory so that cases never see each other's instance.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kStartTimeout{15000};
+constexpr const char* kMinimalConfig = "[\n  .DRIVER 0\n]\n";
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+class Runtime {
+ public:
+  Runtime() = default;
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  ~Runtime() {
+    if (running()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  void Start(const fs::path& dir, const fs::path& lockDir, const fs::path& stderrFile,
+             const std::vector<std::string>& args = {}) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string var = *e;
+      if (var.rfind("XDG_RUNTIME_DIR=", 0) == 0 || var.rfind("SDL_VIDEODRIVER=", 0) == 0) continue;
+      env.push_back(var);
+    }
+    env.push_back("XDG_RUNTIME_DIR=" + lockDir.string());
+    env.push_back("SDL_VIDEODRIVER=offscreen");
+    env.push_back("QM_NO_MESSAGE_BOXES=1");
+    std::vector<std::string> argStrings{QM_RUNTIME_PATH};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (auto& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    int errFd = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    ASSERT_GE(errFd, 0);
+    started_ = Clock::now();
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      dup2(errFd, STDERR_FILENO);
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    close(errFd);
+  }
+
+  bool running() const { return pid_ > 0 && !exited_; }
+
+  // True when the process ended within timeout; its wait status is kept.
+  bool WaitExit(milliseconds timeout) {
+    if (exited_) return true;
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      pid_t r = waitpid(pid_, &status_, WNOHANG);
+      if (r == pid_) {
+        exited_ = true;
+        ended_ = Clock::now();
+        return true;
+      }
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    return false;
+  }
+
+  void Signal(int sig) const { kill(pid_, sig); }
+
+  bool exitedNormally() const { return exited_ && WIFEXITED(status_); }
+  int exitStatus() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+  milliseconds lifetime() const { return std::chrono::duration_cast<milliseconds>(ended_ - started_); }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool exited_ = false;
+  Clock::time_point started_, ended_;
+};
+
+class RuntimeE2E : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    root_ = fs::current_path() / name;
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec_);
+    fs::remove_all(root_, ec_);
+    fs::create_directories(root_ / "run");
+    lockDir_ = root_ / "run";
+  }
+
+  void TearDown() override {
+    // A read-only case leaves its directory locked; open it again for the next run.
+    for (auto& entry : fs::recursive_directory_iterator(root_, ec_)) {
+      fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ec_);
+    }
+  }
+
+  fs::path GameDir(const std::string& name, const char* config = kMinimalConfig) {
+    fs::path dir = root_ / name;
+    fs::create_directories(dir);
+    if (config) std::ofstream(dir / "Game.cfg", std::ios::binary) << config;
+    return dir;
+  }
+
+  fs::path StderrFile(const std::string& name) const { return root_ / (name + ".stderr"); }
+
+  // Waits until file holds text; false on timeout.
+  static bool WaitFor(const fs::path& file, const std::string& text, milliseconds timeout = kStartTimeout) {
+    auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+      if (ReadFile(file).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    return false;
+  }
+
+  // The instance has passed its start-up and is (about to be) in its loop.
+  static void WaitRunning(const fs::path& log, const Runtime& runtime) {
+    ASSERT_TRUE(WaitFor(log, "Loading fbs file: Game.cfg")) << "no start-up lines in " << log << ":\n"
+                                                            << ReadFile(log);
+    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(runtime.running()) << "the runtime ended on its own:\n" << ReadFile(log);
+  }
+
+  static void ExpectCleanStop(Runtime& runtime, const fs::path& log, int sig = SIGTERM) {
+    runtime.Signal(sig);
+    ASSERT_TRUE(runtime.WaitExit(kStartTimeout)) << "the runtime ignored signal " << sig;
+    EXPECT_TRUE(runtime.exitedNormally()) << "killed instead of leaving through the exit sequence";
+    EXPECT_EQ(runtime.exitStatus(), 0);
+    std::vector<std::string> vfsLines;
+    for (const std::string& line : Lines(ReadFile(log))) {
+      if (line.rfind("[VFS]: ", 0) == 0) vfsLines.push_back(line);
+    }
+    ASSERT_FALSE(vfsLines.empty()) << ReadFile(log);
+    EXPECT_EQ(vfsLines.back(), "[VFS]: ShutDown\r");
+  }
+
+  fs::path root_;
+  fs::path lockDir_;
+  std::error_code ec_;
+};
+
+TEST_F(RuntimeE2E, SecondInstanceLeavesSilentlyWhileTheFirstRuns) {
+  fs::path dir = GameDir("game");
+  Runtime first;
+  first.Start(dir, lockDir_, StderrFile("first"));
+  WaitRunning(dir / "Game.log", first);
+  const std::string logBefore = ReadFile(dir / "Game.log");
+  const auto writtenBefore = fs::last_write_time(dir / "Game.log");
+
+  Runtime second;
+  second.Start(dir, lockDir_, StderrFile("second"));
+  ASSERT_TRUE(second.WaitExit(milliseconds(5000))) << "the second instance did not leave";
+  EXPECT_TRUE(second.exitedNormally());
+  EXPECT_EQ(second.exitStatus(), 0);
+  // It waits about 100 ms for the lock, and no longer.
+  EXPECT_GE(second.lifetime(), milliseconds(100));
+  EXPECT_LT(second.lifetime(), milliseconds(1000));
+  EXPECT_EQ(ReadFile(dir / "Game.log"), logBefore) << "the second instance touched Game.log";
+  EXPECT_EQ(fs::last_write_time(dir / "Game.log"), writtenBefore);
+  EXPECT_EQ(ReadFile(StderrFile("second")), "") << "the second instance is not silent";
+
+  ASSERT_TRUE(first.running());
+  ExpectCleanStop(first, dir / "Game.log");
+}
+
+TEST_F(RuntimeE2E, StartAfterAKilledInstanceRunsNormally) {
+  fs::path dir = GameDir("game");
+  {
+    Runtime crashed;
+    crashed.Start(dir, lockDir_, StderrFile("crashed"));
+    WaitRunning(dir / "Game.log", crashed);
+    crashed.Signal(SIGKILL);
+    ASSERT_TRUE(crashed.WaitExit(kStartTimeout));
+  }
+  Runtime next;
+  next.Start(dir, lockDir_, StderrFile("next"));
+  WaitRunning(dir / "Game.log", next);
+  ExpectCleanStop(next, dir / "Game.log");
+  // The log starts afresh: one run's lines only.
+  std::vector<std::string> lines = Lines(ReadFile(dir / "Game.log"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "[COMMAND LINE]: \r");
+}
+
+TEST_F(RuntimeE2E, MissingPreferencesFileFailsWithItsMessage) {
+  fs::path dir = GameDir("game", nullptr);
+  Runtime runtime;
+  runtime.Start(dir, lockDir_, StderrFile("runtime"));
+  ASSERT_TRUE(runtime.WaitExit(kStartTimeout)) << "still running without Game.cfg";
+  EXPECT_TRUE(runtime.exitedNormally());
+  EXPECT_NE(runtime.exitStatus(), 0) << "a failed start reported success";
+  const std::string log = ReadFile(dir / "Game.log");
+  EXPECT_NE(log.find("[ERROR]: Failed to read the preferences file: game.cfg\r\n"), std::string::npos) << log;
+  // Without a display the box's text goes to stderr.
+  EXPECT_NE(ReadFile(StderrFile("runtime")).find("Failed to read the preferences file: game.cfg"),
+            std::string::npos);
+}
+
+class RuntimeStopSignal : public RuntimeE2E, public testing::WithParamInterface<int> {};
+
+TEST_P(RuntimeStopSignal, EndsThroughTheExitSequence) {
+  fs::path dir = GameDir("game");
+  Runtime runtime;
+  // The command line is logged as data: a percent sign is no format directive.
+  runtime.Start(dir, lockDir_, StderrFile("runtime"), {"*windowed", "*scene", "100%s%n Hall"});
+  WaitRunning(dir / "Game.log", runtime);
+  ExpectCleanStop(runtime, dir / "Game.log", GetParam());
+
+  const std::string log = ReadFile(dir / "Game.log");
+  std::vector<std::string> lines = Lines(log);
+  ASSERT_GE(lines.size(), 3u) << log;
+  EXPECT_EQ(lines[0], "[COMMAND LINE]: *windowed *scene 100%s%n Hall\r");
+  EXPECT_EQ(lines[1], "[VFS]: Init\r");
+  EXPECT_EQ(lines.back(), "[VFS]: ShutDown\r");
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(!line.empty() && line.back() == '\r') << "line without CR LF: " << line;
+  }
+  EXPECT_EQ(log.back(), '\n');
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RuntimeStopSignal, testing::Values(SIGTERM, SIGINT),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                         });
+
+TEST_F(RuntimeE2E, ReadOnlyDirectoryRunsWithoutGameLog) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "running as root, which writes into read-only directories anyway";
+  }
+  fs::path dir = GameDir("game");
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::path err = StderrFile("runtime");
+  Runtime runtime;
+  runtime.Start(dir, lockDir_, err);
+  ASSERT_TRUE(WaitFor(err, "Loading fbs file: Game.cfg")) << ReadFile(err);
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_TRUE(runtime.running()) << ReadFile(err);
+  runtime.Signal(SIGTERM);
+  ASSERT_TRUE(runtime.WaitExit(kStartTimeout));
+  EXPECT_EQ(runtime.exitStatus(), 0);
+  EXPECT_FALSE(fs::exists(dir / "Game.log"));
+  // The same lines still reach the debugger output.
+  EXPECT_NE(ReadFile(err).find("[VFS]: ShutDown"), std::string::npos) << ReadFile(err);
+}
+
+}  // namespace

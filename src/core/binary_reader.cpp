@@ -84,6 +84,13 @@ void BinaryWriter::F32(float v) {
   U32(bits);
 }
 
+void BinaryWriter::Raw(const void* data, std::size_t size) {
+  if (!size) return;
+  std::size_t at = bytes_.size();
+  bytes_.resize(at + size);
+  std::memcpy(bytes_.data() + at, data, size);
+}
+
 void BinaryWriter::String(std::string_view s) {
   U32(static_cast<std::uint32_t>(s.size()));
   Raw(s);

@@ -56,8 +56,9 @@ class BinaryWriter {
   void F32(float v);
   void Flag(bool v) { U32(v ? 1 : 0); }
   void String(std::string_view s);
-  void Raw(std::string_view s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }
-  void Raw(std::span<const std::uint8_t> s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }
+  void Raw(std::string_view s) { Raw(s.data(), s.size()); }
+  void Raw(std::span<const std::uint8_t> s) { Raw(s.data(), s.size()); }
+  void Raw(const void* data, std::size_t size);
 
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::vector<std::uint8_t>& bytes() { return bytes_; }

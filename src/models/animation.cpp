@@ -1,0 +1,159 @@
+#include "models/animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/text.h"
+
+namespace {
+
+constexpr float kLinearBlendThreshold = 1e-6f;
+
+Quaternion MakeQuaternion(const Vector3& axis, float angle) {
+  const double length = std::sqrt(double(axis.x) * axis.x + double(axis.y) * axis.y + double(axis.z) * axis.z);
+  if (length == 0 || !std::isfinite(length) || !std::isfinite(angle)) return {};
+  const double s = std::sin(angle * 0.5) / length;
+  return {float(axis.x * s), float(axis.y * s), float(axis.z * s), float(std::cos(angle * 0.5))};
+}
+
+Quaternion Blend(const Quaternion& a, Quaternion b, float u) {
+  double dot = double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z + double(a.w) * b.w;
+  if (dot < 0) {
+    b = {-b.x, -b.y, -b.z, -b.w};
+    dot = -dot;
+  }
+  double wa, wb;
+  if (1.0 - dot < kLinearBlendThreshold) {
+    wa = 1.0 - u;
+    wb = u;
+  } else {
+    const double angle = std::acos(std::min(dot, 1.0));
+    const double s = std::sin(angle);
+    wa = std::sin((1.0 - u) * angle) / s;
+    wb = std::sin(u * angle) / s;
+  }
+  Quaternion q{float(wa * a.x + wb * b.x), float(wa * a.y + wb * b.y), float(wa * a.z + wb * b.z),
+               float(wa * a.w + wb * b.w)};
+  const double n = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
+  if (n > 0) q = {float(q.x / n), float(q.y / n), float(q.z / n), float(q.w / n)};
+  return q;
+}
+
+}  // namespace
+
+Matrix RotationFromQuaternion(const Quaternion& q) {
+  const float x = q.x, y = q.y, z = q.z, w = q.w;
+  Matrix m;
+  m.r[0] = 1 - 2 * (y * y + z * z);
+  m.r[1] = 2 * (x * y + z * w);
+  m.r[2] = 2 * (x * z - y * w);
+  m.r[3] = 2 * (x * y - z * w);
+  m.r[4] = 1 - 2 * (x * x + z * z);
+  m.r[5] = 2 * (y * z + x * w);
+  m.r[6] = 2 * (x * z + y * w);
+  m.r[7] = 2 * (y * z - x * w);
+  m.r[8] = 1 - 2 * (x * x + y * y);
+  m.t = {};
+  return m;
+}
+
+Quaternion QuaternionFromRotation(const Matrix& m) {
+  const double m00 = m.r[0], m01 = m.r[1], m02 = m.r[2];
+  const double m10 = m.r[3], m11 = m.r[4], m12 = m.r[5];
+  const double m20 = m.r[6], m21 = m.r[7], m22 = m.r[8];
+  const double trace = m00 + m11 + m22;
+  double x, y, z, w;
+  if (trace > 0) {
+    const double s = std::sqrt(trace + 1.0) * 2;
+    w = 0.25 * s;
+    x = (m12 - m21) / s;
+    y = (m20 - m02) / s;
+    z = (m01 - m10) / s;
+  } else if (m00 > m11 && m00 > m22) {
+    const double s = std::sqrt(1.0 + m00 - m11 - m22) * 2;
+    w = (m12 - m21) / s;
+    x = 0.25 * s;
+    y = (m01 + m10) / s;
+    z = (m20 + m02) / s;
+  } else if (m11 > m22) {
+    const double s = std::sqrt(1.0 + m11 - m00 - m22) * 2;
+    w = (m20 - m02) / s;
+    x = (m01 + m10) / s;
+    y = 0.25 * s;
+    z = (m12 + m21) / s;
+  } else {
+    const double s = std::sqrt(1.0 + m22 - m00 - m11) * 2;
+    w = (m01 - m10) / s;
+    x = (m20 + m02) / s;
+    y = (m12 + m21) / s;
+    z = 0.25 * s;
+  }
+  const double n = std::sqrt(x * x + y * y + z * z + w * w);
+  if (!(n > 0)) return {};
+  return {float(x / n), float(y / n), float(z / n), float(w / n)};
+}
+
+void QuaternionToAxisAngle(const Quaternion& q, Vector3* axis, float* angle) {
+  // w can stray a hair past 1 after blending; acos would give NaN there.
+  const double w = std::clamp(double(q.w), -1.0, 1.0);
+  const double half = std::acos(w);
+  const double s = std::sin(half);
+  *angle = float(2 * half);
+  if (s == 0) {
+    *axis = {1, 0, 0};
+  } else {
+    *axis = {float(q.x / s), float(q.y / s), float(q.z / s)};
+  }
+}
+
+void Animation::AddBasePose(const Vector3& position, const Vector3& axis, float angle) {
+  basePoses_.push_back({position, axis, angle});
+}
+
+int Animation::AddTrack(std::string_view name) {
+  int found = FindTrack(name);
+  if (found >= 0) return found;
+  tracks_.push_back({std::string(name), {}});
+  return static_cast<int>(tracks_.size()) - 1;
+}
+
+void Animation::AddKeyframe(int track, float time, const Vector3& translation, const Vector3& axis,
+                            float angle) {
+  if (track < 0 || track >= GetTrackCount()) return;
+  tracks_[track].keyframes.push_back({time, translation, axis, angle, MakeQuaternion(axis, angle)});
+}
+
+int Animation::FindTrack(std::string_view name) const {
+  for (std::size_t i = 0; i < tracks_.size(); ++i) {
+    if (EqualsNoCase(tracks_[i].name, name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void Animation::SampleRotation(int track, float time, Vector3* translation, Quaternion* rotation) const {
+  *translation = {};
+  *rotation = {};
+  if (track < 0 || track >= GetTrackCount()) return;
+  const std::vector<Keyframe>& keys = tracks_[track].keyframes;
+  if (keys.empty()) return;
+  // First keyframe whose time is not below the requested one.
+  auto next = std::lower_bound(keys.begin(), keys.end(), time,
+                               [](const Keyframe& k, float t) { return k.time < t; });
+  if (next == keys.begin()) return;
+  if (next == keys.end()) {
+    *translation = keys.back().translation;
+    *rotation = keys.back().rotation;
+    return;
+  }
+  const Keyframe& k0 = *(next - 1);
+  const Keyframe& k1 = *next;
+  const float u = (time - k0.time) / (k1.time - k0.time);
+  *translation = k0.translation + (k1.translation - k0.translation) * u;
+  *rotation = Blend(k0.rotation, k1.rotation, u);
+}
+
+void Animation::Sample(int track, float time, Vector3* translation, Vector3* axis, float* angle) const {
+  Quaternion q;
+  SampleRotation(track, time, translation, &q);
+  QuaternionToAxisAngle(q, axis, angle);
+}

@@ -1,0 +1,71 @@
+// One skeletal animation as the dictionary shares it: a base pose per bone (in the bone
+// order of the models it plays on) and one keyframe track per animated bone, times in
+// seconds. Reference counted by the dictionary.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/math.h"
+
+class Animation {
+ public:
+  struct Pose {
+    Vector3 position;
+    Vector3 axis;
+    float angle = 0;
+  };
+
+  struct Keyframe {
+    float time = 0;  // seconds
+    Vector3 translation;
+    Vector3 axis;
+    float angle = 0;
+    Quaternion rotation;  // axis and angle as a unit quaternion
+  };
+
+  struct Track {
+    std::string name;
+    std::vector<Keyframe> keyframes;
+  };
+
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& GetName() const { return name_; }
+  void SetLength(float seconds) { length_ = seconds; }
+  float GetLength() const { return length_; }
+
+  void AddBasePose(const Vector3& position, const Vector3& axis, float angle);
+  int GetBasePoseCount() const { return static_cast<int>(basePoses_.size()); }
+  const Pose& BasePose(int boneIndex) const { return basePoses_[boneIndex]; }
+
+  // The track of that name (without regard to case), appended when there is none.
+  int AddTrack(std::string_view name);
+  void AddKeyframe(int track, float time, const Vector3& translation, const Vector3& axis, float angle);
+  int FindTrack(std::string_view name) const;
+  int GetTrackCount() const { return static_cast<int>(tracks_.size()); }
+  const Track& GetTrack(int track) const { return tracks_[track]; }
+
+  // The track's pose at time: identity at or before the first keyframe, the last
+  // keyframe after it, shortest-arc spherical interpolation in between.
+  void Sample(int track, float time, Vector3* translation, Vector3* axis, float* angle) const;
+  // The same with the rotation as a unit quaternion, which skips the round trip
+  // through axis and angle on the per-frame path.
+  void SampleRotation(int track, float time, Vector3* translation, Quaternion* rotation) const;
+
+  int refCount = 1;
+
+ private:
+  std::string name_;
+  float length_ = 0;
+  std::vector<Pose> basePoses_;
+  std::vector<Track> tracks_;
+};
+
+// Rotation matrix of a unit quaternion in the row-vector form Matrix::Rotate builds for
+// the same axis and angle.
+Matrix RotationFromQuaternion(const Quaternion& q);
+// The unit quaternion of a rigid transform's rotation (inverse of the above).
+Quaternion QuaternionFromRotation(const Matrix& m);
+// Axis and angle of a unit quaternion; axis (1, 0, 0) for no rotation.
+void QuaternionToAxisAngle(const Quaternion& q, Vector3* axis, float* angle);

@@ -1,0 +1,95 @@
+// A tree of named bones with their bind pose and the animation playing on them. Log
+// tag "SKELETON".
+//
+// World transforms are computed from the root down: world = animation x local x parent
+// world (row vectors, the left factor applies first). The skin matrix of bone i, which
+// the driver meshes deform vertices with, is inverse bind i x world i.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/math.h"
+
+class Animation;
+class Skeleton;
+
+class Bone {
+ public:
+  explicit Bone(std::string name) : name_(std::move(name)) {}
+
+  const std::string& GetName() const { return name_; }
+  Bone* GetParent() const { return parent_; }
+  Bone* GetFirstChild() const { return firstChild_; }
+  Bone* GetNextSibling() const { return nextSibling_; }
+  // Appends child at the end of the child chain. Refused (false) when the child already
+  // has a parent or is this bone or one of its ancestors, so the links stay a tree.
+  bool AddChild(Bone* child);
+
+  Matrix localTransform;
+  Matrix animationTransform;
+  Matrix worldTransform;
+  Matrix inverseBindTransform;
+  Matrix correctionTransform;
+  int trackIndex = -1;
+
+ private:
+  friend class Skeleton;
+  std::string name_;
+  Bone* parent_ = nullptr;
+  Bone* firstChild_ = nullptr;
+  Bone* lastChild_ = nullptr;
+  Bone* nextSibling_ = nullptr;
+  int index_ = -1;
+  Skeleton* owner_ = nullptr;
+};
+
+class Skeleton {
+ public:
+  Skeleton() = default;
+  ~Skeleton();
+  Skeleton(const Skeleton&) = delete;
+  Skeleton& operator=(const Skeleton&) = delete;
+
+  // The first bone added is the root.
+  Bone* AddBone(std::unique_ptr<Bone> bone);
+  int BoneCount() const { return static_cast<int>(bones_.size()); }
+  Bone* GetBone(int index) const { return bones_[index].get(); }
+  Bone* GetRoot() const { return bones_.empty() ? nullptr : bones_[0].get(); }
+  Bone* FindBone(std::string_view name) const;
+  int FindBoneIndex(std::string_view name) const;
+  // Bones the root's tree does not reach (a parent loop keeps them out).
+  int UnreachableBoneCount() const;
+
+  void UpdatePose();
+  void Update(float dt);
+  // False (bind pose kept, logged) when a bone has no track or the animation's base
+  // pose lists fewer bones than the skeleton.
+  bool SetAnimation(const Animation* animation, bool loop);
+  std::unique_ptr<Skeleton> Clone() const;
+  void SaveBindPose();
+  void RestoreBindPose();
+
+  const Animation* GetAnimation() const { return animation_; }
+  float GetTime() const { return time_; }
+  bool IsLooping() const { return loop_; }
+
+  // Skin matrix of every bone (inverse bind x world), in bone order; out holds
+  // BoneCount() matrices.
+  void GetSkinMatrices(Matrix* out) const;
+
+ private:
+  friend class Bone;
+  void RebuildOrder() const;
+
+  std::vector<std::unique_ptr<Bone>> bones_;
+  std::vector<Matrix> bindPose_;
+  const Animation* animation_ = nullptr;
+  float time_ = 0;
+  bool loop_ = true;
+  // Bones reachable from the root, parents before children, in child-chain order.
+  mutable std::vector<Bone*> order_;
+  mutable bool orderDirty_ = true;
+};

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ class Tokenizer {
   void Clear();
 
  private:
+  friend class FbsFile;  // lends the token array its retained capacity
   std::vector<std::string_view> tokens_;
   bool failed_ = false;
   std::string message_;
@@ -41,7 +43,7 @@ class FbsNode {
   // Only a Block answers: its first child whose name (with its leading dot) equals
   // name ignoring ASCII case.
   const FbsNode* Find(std::string_view name) const;
-  std::size_t GetChildCount() const { return childCount_; }
+  std::size_t GetChildCount() const { return IsContainer() ? length_ : 0; }
   // Null when index is out of range.
   const FbsNode* GetChild(std::size_t index) const;
   FbsType GetType() const { return type_; }
@@ -56,17 +58,25 @@ class FbsNode {
   // Convenience over AsString: the text of a String node, fallback otherwise.
   std::string AsStdString(std::string_view fallback = {}) const;
 
-  std::string_view name() const { return name_; }
-  std::string_view value() const { return value_; }
+  std::string_view name() const { return {name_, nameLength_}; }
+  std::string_view value() const { return IsContainer() ? std::string_view() : std::string_view(value_, length_); }
 
  private:
   friend class FbsParser;
+  bool IsContainer() const { return type_ == FbsType::Block || type_ == FbsType::List; }
+
+  // Small on purpose: a model document holds millions of nodes.
   FbsType type_ = FbsType::None;
-  std::string_view name_;
-  std::string_view value_;
-  FbsNode* const* children_ = nullptr;  // a range of the file's child table
-  std::size_t childCount_ = 0;
+  std::uint32_t nameLength_ = 0;
+  std::uint32_t length_ = 0;  // value length, or child count of a Block or List
+  const char* name_ = nullptr;
+  union {
+    const char* value_ = nullptr;
+    FbsNode* const* children_;  // a range of the file's child table
+  };
 };
+
+struct FbsStorage;
 
 class FbsFile {
  public:
@@ -79,6 +89,9 @@ class FbsFile {
   bool Load(const std::string& path);
   // The same from text already in memory (copied); nothing is logged for the file.
   bool LoadFromMemory(std::string_view text);
+  // Drops the document; the big buffers are kept for the thread's next load, since
+  // fresh memory costs more than the parsing itself.
+  void Clear();
 
   const FbsNode* GetRoot() const { return root_; }
   const Tokenizer& tokenizer() const { return tokenizer_; }
@@ -89,11 +102,8 @@ class FbsFile {
  private:
   friend class FbsParser;
   bool Parse();
-  void Clear();
 
   FbsNode* root_ = nullptr;
-  std::vector<unsigned char> text_;
   Tokenizer tokenizer_;
-  std::vector<std::unique_ptr<FbsNode[]>> nodeChunks_;
-  std::unique_ptr<FbsNode*[]> childTable_;
+  std::unique_ptr<FbsStorage> storage_;  // text, nodes and child table
 };

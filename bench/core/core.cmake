@@ -1,0 +1,1 @@
+qm_bench(core_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/fbs_bench.cpp LIBS qm_core)

@@ -127,6 +127,12 @@ class Engine {
   virtual void SetMaterial(Material* material) = 0;
   virtual void SetTexture(Texture* texture) = 0;
 
+  // The frame as drawn so far (before Present): RGBA rows, top row first, of the
+  // 640 x 480 frame. False when the driver cannot read it back.
+  virtual bool ReadFrame(std::vector<std::uint8_t>* /*rgba*/, int* /*width*/, int* /*height*/) {
+    return false;
+  }
+
   // ---- frame timing ----
   void UpdateFrameTime();
   float GetFrameDelta() const { return frameDelta_; }
@@ -145,15 +151,13 @@ class Engine {
   Image* LoadImage(const std::string& name, int flags = 0);
   Sprite* LoadSprite(const std::string& name);
   Font* LoadFont(const std::string& name);
-  std::unique_ptr<Mesh> CreateMesh();
+  // New driver objects kept in the engine's lists (destroyed by StopEngine at the latest).
+  Mesh* CreateMesh();
   VertexBuffer* CreateVertexBuffer();
   void ReleaseImage(Image* image);
   void ReleaseSprite(Sprite* sprite);
   void ReleaseFont(Font* font);
-  // Counted release of a mesh created here and handed back with AdoptMesh.
-  void ReleaseMesh(Mesh* mesh);
-  // Meshes the engine keeps in its list (so StopEngine destroys them).
-  Mesh* AdoptMesh(std::unique_ptr<Mesh> mesh);
+  void ReleaseMesh(Mesh* mesh);  // counted
   void ReleaseVertexBuffer(VertexBuffer* buffer);  // always destroys
 
   Texture* LoadTexture(const std::string& name);

@@ -65,4 +65,5 @@ class VertexBuffer : public SharedResource, public RenderObject {
   float radius_ = 0;
   bool lit_ = true;
   Vector3 boundsMin_, boundsMax_;
+  double sumX_ = 0, sumY_ = 0, sumZ_ = 0;  // of every position, for the centre
 };

@@ -1,0 +1,64 @@
+#include "platform/gl_context.h"
+
+#include <SDL.h>
+
+#include "platform/sdl_internal.h"
+#include "platform/window.h"
+
+namespace platform {
+
+namespace {
+std::string& ErrorText() {
+  static std::string text;
+  return text;
+}
+}  // namespace
+
+const std::string& GlContext::LastError() { return ErrorText(); }
+
+std::unique_ptr<GlContext> GlContext::Create(Window& window) {
+  auto* native = static_cast<SDL_Window*>(window.native());
+  if (!native || !(SDL_GetWindowFlags(native) & SDL_WINDOW_OPENGL)) {
+    ErrorText() = "the window has no OpenGL surface";
+    return nullptr;
+  }
+  SDL_GLContext context = SDL_GL_CreateContext(native);
+  if (!context) {
+    ErrorText() = SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<GlContext> result(new GlContext());
+  result->context_ = context;
+  result->window_ = native;
+  int buffers = 0, samples = 0;
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+  result->samples_ = buffers > 0 ? samples : 0;
+  // The frame loop has no cap; waiting for the display would be one.
+  SDL_GL_SetSwapInterval(0);
+  return result;
+}
+
+GlContext::~GlContext() {
+  if (!context_) return;
+  SDL_GL_MakeCurrent(nullptr, nullptr);
+  SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+}
+
+bool GlContext::MakeCurrent() {
+  if (SDL_GL_MakeCurrent(static_cast<SDL_Window*>(window_), static_cast<SDL_GLContext>(context_)) != 0) {
+    ErrorText() = SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
+void GlContext::Swap() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_)); }
+
+void* GlContext::GetProcAddress(const char* name) const { return SDL_GL_GetProcAddress(name); }
+
+void GlContext::DrawableSize(int* width, int* height) const {
+  SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), width, height);
+}
+
+}  // namespace platform

@@ -1,0 +1,672 @@
+#include "render/opengl/engine_opengl.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "core/log.h"
+#include "core/system_info.h"
+#include "core/text.h"
+#include "platform/gl_context.h"
+#include "platform/window.h"
+#include "render/opengl/gl_resources.h"
+
+#if __has_include("render/opengl/mesh_opengl.h")
+#include "render/opengl/mesh_opengl.h"
+#define QM_HAVE_MESH_OPENGL 1
+#endif
+#if __has_include("render/opengl/skin_opengl.h")
+#include "render/opengl/skin_opengl.h"
+#define QM_HAVE_SKIN_OPENGL 1
+#endif
+
+#include "system_font_table.inc"
+
+void (*glMultiTexCoord2fARBPtr)(unsigned, float, float) = nullptr;
+void (*glActiveTextureARBPtr)(unsigned) = nullptr;
+void (*glClientActiveTextureARBPtr)(unsigned) = nullptr;
+void (*glPointParameterfARBPtr)(unsigned, float) = nullptr;
+void (*glPointParameterfvARBPtr)(unsigned, const float*) = nullptr;
+
+const float kMirrorMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
+
+namespace {
+
+constexpr int kSystemFontLists = 256;
+constexpr int kSystemCharWidth = 8;
+constexpr int kSystemCharHeight = 10;
+constexpr std::size_t kNarrowTextCapacity = 1024;
+constexpr float kMarkerShade = 0.3f;
+constexpr float kShadowAlpha = 0.5f;
+
+std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
+
+bool HasExtension(const char* list, const char* name) {
+  if (!list) return false;
+  std::size_t n = std::strlen(name);
+  for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n) {
+    bool startOk = p == list || p[-1] == ' ' || p[-1] == '\n';
+    bool endOk = p[n] == '\0' || p[n] == ' ' || p[n] == '\n';
+    if (startOk && endOk) return true;
+  }
+  return false;
+}
+
+struct C4ubV3f {
+  std::uint8_t rgba[4];
+  float x, y, z;
+};
+
+struct C4fN3fV3f {
+  float r, g, b, a;
+  float nx, ny, nz;
+  float x, y, z;
+};
+
+}  // namespace
+
+EngineOpenGL::EngineOpenGL() {
+  driverType_ = kDriverOpenGL;
+  const char* frame = std::getenv("QM_CAPTURE_FRAME");
+  const char* path = std::getenv("QM_CAPTURE_PATH");
+  if (frame && *frame) captureFrame_ = std::max(0L, std::strtol(frame, nullptr, 10));
+  if (path && *path) {
+    capturePath_ = path;
+    if (captureFrame_ == 0) captureFrame_ = -1;
+  } else if (captureFrame_ != 0) {
+    capturePath_ = "capture.png";
+  }
+}
+
+EngineOpenGL::~EngineOpenGL() {
+  // The caches hold GL objects: they must go while the context still exists.
+  if (context_) {
+    context_->MakeCurrent();
+    Engine::StopEngine();
+    ReleaseContext();
+  }
+}
+
+bool EngineOpenGL::IsReady() const { return context_ != nullptr; }
+
+bool EngineOpenGL::InitEngine(const EngineSettings& settings) {
+  WriteLog(L"ENGINE_OPENGL", L"InitEngine(OpenGL)");
+  if (!Engine::InitEngine(settings)) return false;
+  windowed_ = !settings.fullscreen;
+  width_ = settings.width;
+  height_ = settings.height;
+  cpu_ = DetectCpuFeatures();
+  if (!CreateContext(settings)) return false;
+  WriteSystemReport();
+  return CreateRenderResources();
+}
+
+bool EngineOpenGL::CreateContext(const EngineSettings& settings) {
+  if (!window_) {
+    WriteLog(L"ENGINE_OPENGL", L"Can't Find A Suitable PixelFormat.");
+    return false;
+  }
+  platform::WindowConfig config = window_->config();
+  int asked = static_cast<int>(settings.multisample);
+  // A pixel format cannot change on a live window: re-create it when it was made
+  // without GL or with another sample count (the platform falls back 16, 8, 4, 2).
+  if (!config.openGl || config.glMultisample != asked || config.fullscreen != settings.fullscreen ||
+      config.glColorBits != static_cast<int>(settings.colorBits)) {
+    bool retrying = config.openGl && config.glMultisample < asked && config.fullscreen == settings.fullscreen &&
+                    config.glColorBits == static_cast<int>(settings.colorBits);
+    if (!retrying) {
+      config.openGl = true;
+      config.glMultisample = asked;
+      config.fullscreen = settings.fullscreen;
+      config.glColorBits = settings.colorBits == 16 ? 16 : 32;
+      if (!window_->Recreate(config)) {
+        WriteLog(L"ENGINE_OPENGL", L"Can't Find A Suitable PixelFormat.");
+        return false;
+      }
+    }
+  }
+  context_ = platform::GlContext::Create(*window_);
+  if (!context_) {
+    WriteLog(L"ENGINE_OPENGL", L"Unable to Create A GL Rendering Context.");
+    WriteLog(L"ENGINE_OPENGL", L"%hs", platform::GlContext::LastError().c_str());
+    return false;
+  }
+  if (!context_->MakeCurrent()) {
+    WriteLog(L"ENGINE_OPENGL", L"Unable to Activate The GL Rendering Context.");
+    context_.reset();
+    return false;
+  }
+  multisampleActive_ = context_->samples() > 0;
+  LoadExtensions();
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  ApplyFrameViewport();
+  return true;
+}
+
+void EngineOpenGL::LoadExtensions() {
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  std::string list = extensions ? extensions : "";
+  std::replace(list.begin(), list.end(), ' ', '\n');
+  if (HasExtension(list.c_str(), "GL_ARB_multitexture") && HasExtension(list.c_str(), "GL_EXT_texture_env_combine")) {
+    glMultiTexCoord2fARBPtr =
+        reinterpret_cast<void (*)(unsigned, float, float)>(context_->GetProcAddress("glMultiTexCoord2fARB"));
+    glActiveTextureARBPtr = reinterpret_cast<void (*)(unsigned)>(context_->GetProcAddress("glActiveTextureARB"));
+    glClientActiveTextureARBPtr =
+        reinterpret_cast<void (*)(unsigned)>(context_->GetProcAddress("glClientActiveTextureARB"));
+    WriteLog(L"ENGINE_OPENGL", L"The GL_ARB_multitexture extension will be used.");
+    multitextureSupported_ = true;
+  } else {
+    multitextureSupported_ = false;
+    WriteLog(L"ENGINE_OPENGL", L"Your version of OpenGL does not support multitexturing.");
+  }
+  glPointParameterfARBPtr =
+      reinterpret_cast<void (*)(unsigned, float)>(context_->GetProcAddress("glPointParameterfARB"));
+  glPointParameterfvARBPtr =
+      reinterpret_cast<void (*)(unsigned, const float*)>(context_->GetProcAddress("glPointParameterfvARB"));
+  if (!glPointParameterfARBPtr || !glPointParameterfvARBPtr) {
+    WriteLog(L"ENGINE_OPENGL", L"One or more GL_ARB_point_parameters functions were not found.");
+  }
+}
+
+void EngineOpenGL::WriteSystemReport() {
+  LogSystemInfo(cpu_);
+  auto text = [](GLenum name) {
+    const char* s = reinterpret_cast<const char*>(glGetString(name));
+    return std::string(s ? s : "");
+  };
+  WriteLogTextA("SYSTEM", "OpenGL Info:");
+  WriteLogTextA("SYSTEM", "  Vendor: " + text(GL_VENDOR));
+  WriteLogTextA("SYSTEM", "  Renderer: " + text(GL_RENDERER));
+  WriteLogTextA("SYSTEM", "  Version: " + text(GL_VERSION));
+}
+
+bool EngineOpenGL::CreateSystemFont() {
+  GLuint base = glGenLists(kSystemFontLists);
+  if (base == 0) return false;
+  systemCharWidth_ = kSystemCharWidth;
+  systemCharHeight_ = kSystemCharHeight;
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (int code = 0; code < kSystemFontLists; ++code) {
+    GLubyte rows[kSystemCharHeight];
+    // glBitmap wants the bottom row first.
+    for (int y = 0; y < kSystemCharHeight; ++y) rows[y] = kSystemFontCells[code][kSystemCharHeight - 1 - y];
+    glNewList(base + static_cast<GLuint>(code), GL_COMPILE);
+    glBitmap(kSystemCharWidth, kSystemCharHeight, 0, 0, static_cast<GLfloat>(kSystemCharWidth), 0, rows);
+    glEndList();
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+  fontListBase_ = static_cast<int>(base);
+  return true;
+}
+
+bool EngineOpenGL::CreateRenderResources() {
+  Engine::CreateRenderResources();
+  renderStates_ = NewRenderStates();
+  if (!CreateSystemFont()) {
+    ShowError(L"Error generating system font.");
+    return false;
+  }
+  effects_ &= ~1;
+  shadowFlags_ &= ~1;
+  return true;
+}
+
+void EngineOpenGL::ReleaseContext() {
+  viewNames_.clear();
+  context_.reset();
+}
+
+void EngineOpenGL::StopEngine() {
+  WriteLog(L"ENGINE_OPENGL", L"StopEngine (OpenGL)");
+  if (context_) context_->MakeCurrent();
+  Engine::StopEngine();
+  lights_.reset();
+  renderStates_.reset();
+  if (fontListBase_ != -1 && context_) glDeleteLists(static_cast<GLuint>(fontListBase_), kSystemFontLists);
+  fontListBase_ = -1;
+  ReleaseContext();
+}
+
+bool EngineOpenGL::AddView(const std::string& name) {
+  if (!windowed_) return false;
+  for (const std::string& v : viewNames_) {
+    if (EqualsNoCase(v, name)) return false;
+  }
+  viewNames_.push_back(name);
+  return true;
+}
+
+void EngineOpenGL::SelectView(const std::string& name) {
+  currentView_ = -1;
+  for (std::size_t i = 0; i < viewNames_.size(); ++i) {
+    if (EqualsNoCase(viewNames_[i], name)) currentView_ = static_cast<int>(i);
+  }
+}
+
+void EngineOpenGL::RemoveView(const std::string& name) {
+  viewNames_.erase(std::remove_if(viewNames_.begin(), viewNames_.end(),
+                                  [&](const std::string& v) { return EqualsNoCase(v, name); }),
+                   viewNames_.end());
+  currentView_ = -1;
+}
+
+void EngineOpenGL::SetScreenSize(int, int) {}
+
+// Every module sees the 640 x 480 frame, wherever the viewport lands in the window.
+void EngineOpenGL::GetScreenSize(int* width, int* height) const {
+  *width = static_cast<int>(width_);
+  *height = static_cast<int>(height_);
+}
+
+void EngineOpenGL::ApplyFrameViewport() {
+  if (!window_) return;
+  platform::Viewport v = window_->FrameViewport();
+  if (context_) context_->DrawableSize(&drawableWidth_, &drawableHeight_);
+  viewportX_ = v.x;
+  viewportWidth_ = v.width;
+  viewportHeight_ = v.height;
+  viewportY_ = drawableHeight_ - v.y - v.height;  // GL counts rows from the bottom
+  glViewport(viewportX_, viewportY_, viewportWidth_, viewportHeight_);
+}
+
+void EngineOpenGL::ClearFrame() {
+  ApplyFrameViewport();
+  glClearStencil(0);
+  glClearDepth(1.0);
+  bool letterboxed = viewportWidth_ != drawableWidth_ || viewportHeight_ != drawableHeight_;
+  if (letterboxed) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(viewportX_, viewportY_, viewportWidth_, viewportHeight_);
+  }
+  glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  if (letterboxed) glDisable(GL_SCISSOR_TEST);
+}
+
+void EngineOpenGL::RenderScene() {
+  Engine::RenderScene();
+  if (!context_) return;
+  context_->MakeCurrent();
+  ClearFrame();
+  // The camera was applied before the clear; the matrices survive it.
+  RenderPasses();
+  int w = 0, h = 0;
+  GetScreenSize(&w, &h);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, w, h, 0, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  RenderScreenPass();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  camera_ = nullptr;
+}
+
+void EngineOpenGL::SetMultisample(bool on) { on ? glEnable(GL_MULTISAMPLE) : glDisable(GL_MULTISAMPLE); }
+void EngineOpenGL::SetFillMode(bool wireframe) { glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL); }
+
+bool EngineOpenGL::ReadFrame(std::vector<std::uint8_t>* rgba, int* width, int* height) {
+  if (!context_) return false;
+  int w = viewportWidth_, h = viewportHeight_;
+  if (w <= 0 || h <= 0) return false;
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  GLint pack = 4;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(viewportX_, viewportY_, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  glPixelStorei(GL_PACK_ALIGNMENT, pack);
+  rgba->resize(raw.size());
+  std::size_t row = static_cast<std::size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(rgba->data() + static_cast<std::size_t>(y) * row,
+                raw.data() + static_cast<std::size_t>(h - 1 - y) * row, row);
+  }
+  for (std::size_t i = 3; i < rgba->size(); i += 4) (*rgba)[i] = 255;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+void EngineOpenGL::CaptureIfAsked() {
+  if (captureFrame_ == 0) return;
+  if (captureFrame_ > 0 && presentCount_ != captureFrame_) return;
+  std::vector<std::uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!ReadFrame(&rgba, &w, &h)) return;
+  std::string path = capturePath_;
+  if (path.find("%d") != std::string::npos) {
+    char buffer[1024];
+    std::snprintf(buffer, sizeof buffer, path.c_str(), static_cast<int>(presentCount_));
+    path = buffer;
+  }
+  if (SavePngRgba(path, w, h, rgba.data())) {
+    WriteLog(L"ENGINE_OPENGL", L"Frame %ld saved to %hs", presentCount_, path.c_str());
+  } else {
+    WriteLog(L"ENGINE_OPENGL", L"ERROR Unable to save frame %ld to %hs", presentCount_, path.c_str());
+  }
+}
+
+void EngineOpenGL::Present() {
+  if (!context_) return;
+  ++presentCount_;
+  CaptureIfAsked();
+  context_->Swap();
+}
+
+void EngineOpenGL::ClearAndPresent() {
+  if (!context_) return;
+  context_->MakeCurrent();
+  ClearFrame();
+  Present();
+}
+
+// ---------------------------------------------------------------------------- projection
+
+namespace {
+void CameraMatrices(Camera* camera, std::array<double, 16>* view, std::array<double, 16>* projection) {
+  if (auto* gl = dynamic_cast<CameraOpenGL*>(camera)) {
+    gl->ComputeMatrices(view, projection);
+    return;
+  }
+  for (int i = 0; i < 16; ++i) {
+    (*view)[static_cast<std::size_t>(i)] = camera->GetViewMatrix()[static_cast<std::size_t>(i)];
+    (*projection)[static_cast<std::size_t>(i)] = camera->GetProjectionMatrix()[static_cast<std::size_t>(i)];
+  }
+}
+}  // namespace
+
+void EngineOpenGL::ProjectToScreen(Vector3* screen, const Vector3& world, Camera* camera) {
+  *screen = {};
+  if (!camera) return;
+  std::array<double, 16> view, projection;
+  CameraMatrices(camera, &view, &projection);
+  // The frame's own viewport: results are in the 640 x 480 frame.
+  const GLint viewport[4] = {0, 0, static_cast<GLint>(width_), static_cast<GLint>(height_)};
+  double x = 0, y = 0, z = 0;
+  gluProject(world.x, world.y, -world.z, view.data(), projection.data(), viewport, &x, &y, &z);
+  *screen = {static_cast<float>(x), static_cast<float>(static_cast<double>(height_) - y), static_cast<float>(z)};
+}
+
+void EngineOpenGL::UnprojectFromScreen(Vector3* world, const Vector3& screen, float depth, Camera* camera) {
+  *world = {};
+  if (!camera) return;
+  std::array<double, 16> view, projection;
+  CameraMatrices(camera, &view, &projection);
+  const GLint viewport[4] = {0, 0, static_cast<GLint>(width_), static_cast<GLint>(height_)};
+  double x = 0, y = 0, z = 0;
+  gluUnProject(screen.x, static_cast<double>(height_) - screen.y, depth, view.data(), projection.data(), viewport,
+               &x, &y, &z);
+  *world = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(-z)};
+}
+
+bool EngineOpenGL::SetRefZBuffer(const float*, Camera*) { return false; }
+
+void EngineOpenGL::SetWorldTransform(Frame* frame) {
+  if (!frame) return;
+  glMultMatrixf(kMirrorMatrix);
+  // Row vectors in row-major order are exactly GL's column-major column-vector form:
+  // the same translation and rotation as translate-then-rotate by axis and angle.
+  std::array<float, 16> m = frame->GetWorldMatrix().To4x4();
+  glMultMatrixf(m.data());
+}
+
+void EngineOpenGL::SetWorldMatrix(const float matrix[16]) {
+  glMultMatrixf(kMirrorMatrix);
+  glMultMatrixf(matrix);
+}
+
+// ---------------------------------------------------------------------------- primitives
+
+void EngineOpenGL::DrawFilledRect(const ScreenRectObject& o) {
+  glColor4f(o.colour.r, o.colour.g, o.colour.b, o.colour.a);
+  glBegin(GL_QUADS);
+  glVertex2f(o.topLeft.x, o.topLeft.y);
+  glVertex2f(o.bottomRight.x, o.topLeft.y);
+  glVertex2f(o.bottomRight.x, o.bottomRight.y);
+  glVertex2f(o.topLeft.x, o.bottomRight.y);
+  glEnd();
+}
+
+void EngineOpenGL::DrawRectOutline(const ScreenRectObject& o) {
+  glColor4f(o.colour.r, o.colour.g, o.colour.b, o.colour.a);
+  glBegin(GL_LINE_LOOP);
+  glVertex2f(o.topLeft.x, o.topLeft.y);
+  glVertex2f(o.bottomRight.x, o.topLeft.y);
+  glVertex2f(o.bottomRight.x, o.bottomRight.y);
+  glVertex2f(o.topLeft.x, o.bottomRight.y);
+  glEnd();
+}
+
+void EngineOpenGL::DrawMarker(const MarkerObject& o) {
+  if (!o.frame) return;
+  Matrix world = o.frame->GetWorldMatrix();
+  const Vector3 local[4] = {{0, 0, 0.5f * o.size.z},
+                            {-0.5f * o.size.x, 0, -0.5f * o.size.z},
+                            {0.5f * o.size.x, 0, -0.5f * o.size.z},
+                            {0, o.size.y, -0.5f * o.size.z}};
+  Vector3 p[4];
+  for (int i = 0; i < 4; ++i) {
+    p[i] = world.TransformPoint(local[i]);
+    p[i].z = -p[i].z;
+  }
+  const int faces[4][3] = {{0, 1, 2}, {0, 3, 1}, {3, 0, 2}, {1, 3, 2}};
+  C4fN3fV3f v[12];
+  Colour dark{o.colour.r * kMarkerShade, o.colour.g * kMarkerShade, o.colour.b * kMarkerShade, o.colour.a};
+  for (int f = 0; f < 4; ++f) {
+    const Vector3& a = p[faces[f][0]];
+    const Vector3& b = p[faces[f][1]];
+    const Vector3& c = p[faces[f][2]];
+    Vector3 n = Cross(b - a, c - a).Normalized();
+    for (int k = 0; k < 3; ++k) {
+      const Colour& col = k == 0 ? o.colour : dark;
+      const Vector3& q = p[faces[f][k]];
+      v[f * 3 + k] = {col.r, col.g, col.b, col.a, n.x, n.y, n.z, q.x, q.y, q.z};
+    }
+  }
+  glInterleavedArrays(GL_C4F_N3F_V3F, 0, v);
+  glDrawArrays(GL_TRIANGLES, 0, 12);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void EngineOpenGL::DrawBox(const BoxObject& o) {
+  static constexpr int kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                        {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  C4ubV3f v[24];
+  std::uint8_t c[4] = {Byte(o.colour.r), Byte(o.colour.g), Byte(o.colour.b), Byte(o.colour.a)};
+  for (int e = 0; e < 12; ++e) {
+    for (int k = 0; k < 2; ++k) {
+      const Vector3& p = o.corners[static_cast<std::size_t>(kEdges[e][k])];
+      C4ubV3f& out = v[e * 2 + k];
+      std::memcpy(out.rgba, c, 4);
+      out.x = p.x;
+      out.y = p.y;
+      out.z = -p.z;
+    }
+  }
+  glInterleavedArrays(GL_C4UB_V3F, 0, v);
+  glDrawArrays(GL_LINES, 0, 24);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void EngineOpenGL::DrawLine(const LineObject& o) {
+  C4ubV3f v[2] = {{{Byte(o.colour0.r), Byte(o.colour0.g), Byte(o.colour0.b), Byte(o.colour0.a)}, o.p0.x, o.p0.y, -o.p0.z},
+                  {{Byte(o.colour1.r), Byte(o.colour1.g), Byte(o.colour1.b), Byte(o.colour1.a)}, o.p1.x, o.p1.y, -o.p1.z}};
+  glInterleavedArrays(GL_C4UB_V3F, 0, v);
+  glDrawArrays(GL_LINES, 0, 2);
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void EngineOpenGL::DrawCircle(const CircleObject& o) {
+  Matrix rotation;
+  if (camera_) rotation = camera_->GetFrame()->GetWorldMatrix();
+  rotation.SetTranslation({0, 0, 0});
+  glColor3ub(Byte(o.colour.r), Byte(o.colour.g), Byte(o.colour.b));
+  glBegin(GL_LINE_LOOP);
+  for (const Vector3& p : o.points) {
+    Vector3 q = rotation.TransformVector(p) + o.centre;
+    glVertex3f(q.x, q.y, -q.z);
+  }
+  glEnd();
+}
+
+void EngineOpenGL::DrawQuad(const QuadObject& o) {
+  GLboolean lit = glIsEnabled(GL_LIGHTING);
+  if (lit) glDisable(GL_LIGHTING);
+  glColor4f(o.colour.r, o.colour.g, o.colour.b, o.colour.a);
+  glBegin(GL_QUADS);
+  for (const Vector3& c : o.corners) glVertex3f(c.x, c.y, -c.z);
+  glEnd();
+  if (lit) glEnable(GL_LIGHTING);
+}
+
+void EngineOpenGL::DrawShadow(RenderModelNode* node, Light* light) {
+  if (!node || !light || !node->GetFrame()) return;
+  Matrix nodeWorld = node->GetFrame()->GetWorldMatrix();
+  Vector3 nodePos = nodeWorld.GetTranslation();
+  Matrix lightWorld = light->GetFrame()->GetWorldMatrix();
+  float L[4];
+  if (light->GetType() == kLightDirectional) {
+    Vector3 d = lightWorld.GetRow(2).Normalized();
+    L[0] = d.x; L[1] = d.y; L[2] = d.z; L[3] = 0;
+  } else {
+    Vector3 d = nodePos - lightWorld.GetTranslation();
+    L[0] = d.x; L[1] = d.y; L[2] = d.z; L[3] = 1;
+  }
+  // The horizontal plane through the node: normal (0, -1, 0).
+  const float P[4] = {0, -1, 0, nodePos.y};
+  float dot = P[0] * L[0] + P[1] * L[1] + P[2] * L[2] + P[3] * L[3];
+  float shadow[16];
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) shadow[i * 4 + j] = (i == j ? dot : 0.0f) - P[i] * L[j];
+  }
+  std::array<float, 16> w = nodeWorld.To4x4();
+  float m[16];
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      float s = 0;
+      for (int k = 0; k < 4; ++k) s += w[static_cast<std::size_t>(i * 4 + k)] * shadow[k * 4 + j];
+      m[i * 4 + j] = s;
+    }
+  }
+  glPushMatrix();
+  SetWorldMatrix(m);
+  SetMaterial(nullptr);
+  SetTexture(nullptr);
+  glColor4f(0, 0, 0, kShadowAlpha);
+  for (Mesh* mesh : node->GetMeshes()) {
+    if (mesh) mesh->DrawPositionsOnly();
+  }
+  glPopMatrix();
+}
+
+void EngineOpenGL::DrawSystemTextW(const wchar_t* text, const Colour& colour, int x, int y) {
+  std::string narrow = Narrow(text ? text : L"", kNarrowTextCapacity);
+  DrawSystemText(narrow.c_str(), colour, x, y);
+}
+
+void EngineOpenGL::DrawSystemText(const char* text, const Colour& colour, int x, int y) {
+  if (!text || fontListBase_ == -1 || !context_) return;
+  GLint mode = GL_MODELVIEW;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0, 1, 0, 1, 0, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glPushAttrib(GL_LIST_BIT | GL_ENABLE_BIT);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glListBase(static_cast<GLuint>(fontListBase_));
+  glColor3f(colour.r, colour.g, colour.b);
+  float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  glRasterPos2f(static_cast<float>(x) / w, (h - static_cast<float>(systemCharHeight_) - static_cast<float>(y)) / h);
+  glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+  glPopAttrib();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(static_cast<GLenum>(mode));
+}
+
+void EngineOpenGL::SetMaterial(Material* material) {
+  static const MaterialOpenGL kDefault;
+  const Material& m = material ? *material : static_cast<const Material&>(kDefault);
+  Colour d = m.GetDiffuse(), a = m.GetAmbient(), s = m.GetSpecular();
+  const float diffuse[4] = {d.r, d.g, d.b, d.a};
+  const float ambient[4] = {a.r, a.g, a.b, a.a};
+  const float specular[4] = {s.r, s.g, s.b, s.a};
+  glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+  glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+  glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.GetPower());
+  glColor4f(d.r, d.g, d.b, d.a);
+}
+
+void EngineOpenGL::SetTexture(Texture* texture) {
+  auto* gl = static_cast<TextureOpenGL*>(texture);
+  if (!gl || gl->GetTextureId() == -1) {
+    glDisable(GL_TEXTURE_2D);
+    return;
+  }
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(gl->GetTextureId()));
+  glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+  glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+  if (gl->HasAlpha()) {
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, GL_PRIMARY_COLOR);
+  }
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+// ---------------------------------------------------------------------------- factories
+
+std::unique_ptr<Image> EngineOpenGL::NewImage() { return std::make_unique<ImageOpenGL>(); }
+std::unique_ptr<Sprite> EngineOpenGL::NewSprite() { return std::make_unique<SpriteOpenGL>(); }
+std::unique_ptr<Font> EngineOpenGL::NewFont() { return std::make_unique<FontOpenGL>(); }
+std::unique_ptr<Mesh> EngineOpenGL::NewMesh() {
+#ifdef QM_HAVE_MESH_OPENGL
+  return std::make_unique<MeshOpenGL>();
+#else
+  return nullptr;
+#endif
+}
+std::unique_ptr<Skin> EngineOpenGL::NewSkin([[maybe_unused]] int vertexCount, [[maybe_unused]] int boneCount) {
+#ifdef QM_HAVE_SKIN_OPENGL
+  return std::make_unique<SkinOpenGL>(vertexCount, boneCount);
+#else
+  return nullptr;
+#endif
+}
+std::unique_ptr<VertexBuffer> EngineOpenGL::NewVertexBuffer() { return std::make_unique<VertexBufferOpenGL>(); }
+std::unique_ptr<Texture> EngineOpenGL::NewTexture() { return std::make_unique<TextureOpenGL>(); }
+std::unique_ptr<Material> EngineOpenGL::NewMaterial() { return std::make_unique<MaterialOpenGL>(); }
+std::unique_ptr<Light> EngineOpenGL::NewLight() { return std::make_unique<LightOpenGL>(); }
+std::unique_ptr<LightSet> EngineOpenGL::NewLightSet() { return std::make_unique<LightSetOpenGL>(); }
+std::unique_ptr<RenderStates> EngineOpenGL::NewRenderStates() { return std::make_unique<RenderStatesOpenGL>(); }
+std::unique_ptr<Camera> EngineOpenGL::NewCamera() { return std::make_unique<CameraOpenGL>(); }

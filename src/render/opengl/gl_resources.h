@@ -1,0 +1,113 @@
+// The OpenGL classes of the engine's resources. Driver code only.
+#pragma once
+
+#include <vector>
+
+#include "render/camera.h"
+#include "render/font.h"
+#include "render/image.h"
+#include "render/light.h"
+#include "render/material.h"
+#include "render/render_states.h"
+#include "render/sprite.h"
+#include "render/texture.h"
+#include "render/vertex_buffer.h"
+
+class TextureOpenGL : public Texture {
+ public:
+  ~TextureOpenGL() override;
+  bool Load(const std::string& path) override;
+  bool LoadBumpMap(const std::string& path) override;
+  int GetTextureId() const { return textureId_; }
+  int GetSecondTextureId() const { return secondTextureId_; }
+
+ private:
+  void DeleteTextures();
+  int textureId_ = -1;
+  int secondTextureId_ = -1;
+};
+
+class ImageOpenGL : public Image {
+ public:
+  ~ImageOpenGL() override;
+  void DrawFullScreen() override;
+  void DrawDepthRect(const Point2& min, const Point2& max, float depth) override;
+  int GetTextureId() const { return textureId_; }
+  int textureWidth() const { return textureWidth_; }
+  int textureHeight() const { return textureHeight_; }
+
+  static constexpr int kBackgroundWidth = 1024;
+  static constexpr int kBackgroundHeight = 512;
+
+ protected:
+  bool CreateTexture(bool background) override;
+
+ private:
+  void DeleteTexture();
+  int textureId_ = -1;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+};
+
+class SpriteOpenGL : public Sprite {
+ public:
+  bool Load(const std::string& name) override;
+  void Draw(const Point2& position, const Colour& colour) override;
+};
+
+class FontOpenGL : public Font {
+ protected:
+  void DrawBatch() override;
+};
+
+class VertexBufferOpenGL : public VertexBuffer {
+ public:
+  void Draw() override;
+
+ private:
+  struct DrawVertex {  // GL_C4F_N3F_V3F, 40 bytes
+    float r, g, b, a;
+    float nx, ny, nz;
+    float x, y, z;
+  };
+  std::vector<DrawVertex> drawVertices_;
+  std::vector<std::uint32_t> drawIndices_;
+};
+
+class MaterialOpenGL : public Material {};
+
+class LightOpenGL : public Light {
+ public:
+  void Apply(int n) override;
+};
+
+class LightSetOpenGL : public LightSet {
+ public:
+  LightSetOpenGL();
+  void ApplyAmbient() override;
+  void ApplyBlackAmbient() override;
+
+ protected:
+  void EnableApiLighting(bool flag) override;
+  void DisableApiLight(int n) override;
+  std::unique_ptr<Light> NewLight() override;
+};
+
+class RenderStatesOpenGL : public RenderStates {
+ public:
+  void Reset() override;
+  void BeginPass(int pass) override;
+  void EndPass(int pass) override;
+};
+
+class CameraOpenGL : public Camera {
+ public:
+  void Apply() override;
+  // Column-major GL forms of the stored matrices (for gluProject).
+  bool applied() const { return applied_; }
+  // Computes the view and projection without touching GL state.
+  void ComputeMatrices(std::array<double, 16>* view, std::array<double, 16>* projection) const;
+
+ private:
+  bool applied_ = false;
+};

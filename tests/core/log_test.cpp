@@ -1,0 +1,108 @@
+#include "core/log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/core_test_support.h"
+
+namespace {
+
+TEST(Log, CallsBeforeCreationAndAfterReleaseWriteNothing) {
+  ScratchDir dir;
+  WriteLog(L"GAME", L"before %d", 1);
+  WriteLogA("SYSTEM", "before %d", 1);
+  EXPECT_FALSE(std::filesystem::exists("Game.log"));
+
+  CreateLog(true, true);
+  WriteLog(L"GAME", L"during");
+  ReleaseLog();
+  WriteLog(L"GAME", L"after");
+  ShowError(L"after %ls", L"release");  // the box still shows; only the line is lost
+  EXPECT_EQ(LogLines(), std::vector<std::string>({"[GAME]: during"}));
+}
+
+TEST(Log, DisabledLogCreatesNothing) {
+  ScratchDir dir;
+  CreateLog(false, true);
+  EXPECT_EQ(GetLog(), nullptr);
+  WriteLog(L"GAME", L"nothing");
+  EXPECT_FALSE(std::filesystem::exists("Game.log"));
+}
+
+TEST(Log, LinesEndInCrLfAndEachRunStartsEmpty) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  WriteLog(L"VFS", L"Opening file: %ls", L"/x/Game.cfg");
+  WriteLogA("COMMAND LINE", "%s", "*windowed");
+  ReleaseLog();
+  EXPECT_EQ(ReadBytes("Game.log"), "[VFS]: Opening file: /x/Game.cfg\r\n[COMMAND LINE]: *windowed\r\n");
+
+  CreateLog(true, true);
+  EXPECT_EQ(ReadBytes("Game.log"), "");
+  WriteLog(L"GAME", L"second run");
+  EXPECT_EQ(LogLines(), std::vector<std::string>({"[GAME]: second run"}));
+}
+
+TEST(Log, PathIsCurrentDirectoryWithForwardSlash) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  ASSERT_NE(GetLog(), nullptr);
+  EXPECT_EQ(GetLog()->path(), dir.path().wstring() + L"/Game.log");
+}
+
+TEST(Log, LongMessagesAndLinesAreCut) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  // The whole line, break included, holds at most 2047 characters: 2046 before CR LF.
+  std::wstring exact(2047, L'm');
+  WriteLog(L"T", L"%ls", exact.c_str());
+  std::wstring longer(5000, L'x');
+  WriteLog(L"T", L"%ls", longer.c_str());
+  std::string narrow(3000, 'n');
+  WriteLogA("T", "%s", narrow.c_str());
+  // The narrow message buffer holds 1023 characters, so the line stays whole.
+  auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "[T]: " + std::string(2041, 'm'));
+  EXPECT_EQ(lines[1], "[T]: " + std::string(2041, 'x'));
+  EXPECT_EQ(lines[2], "[T]: " + std::string(1023, 'n'));
+}
+
+TEST(Log, ShowErrorLogsItsTextAsData) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  ShowError(L"Disk %ls full %d", L"100%s%d", 3);
+  ShowError(L"50%% off");
+  EXPECT_EQ(LogLines(), std::vector<std::string>({"[ERROR]: Disk 100%s%d full 3", "[ERROR]: 50% off"}));
+}
+
+TEST(Log, WideAndNarrowArgumentsAndLatin1Text) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  WriteLog(L"FBS", L"Loading fbs file: %ls / %hs", L"Game.cfg", "narrow");
+  WriteLog(L"TOKENIZER", L"ERROR: %ls", L"No se pueden procesar textos de tama\u00f1o 0");
+  auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "[FBS]: Loading fbs file: Game.cfg / narrow");
+  EXPECT_EQ(lines[1], "[TOKENIZER]: ERROR: No se pueden procesar textos de tama\xf1o 0");  // 8-bit in the file
+}
+
+TEST(Log, UnwritableDirectoryKeepsTheRunGoing) {
+  // Root ignores permission bits, so make the directory vanish instead: the file
+  // cannot be created either way.
+  ScratchDir dir;
+  std::filesystem::create_directory("gone");
+  std::filesystem::current_path("gone");
+  std::filesystem::remove(dir.path() / "gone");
+  CreateLog(true, true);
+  ASSERT_NE(GetLog(), nullptr);
+  EXPECT_FALSE(GetLog()->fileEnabled());
+  WriteLog(L"GAME", L"still running");
+  ShowError(L"still %ls", L"running");
+  std::filesystem::current_path(dir.path());
+  EXPECT_FALSE(std::filesystem::exists("Game.log"));
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include "core/vfs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/core_test_support.h"
+
+namespace {
+
+TEST(Vfs, BaseDirectoryIsTheCurrentOneWithTrailingSlash) {
+  ScratchDir dir;
+  Vfs vfs;
+  EXPECT_EQ(vfs.baseDir(), dir.base());
+  EXPECT_EQ(Vfs("/some/where").baseDir(), "/some/where/");
+  EXPECT_EQ(Vfs("/some/where/").baseDir(), "/some/where/");
+}
+
+struct ResolveCase {
+  const char* name;
+  const char* resolved;
+};
+
+TEST(Vfs, ResolveKeepsAbsoluteNamesAndPrefixesRelativeOnes) {
+  Vfs vfs("/games/Quest/");
+  const ResolveCase cases[] = {
+      {"C:\\Data\\x.scn", "C:\\Data\\x.scn"},
+      {"d:relative", "d:relative"},
+      {"\\\\server\\share\\x", "\\\\server\\share\\x"},
+      {"\\root.txt", "\\root.txt"},
+      {"/etc/hosts", "/etc/hosts"},
+      {"a", "a"},  // one character counts as absolute
+      {"", ""},
+      {"Scenes/Hall.scn", "/games/Quest/Scenes/Hall.scn"},
+      {"Scenes\\Hall.scn", "/games/Quest/Scenes\\Hall.scn"},
+      {"1:x", "/games/Quest/1:x"},  // a digit is no drive letter
+  };
+  for (const ResolveCase& c : cases) EXPECT_EQ(vfs.Resolve(c.name), c.resolved) << c.name;
+}
+
+TEST(Vfs, RelativeNameRepeatingTheBaseIsNotDoubled) {
+  Vfs vfs("game\\Data/");
+  EXPECT_EQ(vfs.Resolve("GAME/data\\Scenes/Hall.scn"), "game\\Data/Scenes/Hall.scn");
+  EXPECT_EQ(vfs.Resolve("game/Datafile"), "game\\Data/game/Datafile");  // not at a separator
+}
+
+TEST(Vfs, MakeRelative) {
+  Vfs vfs("/Games/Quest/");
+  std::string path = "\\games\\QUEST\\Models/Hero.qmm";
+  EXPECT_TRUE(vfs.MakeRelative(path));
+  EXPECT_EQ(path, "Models/Hero.qmm");
+
+  std::string other = "/Games/Other/x";
+  EXPECT_FALSE(vfs.MakeRelative(other));
+  EXPECT_EQ(other, "/Games/Other/x");
+  std::string shorter = "/Games/Que";
+  EXPECT_FALSE(vfs.MakeRelative(shorter));
+
+  std::string longRest = "/Games/Quest/" + std::string(400, 'r');
+  EXPECT_TRUE(vfs.MakeRelative(longRest));
+  EXPECT_EQ(longRest.size(), 255u);  // the rest is kept up to 255 characters
+}
+
+TEST(Vfs, RelativeNamesUseTheStartDirectoryAfterChdir) {
+  ScratchDir dir;
+  dir.WriteFile("Scenes/Hall.scn", "hall");
+  Vfs vfs;
+  std::filesystem::create_directory("elsewhere");
+  std::filesystem::current_path("elsewhere");
+  std::FILE* f = vfs.Open("Scenes/Hall.scn", "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[8] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 4u);
+  vfs.Close(f);
+  EXPECT_STREQ(buf, "hall");
+  std::filesystem::current_path(dir.path());
+}
+
+TEST(Vfs, MatchesDiskNamesIgnoringCase) {
+  ScratchDir dir;
+  dir.WriteFile("Scenes/Hall.scn", "hall");
+  dir.WriteFile("Gfx/Menu/Title.png", "png");
+  Vfs vfs;
+  EXPECT_EQ(vfs.DiskPath("SCENES\\hall.SCN"), dir.base() + "Scenes/Hall.scn");
+  EXPECT_EQ(vfs.DiskPath("gfx\\MENU\\title.png"), dir.base() + "Gfx/Menu/Title.png");
+  EXPECT_TRUE(vfs.Exists("scenes/HALL.scn"));
+  EXPECT_FALSE(vfs.Exists("scenes/Kitchen.scn"));
+  // A path that only partly exists keeps the rest as written, so new files can be made.
+  EXPECT_EQ(vfs.DiskPath("scenes\\New\\a.txt"), dir.base() + "Scenes/New/a.txt");
+
+  std::FILE* f = vfs.Open("SCENES\\new.txt", "wb");
+  ASSERT_NE(f, nullptr);
+  vfs.Close(f);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Scenes" / "new.txt"));
+}
+
+TEST(Vfs, CaseMatchingIsDeterministicAndSeesNewFiles) {
+  ScratchDir dir;
+  dir.WriteFile("data.txt", "lower");
+  dir.WriteFile("DATA.TXT", "upper");
+  Vfs vfs;
+  // Several entries match: the first in byte order wins, whatever the file system's order.
+  EXPECT_EQ(vfs.DiskPath("Data.txt"), dir.base() + "DATA.TXT");
+  // The listing is cached; an entry that appears later is still found.
+  dir.WriteFile("Late.bin", "late");
+  EXPECT_EQ(vfs.DiskPath("LATE.BIN"), dir.base() + "Late.bin");
+}
+
+TEST(Vfs, EveryOpenLogsOneLine) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  dir.WriteFile("Present.txt", "x");
+  Vfs vfs;
+  std::FILE* f = vfs.Open("present.txt", "rb");
+  vfs.Close(f);
+  EXPECT_EQ(vfs.Open("Absent.txt", "rb"), nullptr);
+  EXPECT_TRUE(vfs.Exists("Present.txt"));  // silent
+  auto lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "[VFS]: Opening file: " + dir.base() + "present.txt");
+  EXPECT_EQ(lines[1], "[VFS]: Error opening file: " + dir.base() + "Absent.txt");
+}
+
+TEST(Vfs, OpenWNarrowsTheNameAndLogsItAsGiven) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  dir.WriteFile("Wide.txt", "w");
+  Vfs vfs;
+  std::FILE* f = vfs.OpenW(L"wide.TXT", "rb");
+  ASSERT_NE(f, nullptr);
+  vfs.Close(f);
+  EXPECT_EQ(LogLines(), std::vector<std::string>({"[VFS]: Opening file: wide.TXT"}));
+}
+
+TEST(Vfs, ExistsAndDelete) {
+  ScratchDir dir;
+  dir.WriteFile("Saves/Slot1.sav", "s");
+  Vfs vfs;
+  EXPECT_FALSE(vfs.Delete("Saves"));  // directories are not files
+  EXPECT_FALSE(vfs.Delete("Saves/none.sav"));
+  EXPECT_TRUE(vfs.Delete("saves\\slot1.SAV"));
+  EXPECT_FALSE(vfs.Exists("Saves/Slot1.sav"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Saves"));
+}
+
+TEST(Vfs, ReadAllReadsTheWholeFile) {
+  ScratchDir dir;
+  std::string bytes(100000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+  dir.WriteFile("blob.bin", bytes);
+  dir.WriteFile("empty.bin", "");
+  Vfs vfs;
+  std::vector<unsigned char> out;
+  ASSERT_TRUE(vfs.ReadAll("BLOB.bin", &out));
+  EXPECT_EQ(std::string(out.begin(), out.end()), bytes);
+  ASSERT_TRUE(vfs.ReadAll("empty.bin", &out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(vfs.ReadAll("none.bin", &out));
+}
+
+TEST(Vfs, ModuleLogsInitAndShutDown) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  ASSERT_TRUE(CreateVfs());
+  Vfs* first = GetVfs();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->baseDir(), dir.base());
+  ASSERT_TRUE(CreateVfs());
+  EXPECT_EQ(GetVfs(), first);  // a second creation changes nothing
+  ReleaseVfs();
+  EXPECT_EQ(GetVfs(), nullptr);
+  EXPECT_EQ(CountLinesStartingWith("[VFS]: Init"), 2);
+  EXPECT_EQ(CountLinesStartingWith("[VFS]: ShutDown"), 1);
+}
+
+struct PathCase {
+  const char* path;
+  const char* title;
+  const char* directory;
+  const char* fileName;
+  const char* extension;
+};
+
+TEST(PathHelpers, SplitPaths) {
+  const PathCase cases[] = {
+      {"Projects\\Demo.prj", "Demo", "Projects\\", "Demo.prj", "prj"},
+      {"Data/Model.lod.qmm", "Model", "Data/", "Model.lod.qmm", "qmm"},
+      {"a.b/c", "c", "a.b/", "c", ""},
+      {"plain", "plain", "", "plain", ""},
+      {"dir\\sub/file.txt", "file", "dir\\sub/", "file.txt", "txt"},
+      {"trailing/", "", "trailing/", "", ""},
+      {".hidden", "", "", ".hidden", "hidden"},
+      {"", "", "", "", ""},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(GetFileTitle(std::string(c.path)), c.title) << c.path;
+    EXPECT_EQ(GetDirectory(std::string(c.path)), c.directory) << c.path;
+    EXPECT_EQ(GetFileName(std::string(c.path)), c.fileName) << c.path;
+    EXPECT_EQ(GetExtension(std::string(c.path)), c.extension) << c.path;
+    char buffer[64];
+    GetFileTitle(c.path, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, c.title) << c.path;
+    GetDirectory(c.path, buffer, sizeof buffer);
+    EXPECT_STREQ(buffer, c.directory) << c.path;
+  }
+}
+
+TEST(PathHelpers, ResultsThatDoNotFitWriteNothing) {
+  char buffer[5] = "keep";
+  GetFileTitle("Data/Model.qmm", buffer, sizeof buffer);  // "Model" needs 6
+  EXPECT_STREQ(buffer, "keep");
+  GetFileName("Data/Model.qmm", buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "keep");
+  GetExtension("Data/Model.qmm", buffer, sizeof buffer);
+  EXPECT_STREQ(buffer, "qmm");
+  char exact[6];
+  GetFileTitle("Data/Model.qmm", exact, sizeof exact);
+  EXPECT_STREQ(exact, "Model");
+}
+
+struct ExtensionCase {
+  const char* path;
+  const char* extension;
+  const char* result;
+};
+
+TEST(PathHelpers, ChangeExtension) {
+  const ExtensionCase cases[] = {
+      {"model.qmm", ".cmo", "model.cmo"},
+      {"model.qmm", "cmo", "model.cmo"},
+      {"model.qmm", "", "model"},
+      {"model.qmm", ".", "model"},
+      {"model", "cmo", "model.cmo"},
+      {"model", "", "model"},
+      {"Models\\hero.lod.qmm", "cmo", "Models\\hero.lod.cmo"},
+      // Only a dot of the last component starts an extension.
+      {"a.b/c", "x", "a.b/c.x"},
+      {"./Data/model", ".cmo", "./Data/model.cmo"},
+      {"../Data\\model", "", "../Data\\model"},
+  };
+  for (const ExtensionCase& c : cases) {
+    EXPECT_EQ(ChangeExtension(std::string(c.path), std::string(c.extension)), c.result) << c.path;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s", c.path);
+    ChangeExtension(buffer, sizeof buffer, c.extension);
+    EXPECT_STREQ(buffer, c.result) << c.path;
+  }
+  char small[10] = "model.qmm";
+  ChangeExtension(small, sizeof small, "longer");  // would not fit: unchanged
+  EXPECT_STREQ(small, "model.qmm");
+}
+
+}  // namespace

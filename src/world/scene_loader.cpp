@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/binary_reader.h"
 #include "core/fbs.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -16,26 +15,6 @@
 namespace {
 
 const wchar_t kTag[] = L"SCENELOADER";
-
-// Smallest record sizes, so that a count can never ask for more than the file holds.
-constexpr std::size_t kMinGeometry = 4 + 16 + 4 + 4;
-constexpr std::size_t kMinCamera = 4 + 4 + 12 + 12 + 4 + 4 + 4 + 4 + 4 + 4;
-constexpr std::size_t kMinImageArea = 4 + 4 + 4 + 8 + 8 + kTextRefFileSize + 16;
-constexpr std::size_t kMinNetwork = 4 + 4 + 4 + 4;
-constexpr std::size_t kMinPoint = 4 + 4 + 12 + 12 + 4;
-constexpr std::size_t kMinCell = 4 + 4 + 4;
-constexpr std::size_t kMinLight = 4 + 16 + 12 + 12 + 4 + 4;
-constexpr std::size_t kMinPlacement = 4 + 4 + 4;
-
-Vector3 ReadVector(BinaryReader& in) {
-  float x = in.F32(), y = in.F32();
-  return {x, y, in.F32()};
-}
-
-Colour ReadColour(BinaryReader& in) {
-  float r = in.F32(), g = in.F32(), b = in.F32();
-  return {r, g, b, in.F32()};
-}
 
 std::wstring W(const std::string& s) { return Widen(s, 1024); }
 
@@ -165,94 +144,135 @@ bool SceneLoader::LoadSceneFromMemory(std::span<const std::uint8_t> data, const 
 
 bool SceneLoader::Parse(std::span<const std::uint8_t> data, const std::string& fileName,
                         std::optional<std::string_view> projectName) {
-  BinaryReader in(data);
-  if (!in.Magic("QMSCN")) {
-    WriteLog(kTag, L"ERROR The file is not a scene file: %ls", W(fileName).c_str());
+  SceneData scene;
+  SceneDecodeResult result = DecodeScene(data, &scene);
+  const int current = static_cast<int>(kVersion);
+  switch (result.error) {
+    case SceneDecodeError::BadMagic:
+      WriteLog(kTag, L"ERROR The file is not a scene file: %ls", W(fileName).c_str());
+      return false;
+    case SceneDecodeError::BadVersion:
+      WriteLog(kTag, L"Invalid SCN version: %d. Current version: %d.", static_cast<int>(result.version), current);
+      return false;
+    default:
+      break;
+  }
+  if (result.version != 0 && result.version < kVersion) {
+    WriteLog(kTag, L"Old SCN version: %d. Current version: %d.", static_cast<int>(result.version), current);
+  }
+  if (result.error == SceneDecodeError::BadTreeNode) {
+    WriteLog(kTag, L"ERROR Invalid cell tree node kind: %d.", result.badKind);
     return false;
   }
-  std::uint32_t version = in.U32();
-  if (!in.ok()) {
-    WriteLog(kTag, L"ERROR Scene file is truncated: %ls", W(fileName).c_str());
+  if (result.error != SceneDecodeError::None) {
+    WriteLog(kTag, L"ERROR Scene file is truncated or corrupt: %ls", W(fileName).c_str());
     return false;
   }
-  if (version > kVersion || version == 0) {
-    WriteLog(kTag, L"Invalid SCN version: %d. Current version: %d.", static_cast<int>(version),
-             static_cast<int>(kVersion));
-    return false;
-  }
-  if (version < kVersion) {
-    WriteLog(kTag, L"Old SCN version: %d. Current version: %d.", static_cast<int>(version),
-             static_cast<int>(kVersion));
-  }
-  version_ = static_cast<int>(version);
-  fileName_ = fileName;
-  if (!ReadBody(in, version, projectName)) {
-    if (!in.ok()) WriteLog(kTag, L"ERROR Scene file is truncated or corrupt: %ls", W(fileName).c_str());
-    // Nothing half-read stays behind.
-    Clear();
-    return false;
-  }
-  return true;
-}
-
-bool SceneLoader::ReadBody(BinaryReader& in, std::uint32_t version,
-                           std::optional<std::string_view> projectName) {
-  std::string project = in.String(kMaxName);
-  if (!in.ok()) return false;
-  if (projectName && !EqualsNoCase(project, *projectName)) {
+  if (projectName && !EqualsNoCase(scene.project, *projectName)) {
     WriteLog(kTag, L"ERROR Scene file does not belongs to current project.");
     return false;
   }
-  projectName_ = project;
-  geometryCount_ = in.Count(kMinGeometry);
-  cameraCount_ = in.Count(kMinCamera);
-  lightCount_ = in.Count(kMinLight);
-  ambient_ = ReadColour(in);
-  std::uint32_t placements = in.Count(kMinPlacement);
-  if (!in.ok()) return false;
-
-  const std::uint32_t total = geometryCount_ + 3;
-  for (std::uint32_t i = 0; i < geometryCount_; ++i) {
-    if (!ReadGeometry(in)) return false;
-    Report(i + 1, total);
-  }
-  for (std::uint32_t i = 0; i < cameraCount_; ++i) {
-    if (!ReadCamera(in, version)) return false;
-  }
-  Report(geometryCount_ + 1, total);
-
-  std::uint32_t areas = in.Count(kMinImageArea);
-  for (std::uint32_t i = 0; i < areas && in.ok(); ++i) {
-    if (!ReadImageArea(in)) return false;
-  }
-  std::uint32_t networks = in.Count(kMinNetwork);
-  for (std::uint32_t i = 0; i < networks && in.ok(); ++i) {
-    if (!ReadNetwork(in, version)) return false;
-  }
-  if (!in.ok()) return false;
-
-  for (std::uint32_t i = 0; i < lightCount_; ++i) {
-    if (!ReadLight(in, version)) return false;
-  }
-  Report(geometryCount_ + 2, total);
-  for (std::uint32_t i = 0; i < placements; ++i) {
-    if (!ReadPlacement(in)) return false;
-  }
-  Report(total, total);
+  version_ = static_cast<int>(scene.version);
+  fileName_ = fileName;
+  Build(scene);
   return true;
 }
 
-bool SceneLoader::ReadGeometry(BinaryReader& in) {
+void SceneLoader::Build(const SceneData& scene) {
+  projectName_ = scene.project;
+  geometryCount_ = static_cast<std::uint32_t>(scene.geometry.size());
+  cameraCount_ = static_cast<std::uint32_t>(scene.cameras.size());
+  lightCount_ = static_cast<std::uint32_t>(scene.lights.size());
+  ambient_ = scene.ambient;
+  const std::uint32_t total = geometryCount_ + 3;
+
+  std::uint32_t step = 0;
+  for (const SceneData::Geometry& g : scene.geometry) {
+    BuildGeometry(g);
+    Report(++step, total);
+  }
+  for (const SceneData::Camera& c : scene.cameras) {
+    auto camera = std::make_unique<SceneCamera>();
+    camera->id = LoadedObjId(ObjKind::Camera, c.number);
+    camera->name = c.name;
+    camera->position = c.position;
+    camera->axis = c.axis;
+    camera->angle = c.angle;
+    camera->fieldOfView = c.fieldOfView;
+    camera->nearClip = c.nearClip;
+    camera->farClip = c.farClip;
+    camera->renderFile = c.renderFile;
+    camera->depthFile = c.depthFile;
+    camera->autoSelect = scene.version >= 3 ? c.autoSelect == 1 : true;
+    cameras_.push_back(std::move(camera));
+  }
+  Report(geometryCount_ + 1, total);
+
+  for (const SceneData::Area& a : scene.areas) {
+    auto area = std::make_unique<ImageArea>();
+    area->id = LoadedObjId(ObjKind::ImageArea, a.number);
+    area->name = a.name;
+    area->cameraIndex = a.camera;
+    area->lowX = a.lowX;
+    area->lowY = a.lowY;
+    area->highX = a.highX;
+    area->highY = a.highY;
+    area->textId = a.textId;
+    for (int i = 0; i < 4; ++i) area->actions[i] = a.actions[i];
+    imageAreas_.push_back(std::move(area));
+  }
+  for (const SceneData::Network& n : scene.networks) BuildNetwork(n);
+
+  for (const SceneData::Light& l : scene.lights) {
+    // Other types name no light.
+    if (l.type != 0 && l.type != 1) continue;
+    Light* light = CreateLight(l.type == 0 ? kLightDirectional : kLightPoint);
+    if (!light) continue;
+    light->SetColour(l.colour);
+    if (l.axis.Length() > 0) light->GetFrame()->Rotate(l.axis, l.angle, TransformMode::Set);
+    light->GetFrame()->SetPosition(l.position);
+    light->SetRange(l.range);
+    if (scene.version >= 3) {
+      light->SetAttenuation0(l.extra[0]);
+      light->SetAttenuation1(l.extra[1]);
+      light->SetAttenuation2(l.extra[2]);
+      light->SetSpotFalloff(l.extra[3]);
+      light->SetSpotOuter(l.extra[4]);
+      light->SetSpotInner(l.extra[5]);
+    }
+  }
+  Report(geometryCount_ + 2, total);
+
+  EntityManager* entities = GetEntityManager();
+  for (const SceneData::Placement& p : scene.placements) {
+    if (p.entity.empty()) continue;
+    int index = entities ? entities->Find(p.entity) : -1;
+    if (index < 0) {
+      WriteLog(kTag, L"Entity %ls not found in data base.", W(p.entity).c_str());
+      continue;
+    }
+    ScenePlacement placement;
+    placement.entityIndex = index;
+    if (p.network != kNoNumber && p.point != kNoNumber) {
+      PathNetwork* network = networks_->Find(ObjId(ObjKind::PathNetwork, p.network));
+      PathPoint* point = network ? network->FindPoint(ObjId(ObjKind::PathPoint, p.point)) : nullptr;
+      if (point) {
+        entities->PlaceOnPoint(index, point);
+        placement.startPoint = point;
+      }
+    }
+    placements_.push_back(placement);
+  }
+  Report(total, total);
+}
+
+void SceneLoader::BuildGeometry(const SceneData::Geometry& g) {
   auto object = std::make_unique<GeometryObject>();
-  object->name = in.String(kMaxName);
-  object->colour = ReadColour(in);
-  std::uint32_t vertices = in.Count(12);
-  std::uint32_t faces = in.Count(12);
-  if (!in.ok()) return false;
-  object->positions.reserve(vertices);
-  for (std::uint32_t i = 0; i < vertices; ++i) {
-    Vector3 p = ReadVector(in);
-    object->positions.push_back(p);
+  object->name = g.name;
+  object->colour = g.colour;
+  object->positions = g.vertices;
+  for (std::size_t i = 0; i < g.vertices.size(); ++i) {
+    const Vector3& p = g.vertices[i];
     IncludeInBounds(p);
     if (i == 0) {
       object->boundsMin = object->boundsMax = p;
@@ -263,214 +283,84 @@ bool SceneLoader::ReadGeometry(BinaryReader& in) {
                            std::max(object->boundsMax.z, p.z)};
     }
   }
-  object->indices.reserve(std::size_t(faces) * 3);
-  std::uint32_t skipped = 0;
-  for (std::uint32_t i = 0; i < faces; ++i) {
-    std::uint32_t a = in.U32(), b = in.U32(), c = in.U32();
-    // A face naming a vertex the object does not have would read outside the buffer.
-    if (a >= vertices || b >= vertices || c >= vertices) {
+  std::size_t skipped = 0;
+  object->indices.reserve(g.faces.size() * 3);
+  for (const auto& f : g.faces) {
+    // A face naming a vertex the object does not have would be read outside its buffer.
+    if (f[0] >= g.vertices.size() || f[1] >= g.vertices.size() || f[2] >= g.vertices.size()) {
       ++skipped;
       continue;
     }
-    object->indices.insert(object->indices.end(), {a, b, c});
+    object->indices.insert(object->indices.end(), f.begin(), f.end());
   }
-  if (!in.ok()) return false;
   if (skipped) {
     WriteLog(kTag, L"WARNING Geometry object %ls: %u faces name vertices that do not exist.",
-             W(object->name).c_str(), skipped);
+             W(object->name).c_str(), static_cast<unsigned>(skipped));
   }
-  faceCount_ += faces;
-  vertexCount_ += vertices;
+  faceCount_ += g.faces.size();
+  vertexCount_ += g.vertices.size();
   object->CreateBuffer();
   geometry_.push_back(std::move(object));
-  return true;
 }
 
-bool SceneLoader::ReadCamera(BinaryReader& in, std::uint32_t version) {
-  auto camera = std::make_unique<SceneCamera>();
-  std::uint32_t number = in.U32();
-  camera->name = in.String(kMaxName);
-  camera->position = ReadVector(in);
-  camera->axis = ReadVector(in);
-  camera->angle = in.F32();
-  camera->fieldOfView = in.F32();
-  camera->nearClip = in.F32();
-  camera->farClip = in.F32();
-  camera->renderFile = in.String(kMaxName);
-  camera->depthFile = in.String(kMaxName);
-  if (version >= 3) camera->autoSelect = in.Flag();
-  if (!in.ok()) return false;
-  camera->id = LoadedObjId(ObjKind::Camera, number);
-  cameras_.push_back(std::move(camera));
-  return true;
-}
-
-bool SceneLoader::ReadImageArea(BinaryReader& in) {
-  auto area = std::make_unique<ImageArea>();
-  std::uint32_t number = in.U32();
-  area->name = in.String(kMaxName);
-  area->cameraIndex = in.I32();
-  area->highX = in.F32();
-  area->highY = in.F32();
-  area->lowX = in.F32();
-  area->lowY = in.F32();
-  area->textId = ReadTextRef(in);
-  for (std::string& action : area->actions) action = in.String(kMaxName);
-  if (!in.ok()) return false;
-  area->id = LoadedObjId(ObjKind::ImageArea, number);
-  imageAreas_.push_back(std::move(area));
-  return true;
-}
-
-bool SceneLoader::ReadNetwork(BinaryReader& in, std::uint32_t version) {
-  std::uint32_t number = in.U32();
-  std::string name = in.String(kMaxName);
-  if (!in.ok()) return false;
-  auto network = std::make_unique<PathNetwork>(LoadedObjId(ObjKind::PathNetwork, number), name);
-
-  std::uint32_t points = in.Count(kMinPoint);
-  for (std::uint32_t i = 0; i < points && in.ok(); ++i) {
-    std::uint32_t pointNumber = in.U32();
-    std::string pointName = in.String(kMaxName);
-    Vector3 position = ReadVector(in);
-    Vector3 axis = ReadVector(in);
-    float angle = in.F32();
-    if (!in.ok()) return false;
-    PathPoint* point = network->AddPoint(LoadedObjId(ObjKind::PathPoint, pointNumber), std::move(pointName));
-    if (axis.Length() > 0) point->node().Rotate(axis, angle, TransformMode::Set);
-    point->node().SetTranslation(position);
+void SceneLoader::BuildNetwork(const SceneData::Network& n) {
+  auto network = std::make_unique<PathNetwork>(LoadedObjId(ObjKind::PathNetwork, n.number), n.name);
+  for (const SceneData::Point& p : n.points) {
+    PathPoint* point = network->AddPoint(LoadedObjId(ObjKind::PathPoint, p.number), p.name);
+    if (p.axis.Length() > 0) point->node().Rotate(p.axis, p.angle, TransformMode::Set);
+    point->node().SetTranslation(p.position);
   }
-
-  std::uint32_t cells = in.Count(kMinCell);
-  std::uint32_t missingCorners = 0;
-  for (std::uint32_t i = 0; i < cells && in.ok(); ++i) {
-    std::uint32_t cellNumber = in.U32();
-    std::int32_t camera = in.I32();
-    std::uint32_t corners = in.Count(4);
-    if (!in.ok()) return false;
-    PathCell* cell = network->AddCell(LoadedObjId(ObjKind::PathCell, cellNumber), camera);
-    for (std::uint32_t c = 0; c < corners; ++c) {
-      PathPoint* point = network->FindPoint(ObjId(ObjKind::PathPoint, in.U32()));
-      if (!point) {
-        ++missingCorners;
-        continue;
+  unsigned missing = 0;
+  for (const SceneData::Cell& c : n.cells) {
+    PathCell* cell = network->AddCell(LoadedObjId(ObjKind::PathCell, c.number), c.camera);
+    for (std::uint32_t corner : c.corners) {
+      PathPoint* point = network->FindPoint(ObjId(ObjKind::PathPoint, corner));
+      if (point) {
+        cell->AddCorner(point);
+      } else {
+        ++missing;
       }
-      cell->AddCorner(point);
     }
   }
-  if (!in.ok()) return false;
-  if (missingCorners) {
+  if (missing) {
     WriteLog(kTag, L"WARNING Path network %ls: %u cell corners name points that do not exist.",
-             W(name).c_str(), missingCorners);
+             W(n.name).c_str(), missing);
   }
-
-  if (version >= 2 && in.Flag()) {
+  if (n.hasTree && !n.tree.empty()) {
+    // File order is pre-order with the right subtree first; an explicit stack keeps a
+    // tree nested thousands deep off the call stack.
     auto tree = std::make_unique<CellTree>();
-    if (!ReadTree(in, *network, tree.get())) return false;
+    struct Slot {
+      int parent;
+      bool left;
+    };
+    std::vector<Slot> pending{{-1, false}};
+    for (const SceneData::TreeNode& t : n.tree) {
+      if (pending.empty()) break;
+      Slot slot = pending.back();
+      pending.pop_back();
+      CellTree::Node node;
+      node.kind = t.kind;
+      int self = static_cast<int>(tree->nodes().size());
+      if (t.kind == CellTree::kSplit) {
+        node.plane = Plane::FromPointNormal(t.point, t.normal);
+        if (t.left) pending.push_back({self, true});
+        if (t.right) pending.push_back({self, false});
+      } else {
+        for (std::uint32_t number : t.cells) {
+          PathCell* cell = network->FindCell(ObjId(ObjKind::PathCell, number));
+          if (cell) node.cells.push_back(cell);
+        }
+      }
+      tree->AddNode(std::move(node));
+      if (slot.parent >= 0) {
+        CellTree::Node& parent = tree->nodes()[slot.parent];
+        (slot.left ? parent.left : parent.right) = self;
+      }
+    }
     network->SetTree(std::move(tree));
   }
-  if (!in.ok()) return false;
   networks_->Add(std::move(network));
-  return true;
-}
-
-// Pre-order: a split node's right subtree comes before its left one. Read with an
-// explicit stack so that a file nesting thousands of nodes cannot exhaust ours.
-bool SceneLoader::ReadTree(BinaryReader& in, PathNetwork& network, CellTree* tree) {
-  struct Slot {
-    int parent;
-    bool left;
-  };
-  std::vector<Slot> pending{{-1, false}};
-  while (!pending.empty()) {
-    Slot slot = pending.back();
-    pending.pop_back();
-    CellTree::Node node;
-    node.kind = in.I32();
-    if (!in.ok()) return false;
-    if (node.kind == CellTree::kLeaf) {
-      std::uint32_t count = in.Count(4);
-      for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
-        PathCell* cell = network.FindCell(ObjId(ObjKind::PathCell, in.U32()));
-        if (cell) node.cells.push_back(cell);
-      }
-    } else if (node.kind == CellTree::kSplit) {
-      Vector3 point = ReadVector(in);
-      Vector3 normal = ReadVector(in);
-      bool right = in.Flag();
-      bool left = in.Flag();
-      node.plane = Plane::FromPointNormal(point, normal);
-      int self = static_cast<int>(tree->nodes().size());
-      if (left) pending.push_back({self, true});
-      if (right) pending.push_back({self, false});
-    } else {
-      WriteLog(kTag, L"ERROR Invalid cell tree node kind: %d.", node.kind);
-      return false;
-    }
-    if (!in.ok()) return false;
-    int index = tree->AddNode(std::move(node));
-    if (slot.parent >= 0) {
-      CellTree::Node& parent = tree->nodes()[slot.parent];
-      (slot.left ? parent.left : parent.right) = index;
-    }
-  }
-  return true;
-}
-
-bool SceneLoader::ReadLight(BinaryReader& in, std::uint32_t version) {
-  std::uint32_t type = in.U32();
-  Colour colour = ReadColour(in);
-  Vector3 position = ReadVector(in);
-  Vector3 axis = ReadVector(in);
-  float angle = in.F32();
-  float range = in.F32();
-  float extra[6] = {0, -1, 0, 0, 0, 0};
-  if (version >= 3) {
-    for (float& v : extra) v = in.F32();
-  }
-  if (!in.ok()) return false;
-  if (type != 0 && type != 1) return true;
-  Light* light = CreateLight(type == 0 ? kLightDirectional : kLightPoint);
-  if (!light) return true;
-  light->SetColour(colour);
-  if (axis.Length() > 0) light->GetFrame()->Rotate(axis, angle, TransformMode::Set);
-  light->GetFrame()->SetPosition(position);
-  light->SetRange(range);
-  if (version >= 3) {
-    light->SetAttenuation0(extra[0]);
-    light->SetAttenuation1(extra[1]);
-    light->SetAttenuation2(extra[2]);
-    light->SetSpotFalloff(extra[3]);
-    light->SetSpotOuter(extra[4]);
-    light->SetSpotInner(extra[5]);
-  }
-  return true;
-}
-
-bool SceneLoader::ReadPlacement(BinaryReader& in) {
-  std::string name = in.String(kMaxName);
-  std::uint32_t networkNumber = in.U32();
-  std::uint32_t pointNumber = in.U32();
-  if (!in.ok()) return false;
-  if (name.empty()) return true;
-  EntityManager* entities = GetEntityManager();
-  int index = entities ? entities->Find(name) : -1;
-  if (index < 0) {
-    WriteLog(kTag, L"Entity %ls not found in data base.", W(name).c_str());
-    return true;
-  }
-  ScenePlacement placement;
-  placement.entityIndex = index;
-  if (networkNumber != kNoNumber && pointNumber != kNoNumber) {
-    PathNetwork* network = networks_->Find(ObjId(ObjKind::PathNetwork, networkNumber));
-    PathPoint* point = network ? network->FindPoint(ObjId(ObjKind::PathPoint, pointNumber)) : nullptr;
-    if (point) {
-      entities->PlaceOnPoint(index, point);
-      placement.startPoint = point;
-    }
-  }
-  placements_.push_back(placement);
-  return true;
 }
 
 // ---------------------------------------------------------------------------------

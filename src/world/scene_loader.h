@@ -23,8 +23,8 @@
 #include "render/types.h"
 #include "world/obj_id.h"
 #include "world/path_network.h"
+#include "world/scene_data.h"
 
-class BinaryReader;
 class FbsNode;
 class Light;
 class LightSet;
@@ -164,16 +164,11 @@ class SceneLoader {
   static constexpr std::size_t kMaxName = 1024;
 
  private:
-  bool ReadBody(BinaryReader& in, std::uint32_t version, std::optional<std::string_view> projectName);
-  bool ReadGeometry(BinaryReader& in);
-  bool ReadCamera(BinaryReader& in, std::uint32_t version);
-  bool ReadImageArea(BinaryReader& in);
-  bool ReadNetwork(BinaryReader& in, std::uint32_t version);
-  bool ReadTree(BinaryReader& in, PathNetwork& network, CellTree* tree);
-  bool ReadLight(BinaryReader& in, std::uint32_t version);
-  bool ReadPlacement(BinaryReader& in);
   bool Parse(std::span<const std::uint8_t> data, const std::string& fileName,
              std::optional<std::string_view> projectName);
+  void Build(const SceneData& scene);
+  void BuildGeometry(const SceneData::Geometry& geometry);
+  void BuildNetwork(const SceneData::Network& network);
   bool ReadCameraDocument(const FbsNode* root, const std::string& cameraFile);
   bool ReadGeometryDocument(const FbsNode* root);
 

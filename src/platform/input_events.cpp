@@ -1,0 +1,338 @@
+#include "platform/input_events.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/sdl_internal.h"
+
+namespace platform {
+
+namespace {
+
+SDL_Joystick* gJoystick = nullptr;
+
+struct ReplayEvent {
+  std::uint32_t atMs;
+  InputRecord record;
+};
+
+struct Replay {
+  std::vector<ReplayEvent> events;
+  std::size_t next = 0;
+  bool started = false;
+  std::uint32_t startTicks = 0;
+  bool environmentTried = false;
+  float x = 0, y = 0;  // the replayed pointer position
+};
+
+Replay& GetReplay() {
+  static Replay replay;
+  return replay;
+}
+
+std::uint32_t WindowId() {
+  SDL_Window* w = detail::GameWindow();
+  return w ? SDL_GetWindowID(w) : 0;
+}
+
+bool ToRecord(const SDL_Event& e, InputRecord* r) {
+  *r = InputRecord{};
+  r->timeMs = e.common.timestamp;
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      r->kind = e.type == SDL_KEYDOWN ? InputKind::KeyDown : InputKind::KeyUp;
+      r->scancode = static_cast<int>(e.key.keysym.scancode);
+      r->repeat = e.key.repeat != 0;
+      return true;
+    case SDL_TEXTINPUT:
+      r->kind = InputKind::Text;
+      std::memcpy(r->text, e.text.text, sizeof r->text);
+      r->text[sizeof r->text - 1] = 0;
+      return true;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
+      r->kind = InputKind::MouseMove;
+      r->x = static_cast<float>(e.motion.x);
+      r->y = static_cast<float>(e.motion.y);
+      r->dx = static_cast<float>(e.motion.xrel);
+      r->dy = static_cast<float>(e.motion.yrel);
+      return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID) return false;
+      r->kind = e.type == SDL_MOUSEBUTTONDOWN ? InputKind::MouseButtonDown : InputKind::MouseButtonUp;
+      r->button = e.button.button;
+      r->x = static_cast<float>(e.button.x);
+      r->y = static_cast<float>(e.button.y);
+      return true;
+    case SDL_MOUSEWHEEL:
+      r->kind = InputKind::MouseWheel;
+      r->wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      return true;
+    case SDL_JOYAXISMOTION:
+      if (!gJoystick || e.jaxis.which != SDL_JoystickInstanceID(gJoystick)) return false;
+      r->kind = InputKind::JoystickAxis;
+      r->axis = e.jaxis.axis;
+      r->value = e.jaxis.value;
+      return true;
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+      if (!gJoystick || e.jbutton.which != SDL_JoystickInstanceID(gJoystick)) return false;
+      r->kind = e.type == SDL_JOYBUTTONDOWN ? InputKind::JoystickButtonDown : InputKind::JoystickButtonUp;
+      r->button = e.jbutton.button;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Events still in SDL's queue (pushed by the replay or by tests after the pump's last
+// pass) are taken too, input types only, in their order.
+void TakeFromSdlQueue(std::vector<SDL_Event>* out) {
+  if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+  SDL_Event batch[64];
+  for (;;) {
+    int n = SDL_PeepEvents(batch, 64, SDL_GETEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL);
+    int m = n > 0 ? n : 0;
+    for (int i = 0; i < m; ++i) out->push_back(batch[i]);
+    if (n < 64) break;
+  }
+  for (;;) {
+    int n = SDL_PeepEvents(batch, 64, SDL_GETEVENT, SDL_JOYAXISMOTION, SDL_JOYBUTTONUP);
+    int m = n > 0 ? n : 0;
+    for (int i = 0; i < m; ++i) out->push_back(batch[i]);
+    if (n < 64) break;
+  }
+}
+
+void PushDueReplayEvents() {
+  Replay& replay = GetReplay();
+  if (replay.next >= replay.events.size()) return;
+  std::uint32_t now = SDL_GetTicks();
+  if (!replay.started) {
+    replay.started = true;
+    replay.startTicks = now;
+  }
+  while (replay.next < replay.events.size() && replay.events[replay.next].atMs <= now - replay.startTicks) {
+    PushInputRecord(replay.events[replay.next].record);
+    ++replay.next;
+  }
+}
+
+bool ParseKey(const std::string& word, int* scancode) {
+  char* end = nullptr;
+  long n = std::strtol(word.c_str(), &end, 10);
+  if (!word.empty() && end && !*end) {
+    if (n <= 0 || n >= SDL_NUM_SCANCODES) return false;
+    *scancode = static_cast<int>(n);
+    return true;
+  }
+  SDL_Scancode sc = SDL_GetScancodeFromName(word.c_str());
+  if (sc == SDL_SCANCODE_UNKNOWN) return false;
+  *scancode = static_cast<int>(sc);
+  return true;
+}
+
+bool ParseButton(const std::string& word, int* button) {
+  if (word == "left") *button = kMouseLeft;
+  else if (word == "right") *button = kMouseRight;
+  else if (word == "middle") *button = kMouseMiddle;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+bool InitInputEvents() {
+  if (!SDL_WasInit(SDL_INIT_EVENTS) && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
+  if (!SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_InitSubSystem(SDL_INIT_JOYSTICK);  // none is no error
+  return true;
+}
+
+void TakeInputRecords(std::vector<InputRecord>* out) {
+  LoadInputReplayFromEnvironment();
+  PushDueReplayEvents();
+  std::vector<SDL_Event> events;
+  auto& pending = detail::PendingInputEvents();
+  events.assign(pending.begin(), pending.end());
+  pending.clear();
+  TakeFromSdlQueue(&events);
+  for (const SDL_Event& e : events) {
+    InputRecord r;
+    if (ToRecord(e, &r)) out->push_back(r);
+  }
+}
+
+void DiscardInputRecords() {
+  detail::PendingInputEvents().clear();
+  std::vector<SDL_Event> events;
+  TakeFromSdlQueue(&events);
+}
+
+bool PushInputRecord(const InputRecord& r) {
+  if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+  SDL_Event e;
+  std::memset(&e, 0, sizeof e);
+  Replay& replay = GetReplay();
+  switch (r.kind) {
+    case InputKind::KeyDown:
+    case InputKind::KeyUp:
+      e.type = r.kind == InputKind::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.windowID = WindowId();
+      e.key.state = r.kind == InputKind::KeyDown ? SDL_PRESSED : SDL_RELEASED;
+      e.key.repeat = r.repeat ? 1 : 0;
+      e.key.keysym.scancode = static_cast<SDL_Scancode>(r.scancode);
+      e.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(r.scancode));
+      break;
+    case InputKind::Text:
+      e.type = SDL_TEXTINPUT;
+      e.text.windowID = WindowId();
+      std::memcpy(e.text.text, r.text, sizeof e.text.text);
+      e.text.text[sizeof e.text.text - 1] = 0;
+      break;
+    case InputKind::MouseMove:
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = WindowId();
+      e.motion.x = static_cast<Sint32>(r.x);
+      e.motion.y = static_cast<Sint32>(r.y);
+      e.motion.xrel = static_cast<Sint32>(r.dx);
+      e.motion.yrel = static_cast<Sint32>(r.dy);
+      replay.x = r.x;
+      replay.y = r.y;
+      break;
+    case InputKind::MouseButtonDown:
+    case InputKind::MouseButtonUp:
+      e.type = r.kind == InputKind::MouseButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.windowID = WindowId();
+      e.button.button = static_cast<Uint8>(r.button);
+      e.button.state = r.kind == InputKind::MouseButtonDown ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = static_cast<Sint32>(r.x);
+      e.button.y = static_cast<Sint32>(r.y);
+      break;
+    case InputKind::MouseWheel:
+      e.type = SDL_MOUSEWHEEL;
+      e.wheel.windowID = WindowId();
+      e.wheel.y = r.wheel;
+      e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+      break;
+    case InputKind::JoystickAxis:
+      if (!gJoystick) return false;
+      e.type = SDL_JOYAXISMOTION;
+      e.jaxis.which = SDL_JoystickInstanceID(gJoystick);
+      e.jaxis.axis = static_cast<Uint8>(r.axis);
+      e.jaxis.value = static_cast<Sint16>(r.value);
+      break;
+    case InputKind::JoystickButtonDown:
+    case InputKind::JoystickButtonUp:
+      if (!gJoystick) return false;
+      e.type = r.kind == InputKind::JoystickButtonDown ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+      e.jbutton.which = SDL_JoystickInstanceID(gJoystick);
+      e.jbutton.button = static_cast<Uint8>(r.button);
+      e.jbutton.state = r.kind == InputKind::JoystickButtonDown ? SDL_PRESSED : SDL_RELEASED;
+      break;
+  }
+  return SDL_PushEvent(&e) == 1;
+}
+
+bool OpenFirstJoystick() {
+  if (gJoystick) return true;
+  if (!SDL_WasInit(SDL_INIT_JOYSTICK)) return false;
+  int count = SDL_NumJoysticks();
+  for (int i = 0; i < count; ++i) {
+    gJoystick = SDL_JoystickOpen(i);
+    if (gJoystick) return true;
+  }
+  return false;
+}
+
+void CloseJoystick() {
+  if (gJoystick) SDL_JoystickClose(gJoystick);
+  gJoystick = nullptr;
+}
+
+bool HasJoystick() { return gJoystick != nullptr; }
+
+bool LoadInputReplay(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "input replay: cannot read %s\n", path.c_str());
+    return false;
+  }
+  Replay parsed;
+  std::string line;
+  int lineNo = 0;
+  std::uint32_t last = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    std::size_t hash = line.find('#');
+    std::string body = line.substr(0, hash);
+    std::istringstream words(body);
+    std::string timeWord, what;
+    if (!(words >> timeWord)) continue;
+    char* end = nullptr;
+    unsigned long at = std::strtoul(timeWord.c_str(), &end, 10);
+    bool ok = end && !*end && (words >> what) && at >= last;
+    ReplayEvent ev{static_cast<std::uint32_t>(at), InputRecord{}};
+    InputRecord& r = ev.record;
+    std::string a, b;
+    if (ok && (what == "keydown" || what == "keyup")) {
+      r.kind = what == "keydown" ? InputKind::KeyDown : InputKind::KeyUp;
+      ok = (words >> a) && ParseKey(a, &r.scancode);
+    } else if (ok && what == "text") {
+      r.kind = InputKind::Text;
+      ok = static_cast<bool>(words >> a) && a.size() < sizeof r.text;
+      if (ok) std::memcpy(r.text, a.c_str(), a.size() + 1);
+    } else if (ok && what == "move") {
+      r.kind = InputKind::MouseMove;
+      ok = static_cast<bool>(words >> r.x >> r.y);
+      r.dx = r.x - parsed.x;
+      r.dy = r.y - parsed.y;
+      parsed.x = r.x;
+      parsed.y = r.y;
+    } else if (ok && (what == "down" || what == "up")) {
+      r.kind = what == "down" ? InputKind::MouseButtonDown : InputKind::MouseButtonUp;
+      ok = (words >> a) && ParseButton(a, &r.button);
+      r.x = parsed.x;
+      r.y = parsed.y;
+    } else if (ok && what == "wheel") {
+      r.kind = InputKind::MouseWheel;
+      ok = static_cast<bool>(words >> r.wheel);
+    } else {
+      ok = false;
+    }
+    if (!ok || (words >> b)) {
+      std::fprintf(stderr, "input replay: %s:%d: not understood: %s\n", path.c_str(), lineNo, line.c_str());
+      return false;
+    }
+    last = ev.atMs;
+    parsed.events.push_back(ev);
+  }
+  Replay& replay = GetReplay();
+  replay.events = std::move(parsed.events);
+  replay.next = 0;
+  replay.started = false;
+  return true;
+}
+
+bool LoadInputReplayFromEnvironment() {
+  Replay& replay = GetReplay();
+  if (replay.environmentTried) return true;
+  replay.environmentTried = true;
+  const char* path = std::getenv("QM_INPUT_REPLAY");
+  if (!path || !*path) return true;
+  return LoadInputReplay(path);
+}
+
+std::size_t PendingReplayEvents() {
+  const Replay& replay = GetReplay();
+  return replay.events.size() - replay.next;
+}
+
+}  // namespace platform

@@ -1,0 +1,234 @@
+// The model dictionary, clumps and CPU skinning, on an engine that draws nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "headless_engine.h"
+#include "model_fixtures.h"
+#include "models/animation.h"
+#include "models/clump.h"
+#include "models/collision_model.h"
+#include "models/model_dictionary.h"
+#include "models/skeleton.h"
+
+using namespace models_test;
+
+namespace {
+
+void ExpectNear(const float* got, Vector3 want, const char* what) {
+  EXPECT_NEAR(got[0], want.x, 1e-4f) << what;
+  EXPECT_NEAR(got[1], want.y, 1e-4f) << what;
+  EXPECT_NEAR(got[2], want.z, 1e-4f) << what;
+}
+
+class DictionaryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartLogAndVfs();
+    std::filesystem::remove_all("Actors");
+    std::filesystem::create_directories("Actors");
+    StartHeadlessEngine();
+    dict_ = std::make_unique<Model3DDictionary>();
+  }
+  void TearDown() override {
+    dict_.reset();
+    ReleaseModule<Engine>();
+  }
+  std::unique_ptr<Model3DDictionary> dict_;
+};
+
+TEST_F(DictionaryTest, ModelsAreSharedByNameWithoutRegardToCase) {
+  WriteText("Actors/Man.qmm", WriteModelDocument(TwoBoneBar()));
+  Clump* a = dict_->CreateClump("Actors/Man.qmm");
+  Clump* b = dict_->CreateClump("ACTORS/MAN.QMM");
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(dict_->GetModelCount(), 1);
+  EXPECT_EQ(dict_->GetInstanceCount("actors/man.qmm"), 2);
+  EXPECT_EQ(LogText().find("Loading fbs file"), LogText().rfind("Loading fbs file")) << "read once";
+  ASSERT_TRUE(a->GetSkeleton() && b->GetSkeleton());
+  EXPECT_NE(a->GetSkeleton(), b->GetSkeleton()) << "each instance owns its skeleton";
+  EXPECT_EQ(a->GetNodeCount(), 1);
+  EXPECT_EQ(a->GetVertexTotal(), 3);
+  EXPECT_EQ(a->GetTriangleTotal(), 1);
+  dict_->ReleaseClump(a);
+  EXPECT_EQ(dict_->GetInstanceCount("Actors/Man.qmm"), 1);
+  EXPECT_EQ(dict_->GetModelCount(), 1) << "the model stays loaded";
+}
+
+TEST_F(DictionaryTest, DetailLevelsUntilOneIsMissingOrOfAnotherVersion) {
+  WriteText("Actors/Man.qmm", WriteModelDocument(TwoBoneBar()));
+  WriteText("Actors/Man_l1.qmm", WriteModelDocument(TwoBoneBar()));
+  WriteText("Actors/Man_l2.qmm", WriteModelDocument(TwoBoneBar()));
+  WriteText("Actors/Man_l4.qmm", WriteModelDocument(TwoBoneBar()));
+  Clump* c = dict_->CreateClump("Actors/Man.qmm");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->GetLevelCount(), 3) << "levels 1 and 2, not 3 (nor 4 after the gap)";
+  EXPECT_EQ(c->GetNodeCount(2), 1);
+
+  ModelDocument v2 = TwoBoneBar();
+  v2.version = 2;
+  WriteText("Actors/Woman.qmm", WriteModelDocument(TwoBoneBar()));
+  WriteText("Actors/Woman_l1.qmm", WriteModelDocument(TwoBoneBar()));
+  WriteText("Actors/Woman_l2.qmm", WriteModelDocument(v2));
+  WriteText("Actors/Woman_l3.qmm", WriteModelDocument(TwoBoneBar()));
+  Clump* w = dict_->CreateClump("Actors/Woman.qmm");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->GetLevelCount(), 2) << "a version 2 level file ends the list";
+
+  v2.version = 3;
+  WriteText("Actors/Old.qmm", WriteModelDocument(v2));
+  ClearLog();
+  EXPECT_EQ(dict_->CreateClump("Actors/Old.qmm"), nullptr);
+  EXPECT_NE(LogText().find("[MODEL3DDICT]: Invalid clump version: 3. Current version: 1."), std::string::npos);
+}
+
+TEST_F(DictionaryTest, LevelOfDetailByDistance) {
+  // Quality 1, radius 1: level 1 from a distance of 6 on.
+  EXPECT_EQ(ChooseDetailLevel(5.99f * 5.99f, 1, 1, 3), 0);
+  EXPECT_EQ(ChooseDetailLevel(36, 1, 1, 3), 1);
+  EXPECT_EQ(ChooseDetailLevel(36 * 2, 1, 1, 3), 2);
+  EXPECT_EQ(ChooseDetailLevel(36 * 50, 1, 1, 3), 2) << "clamped to the last level";
+  EXPECT_EQ(ChooseDetailLevel(36, 1, 0, 3), 2) << "low quality switches sooner";
+  EXPECT_EQ(ChooseDetailLevel(36, 1, 2, 3), 0) << "high quality later";
+  EXPECT_EQ(ChooseDetailLevel(1e6f, 1, 1, 1), 0) << "one level: always 0";
+
+  WriteText("Actors/Man.qmm", WriteModelDocument(TwoBoneBar()));
+  WriteText("Actors/Man_l1.qmm", WriteModelDocument(TwoBoneBar()));
+  Clump* c = dict_->CreateClump("Actors/Man.qmm");
+  ASSERT_TRUE(c);
+  const Sphere s = c->GetBoundingSphere();
+  const Vector3 away = s.centre + Vector3{0, 0, 6.001f * s.radius};
+  EXPECT_EQ(c->ChooseLevel(s.centre + Vector3{0, 0, 5.9f * s.radius}, true, 1), 0);
+  EXPECT_EQ(c->ChooseLevel(away, true, 1), 1);
+  EXPECT_EQ(c->GetChosenLevel(), 1);
+  EXPECT_EQ(c->ChooseLevel(away, false, 1), 0) << "with the switch off level 0 is drawn";
+}
+
+TEST_F(DictionaryTest, AnimationsAreCountedByBaseName) {
+  WriteText("Actors/Bend.anim", WriteAnimationDocument(BendTip()));
+  Animation* a = dict_->AddAnimation("Actors/Bend.anim");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->GetName(), "Bend");
+  EXPECT_FLOAT_EQ(a->GetLength(), 2.0f) << "20 frames at 10 per second";
+  EXPECT_EQ(dict_->AddAnimation("other/BEND.anim"), a) << "shared by base name";
+  dict_->RemoveAnimation(a);
+  EXPECT_EQ(dict_->GetAnimationCount(), 1) << "added twice, removed once: kept";
+  dict_->RemoveAnimation(a);
+  EXPECT_EQ(dict_->GetAnimationCount(), 0);
+  EXPECT_NE(LogText().find("[MODEL3DDICT]: Animation 'Bend' removed from dictionary."), std::string::npos);
+  ClearLog();
+  EXPECT_EQ(dict_->AddAnimation("Actors/None.anim"), nullptr);
+  EXPECT_NE(LogText().find("[MODEL3DDICT]: Failed to read the animation file."), std::string::npos);
+}
+
+TEST_F(DictionaryTest, TwoBoneSkinBentNinetyDegrees) {
+  WriteText("Actors/Bar.qmm", WriteModelDocument(TwoBoneBar()));
+  WriteText("Actors/Bend.anim", WriteAnimationDocument(BendTip("tip")));
+  Clump* c = dict_->CreateClump("Actors/Bar.qmm");
+  Animation* bend = dict_->AddAnimation("Actors/Bend.anim");
+  ASSERT_TRUE(c && bend);
+  c->SetAnimation(bend, false);
+  ASSERT_EQ(c->GetSkeleton()->GetAnimation(), bend) << LogText();
+  dict_->UpdateAnimations(1.0f);  // frame 10: the tip has turned 90 degrees
+  dict_->UpdatePoses();
+  auto* mesh = dynamic_cast<MeshOpenGL*>(c->GetModelNode(0)->GetMeshes()[0]);
+  ASSERT_TRUE(mesh && mesh->IsSkinned());
+  ASSERT_TRUE(mesh->SkinVertices(*c->GetSkeleton()));
+  const auto& v = mesh->skinnedVertices();
+  ExpectNear(v[0].position, {0, 0.5f, 0}, "root vertex stays");
+  ExpectNear(v[1].position, {-0.5f, 1, 0}, "tip vertex swings to -x");
+  ExpectNear(v[1].normal, {0, 1, 0}, "its normal turns with it");
+  ExpectNear(v[2].position, {0.1f, 1.1f, 0}, "the shared vertex blends half and half");
+  EXPECT_EQ(v[1].tex0[0], 1.0f) << "texture coordinates are kept";
+
+  c->StopAnimation();
+  dict_->UpdatePoses();
+  mesh->SkinVertices(*c->GetSkeleton());
+  ExpectNear(mesh->skinnedVertices()[1].position, {0, 1.5f, 0}, "bind pose after stopping");
+  dict_->RemoveAnimation(bend);
+}
+
+TEST(SkinTest, KeepsTheFourHeaviestInfluencesAndNormalizes) {
+  SkinOpenGL skin(2, 6);
+  const std::uint32_t v0[] = {0};
+  for (int bone = 0; bone < 5; ++bone) {
+    const float w[] = {0.1f * static_cast<float>(bone + 1)};  // 0.1 .. 0.5
+    skin.SetBoneInfluences(bone, 1, v0, w);
+  }
+  const float again[] = {0.9f};
+  skin.SetBoneInfluences(4, 1, v0, again);  // held already: skipped
+  const std::uint32_t outside[] = {7};
+  skin.SetBoneInfluences(5, 1, outside, again);  // no such vertex: ignored
+  const float negative[] = {-1.0f};
+  const std::uint32_t v1[] = {1};
+  skin.SetBoneInfluences(5, 1, v1, negative);
+  EXPECT_EQ(skin.GetMaxInfluences(), 4);
+  skin.NormalizeWeights();
+  float sum = 0;
+  for (int s = 0; s < 4; ++s) {
+    EXPECT_NE(skin.GetBones(0)[s], 0u) << "the lightest influence (bone 0) was replaced";
+    sum += skin.GetWeights(0)[s];
+  }
+  EXPECT_NEAR(sum, 1.0f, 1e-6f);
+  EXPECT_EQ(skin.GetWeights(1)[0], 0.0f) << "negative weights are not kept";
+}
+
+TEST_F(DictionaryTest, RefusesLoopsAndUnknownBones) {
+  ModelDocument loop = TwoBoneBar();
+  loop.bones.push_back({2, "A", "B", {0, 0, 0}, {0, 0, 0}, 0});
+  loop.bones.push_back({3, "B", "A", {0, 0, 0}, {0, 0, 0}, 0});
+  WriteText("Actors/Loop.qmm", WriteModelDocument(loop));
+  EXPECT_EQ(dict_->CreateClump("Actors/Loop.qmm"), nullptr);
+  EXPECT_NE(LogText().find("[MODEL3DDICT]: ERROR The bone hierarchy of Actors/Loop.qmm loops"), std::string::npos)
+      << LogText();
+
+  // A level file without skeleton whose assignments name a bone the model lacks.
+  ModelDocument lod = TwoBoneBar();
+  lod.bones.clear();
+  lod.subMeshes[0].assignments[1].bone = 9;
+  WriteText("Actors/Bar.qmm", WriteModelDocument(TwoBoneBar()));
+  WriteText("Actors/Bar_l1.qmm", WriteModelDocument(lod));
+  Clump* c = dict_->CreateClump("Actors/Bar.qmm");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->GetLevelCount(), 1);
+  EXPECT_NE(LogText().find("names bone 9; the skeleton has 2 bones"), std::string::npos);
+}
+
+TEST_F(DictionaryTest, CollisionModelFollowsTheBones) {
+  WriteText("Actors/Bar.qmm", WriteModelDocument(TwoBoneBar()));
+  WriteText("Actors/Bend.anim", WriteAnimationDocument(BendTip()));
+  Clump* c = dict_->CreateClump("Actors/Bar.qmm");
+  ASSERT_TRUE(c);
+  auto model = std::make_unique<CollisionModel>();
+  model->AddSphere(1, {0, 0.5f, 0}, 0.25f);
+  model->AddBox(0, {0, 0, 0}, {-0.1f, 0, -0.1f}, {0.1f, 0.5f, 0.1f});
+  model->AddSphere(7, {0, 0, 0}, 1.0f);  // no such bone: placed by the node alone
+  ASSERT_TRUE(model->Save("Actors/Bar.cmo"));
+  auto loaded = std::make_unique<CollisionModel>();
+  ASSERT_TRUE(loaded->Load("Actors/Bar.cmo"));
+  ASSERT_EQ(loaded->GetPrimitiveCount(), 3);
+  c->SetCollisionModel(std::move(loaded));
+  c->GetNode()->SetPosition({10, 0, 0});
+  Animation* bend = dict_->AddAnimation("Actors/Bend.anim");
+  c->SetAnimation(bend, false);
+  dict_->UpdateAnimations(1.0f);
+  dict_->UpdatePoses();
+  CollisionModel* posed = c->GetCollisionModel();
+  ASSERT_EQ(posed->GetOwner(), c);
+  const Vector3 centre = posed->GetPosedSphere(0).centre;
+  EXPECT_NEAR(centre.x, 9.5f, 1e-4f) << "the tip's sphere swung to -x with the bone";
+  EXPECT_NEAR(centre.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(posed->GetPosedBox(1).centre.y, 0.25f, 1e-4f);
+  EXPECT_NEAR(posed->GetPosedSphere(2).centre.x, 10.0f, 1e-4f);
+  EXPECT_TRUE(posed->IsHitBy({{9.5f, 1.0f, -5}, {9.5f, 1.0f, 5}}));
+  EXPECT_FALSE(posed->IsHitBy({{20, 20, -5}, {20, 20, 5}}));
+
+  const std::uint8_t truncated[] = {1, 0, 0, 0, 5, 0, 0, 0, 1, 2, 3};
+  CollisionModel bad;
+  EXPECT_FALSE(bad.LoadFromMemory(truncated));
+  EXPECT_EQ(bad.GetPrimitiveCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,601 @@
+// qmtool import: a skinned, animated model (anything Assimp reads: Ogre meshes with
+// their skeleton, glTF, FBX, Collada) becomes a model document, one animation document
+// per chosen clip, the animation-database entries for them and a collision model.
+//
+// The runtime's frame is left-handed with y up and a character facing +z at yaw 0. The
+// importer finds the source's forward direction from the feet (toe bones ahead of the
+// ankles) or takes --forward, mirrors the one horizontal axis that makes the frame
+// left-handed (which also turns the source's counter-clockwise front faces into the
+// clockwise ones the engine expects), scales the model to --height and stands it on
+// y = 0. An extra root bone carries every source root, so the runtime's rule that an
+// animation keeps only the height of its first bone never moves the character.
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "core/binary_reader.h"
+#include "databases/animation_database.h"
+#include "models/animation.h"
+#include "models/collision_model.h"
+#include "models/model_reader.h"
+#include "models/model_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRootBoneName = "QmRoot";
+constexpr int kFrameRate = 30;
+constexpr float kDefaultHeight = 180.0f;
+// A bone is "major" (gets a collision primitive) when it carries this many vertices
+// with at least half their weight.
+constexpr int kMajorBoneVertices = 60;
+
+struct ClipChoice {
+  std::string name;  // database name ("WALK")
+  std::string clip;  // clip in the source ("Walk")
+  bool loop = true;
+};
+
+struct Options {
+  std::string input;
+  std::string outDir;
+  std::string modelName;   // file title of the outputs
+  std::string modelPath;   // the model's name as the game's entities give it
+  std::string texture;     // replaces the source's diffuse texture
+  float height = kDefaultHeight;
+  int forward = 0;         // 0 find it, else +3 / -3 for +z / -z, +1 / -1 for +x / -x
+  bool flipV = false;
+  bool allClips = false;
+  std::vector<ClipChoice> clips;
+};
+
+// Engine transform from an Assimp one: the frame change c (a diagonal mirror or axis
+// swap as a matrix acting on column vectors), the scale for translations.
+struct FrameChange {
+  float m[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // column-vector form
+  float scale = 1;
+  Vector3 offset;  // added to positions in model space (top-level bones and vertices)
+
+  Vector3 Point(const aiVector3D& p) const { return Direction(p) * scale + offset; }
+  Vector3 Direction(const aiVector3D& v) const {
+    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
+  }
+  // The engine (row-vector) form of c R c^-1 with c orthonormal.
+  Matrix Rotation(const aiMatrix3x3& r) const {
+    const float a[3][3] = {{r.a1, r.a2, r.a3}, {r.b1, r.b2, r.b3}, {r.c1, r.c2, r.c3}};
+    float t[3][3], out[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        t[i][j] = 0;
+        for (int k = 0; k < 3; ++k) t[i][j] += m[i][k] * a[k][j];
+      }
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) {
+        out[i][j] = 0;
+        for (int k = 0; k < 3; ++k) out[i][j] += t[i][k] * m[j][k];  // times c transposed
+      }
+    Matrix result;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) result.r[i * 3 + j] = out[j][i];  // row vectors: transpose
+    return result;
+  }
+  Matrix Transform(const aiMatrix4x4& t, bool topLevel) const {
+    Matrix result = Rotation(aiMatrix3x3(t));
+    const aiVector3D p(t.a4, t.b4, t.c4);
+    result.t = topLevel ? Point(p) : Direction(p) * scale;
+    return result;
+  }
+};
+
+std::string SafeName(const std::string& name, const char* prefix) {
+  // FBS reads a value as text only when it begins with a letter; quotes cannot appear.
+  std::string out;
+  for (char c : name) out += (c == '"' || static_cast<unsigned char>(c) < 32) ? '_' : c;
+  if (out.empty() || !std::isalpha(static_cast<unsigned char>(out[0]))) out = prefix + out;
+  return out;
+}
+
+std::string FileSafe(const std::string& name) {
+  // The dictionary keys animations by the file title, which ends at the first dot.
+  std::string out;
+  for (char c : name) out += std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' ? c : '_';
+  return out;
+}
+
+void AxisAngle(const Matrix& m, Vector3* axis, float* angle) {
+  QuaternionToAxisAngle(QuaternionFromRotation(m), axis, angle);
+  if (std::fabs(*angle) < 1e-7f) {
+    *axis = {};
+    *angle = 0;
+  }
+}
+
+struct SkeletonBone {
+  std::string name;       // as written (safe)
+  std::string source;     // node name in the source
+  int parent = -1;
+  const aiNode* node = nullptr;
+  Matrix local;           // bind local, engine frame
+  bool topLevel = false;  // child of the extra root
+};
+
+class Importer {
+ public:
+  explicit Importer(const Options& o) : options_(o) {}
+  int Run();
+
+ private:
+  bool CollectSkeleton();
+  void ChooseFrame();
+  bool WriteModel();
+  bool WriteAnimations();
+  bool WriteCollision();
+  bool WriteDatabase();
+  Matrix SampleNode(const aiNodeAnim* channel, double ticks, bool topLevel) const;
+
+  Options options_;
+  Assimp::Importer importer_;
+  const aiScene* scene_ = nullptr;
+  FrameChange frame_;
+  std::vector<SkeletonBone> bones_;
+  std::map<std::string, int> boneIndex_;  // by source name
+  std::vector<Matrix> bindWorld_;
+  ModelDocument model_;
+  std::vector<std::pair<ClipChoice, std::string>> written_;  // choice, file name
+};
+
+aiMatrix4x4 NodeWorld(const aiNode* n) {
+  aiMatrix4x4 m = n->mTransformation;
+  for (const aiNode* p = n->mParent; p; p = p->mParent) m = p->mTransformation * m;
+  return m;
+}
+
+bool Importer::CollectSkeleton() {
+  std::set<std::string> used;
+  for (unsigned i = 0; i < scene_->mNumMeshes; ++i) {
+    const aiMesh* mesh = scene_->mMeshes[i];
+    for (unsigned b = 0; b < mesh->mNumBones; ++b) used.insert(mesh->mBones[b]->mName.C_Str());
+  }
+  if (used.empty()) return true;
+  // Each source root of a tree holding a used bone hangs below the extra root, with all
+  // of its tree (helper bones too: the clips animate them).
+  std::set<const aiNode*> tops;
+  for (const std::string& name : used) {
+    const aiNode* n = scene_->mRootNode->FindNode(name.c_str());
+    if (!n) continue;
+    while (n->mParent && n->mParent != scene_->mRootNode) n = n->mParent;
+    tops.insert(n);
+  }
+  // Every other top-level tree that clips animate comes along too (IK helpers).
+  for (unsigned i = 0; i < scene_->mRootNode->mNumChildren; ++i) {
+    const aiNode* child = scene_->mRootNode->mChildren[i];
+    if (child->mNumMeshes == 0) tops.insert(child);
+  }
+  bones_.push_back({kRootBoneName, "", -1, nullptr, Matrix(), false});
+  std::set<std::string> names{kRootBoneName};
+  std::vector<std::pair<const aiNode*, int>> stack;
+  for (unsigned i = scene_->mRootNode->mNumChildren; i-- > 0;) {
+    const aiNode* child = scene_->mRootNode->mChildren[i];
+    if (tops.count(child)) stack.push_back({child, 0});
+  }
+  while (!stack.empty()) {
+    auto [node, parent] = stack.back();
+    stack.pop_back();
+    SkeletonBone bone;
+    bone.source = node->mName.C_Str();
+    bone.name = SafeName(bone.source, "B");
+    while (names.count(bone.name)) bone.name += "_";
+    names.insert(bone.name);
+    bone.parent = parent;
+    bone.node = node;
+    bone.topLevel = parent == 0;
+    const int index = static_cast<int>(bones_.size());
+    boneIndex_[bone.source] = index;
+    bones_.push_back(bone);
+    for (unsigned i = node->mNumChildren; i-- > 0;) stack.push_back({node->mChildren[i], index});
+  }
+  return true;
+}
+
+void Importer::ChooseFrame() {
+  // Forward: the average of toe minus ankle positions in the source, else --forward.
+  aiVector3D forward(0, 0, 1);
+  bool found = false;
+  if (options_.forward == 0) {
+    aiVector3D sum(0, 0, 0);
+    for (const SkeletonBone& b : bones_) {
+      if (!b.node) continue;
+      std::string lower = b.source;
+      std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+      if (lower.find("toe") == std::string::npos && lower.find("foot_tip") == std::string::npos) continue;
+      const aiNode* parent = b.node->mParent;
+      if (!parent) continue;
+      const aiMatrix4x4 tip = NodeWorld(b.node), base = NodeWorld(parent);
+      sum += aiVector3D(tip.a4 - base.a4, 0, tip.c4 - base.c4);
+      found = true;
+    }
+    if (found && sum.Length() > 0) {
+      forward = std::fabs(sum.x) > std::fabs(sum.z) ? aiVector3D(sum.x > 0 ? 1.f : -1.f, 0, 0)
+                                                     : aiVector3D(0, 0, sum.z > 0 ? 1.f : -1.f);
+    }
+  } else {
+    const int a = std::abs(options_.forward);
+    const float s = options_.forward > 0 ? 1.f : -1.f;
+    forward = a == 1 ? aiVector3D(s, 0, 0) : aiVector3D(0, 0, s);
+  }
+  // Source is right-handed y-up: map forward to +z and mirror the side axis.
+  // Rows of c give engine x, y, z from source coordinates.
+  const aiVector3D up(0, 1, 0);
+  const aiVector3D side = up ^ forward;  // right-handed: up x forward = the source's left
+  // Engine x is the character's right (left-handed, facing +z): minus the source's left.
+  float (*c)[3] = frame_.m;
+  c[0][0] = -side.x, c[0][1] = -side.y, c[0][2] = -side.z;
+  c[1][0] = up.x, c[1][1] = up.y, c[1][2] = up.z;
+  c[2][0] = forward.x, c[2][1] = forward.y, c[2][2] = forward.z;
+  std::printf("import: forward is source (%g %g %g)%s\n", forward.x, forward.y, forward.z,
+              options_.forward ? " (given)" : found ? " (from the feet)" : " (default)");
+
+  // Scale and floor from the bind-pose vertices.
+  float lo = 1e30f, hi = -1e30f;
+  for (unsigned i = 0; i < scene_->mNumMeshes; ++i) {
+    const aiMesh* mesh = scene_->mMeshes[i];
+    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+      const Vector3 p = frame_.Direction(mesh->mVertices[v]);
+      lo = std::min(lo, p.y);
+      hi = std::max(hi, p.y);
+    }
+  }
+  frame_.scale = hi > lo ? options_.height / (hi - lo) : 1.0f;
+  frame_.offset = {0, -lo * frame_.scale, 0};
+}
+
+bool Importer::WriteModel() {
+  // Bind locals and worlds.
+  bindWorld_.assign(bones_.size(), Matrix());
+  for (std::size_t i = 1; i < bones_.size(); ++i) {
+    SkeletonBone& b = bones_[i];
+    b.local = frame_.Transform(b.node->mTransformation, b.topLevel);
+    bindWorld_[i] = Matrix::Multiply(b.local, bindWorld_[b.parent]);
+  }
+  for (std::size_t i = 0; i < bones_.size(); ++i) {
+    ModelReader::BoneRecord record;
+    record.id = static_cast<int>(i);
+    record.name = bones_[i].name;
+    record.parent = bones_[i].parent >= 0 ? bones_[bones_[i].parent].name : "";
+    record.position = bones_[i].local.t;
+    AxisAngle(bones_[i].local, &record.axis, &record.angle);
+    model_.bones.push_back(record);
+  }
+
+  // Materials: one per source material used.
+  const std::string textureDir = options_.outDir + "/Textures";
+  fs::create_directories(textureDir);
+  for (unsigned i = 0; i < scene_->mNumMaterials; ++i) {
+    const aiMaterial* source = scene_->mMaterials[i];
+    ModelReader::MaterialRecord m;
+    aiString name;
+    source->Get(AI_MATKEY_NAME, name);
+    m.name = SafeName(name.C_Str(), "M");
+    m.ambient[0] = m.ambient[1] = m.ambient[2] = 0.6f;
+    aiString tex;
+    std::string texturePath = options_.texture;
+    if (texturePath.empty() && source->GetTexture(aiTextureType_DIFFUSE, 0, &tex) == AI_SUCCESS) {
+      texturePath = (fs::path(options_.input).parent_path() / tex.C_Str()).string();
+    }
+    if (!texturePath.empty()) {
+      std::error_code ec;
+      fs::copy_file(texturePath, textureDir + "/" + fs::path(texturePath).filename().string(),
+                    fs::copy_options::overwrite_existing, ec);
+      if (ec) std::fprintf(stderr, "import: cannot copy texture %s: %s\n", texturePath.c_str(), ec.message().c_str());
+      m.texture = SafeName(fs::path(texturePath).filename().string(), "T");
+    }
+    model_.materials.push_back(m);
+  }
+
+  for (unsigned i = 0; i < scene_->mNumMeshes; ++i) {
+    const aiMesh* mesh = scene_->mMeshes[i];
+    ModelReader::SubMesh sub;
+    sub.material = model_.materials.empty() ? "Default" : model_.materials[mesh->mMaterialIndex].name;
+    sub.vertexCount = static_cast<int>(mesh->mNumVertices);
+    sub.use32BitIndexes = mesh->mNumVertices > 65535;
+    sub.texCoordSets = std::min<int>(mesh->GetNumUVChannels(), 2);
+    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+      ModelReader::Vertex vertex;
+      const Vector3 p = frame_.Point(mesh->mVertices[v]);
+      Vector3 n = mesh->HasNormals() ? frame_.Direction(mesh->mNormals[v]) : Vector3{0, 1, 0};
+      n.Normalize();
+      vertex.position[0] = p.x, vertex.position[1] = p.y, vertex.position[2] = p.z;
+      vertex.normal[0] = n.x, vertex.normal[1] = n.y, vertex.normal[2] = n.z;
+      for (int s = 0; s < sub.texCoordSets; ++s) {
+        vertex.texCoords[s][0] = mesh->mTextureCoords[s][v].x;
+        vertex.texCoords[s][1] = options_.flipV ? 1.0f - mesh->mTextureCoords[s][v].y : mesh->mTextureCoords[s][v].y;
+      }
+      sub.vertices.push_back(vertex);
+    }
+    for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+      const aiFace& face = mesh->mFaces[f];
+      if (face.mNumIndices != 3) continue;
+      // The mirror already made the source's front faces clockwise, as the engine's are.
+      for (int k = 0; k < 3; ++k) sub.indices.push_back(face.mIndices[k]);
+    }
+    sub.faceCount = static_cast<int>(sub.indices.size() / 3);
+    for (unsigned b = 0; b < mesh->mNumBones; ++b) {
+      const aiBone* bone = mesh->mBones[b];
+      auto it = boneIndex_.find(bone->mName.C_Str());
+      if (it == boneIndex_.end()) continue;
+      for (unsigned w = 0; w < bone->mNumWeights; ++w) {
+        if (bone->mWeights[w].mWeight <= 0) continue;
+        sub.assignments.push_back({bone->mWeights[w].mVertexId, static_cast<std::uint32_t>(it->second),
+                                   bone->mWeights[w].mWeight});
+      }
+    }
+    sub.hasBoneAssignments = !sub.assignments.empty();
+    model_.subMeshes.push_back(std::move(sub));
+  }
+
+  const std::string text = WriteModelDocument(model_);
+  const std::string path = options_.outDir + "/" + options_.modelName + ".qmm";
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  // Verify with the runtime's own reader.
+  ModelReader check;
+  if (!check.OpenFromMemory(text)) {
+    std::fprintf(stderr, "import: the written model does not read back\n");
+    return false;
+  }
+  std::printf("import: %s: %d sub-meshes, %d bones, %d materials\n", path.c_str(), check.GetSubMeshCount(),
+              check.GetBoneCount(), check.GetMaterialCount());
+  return true;
+}
+
+Matrix Importer::SampleNode(const aiNodeAnim* ch, double t, bool topLevel) const {
+  auto lerpKey = [t](const aiVectorKey* keys, unsigned n) {
+    if (n == 0) return aiVector3D(0, 0, 0);
+    if (t <= keys[0].mTime) return keys[0].mValue;
+    for (unsigned i = 1; i < n; ++i) {
+      if (keys[i].mTime >= t) {
+        const double u = (t - keys[i - 1].mTime) / (keys[i].mTime - keys[i - 1].mTime);
+        return keys[i - 1].mValue + (keys[i].mValue - keys[i - 1].mValue) * static_cast<float>(u);
+      }
+    }
+    return keys[n - 1].mValue;
+  };
+  aiQuaternion q;
+  const unsigned nr = ch->mNumRotationKeys;
+  if (nr > 0) {
+    q = ch->mRotationKeys[nr - 1].mValue;
+    if (t <= ch->mRotationKeys[0].mTime) q = ch->mRotationKeys[0].mValue;
+    for (unsigned i = 1; i < nr; ++i) {
+      if (ch->mRotationKeys[i].mTime >= t && t > ch->mRotationKeys[0].mTime) {
+        const double u = (t - ch->mRotationKeys[i - 1].mTime) / (ch->mRotationKeys[i].mTime - ch->mRotationKeys[i - 1].mTime);
+        aiQuaternion::Interpolate(q, ch->mRotationKeys[i - 1].mValue, ch->mRotationKeys[i].mValue, static_cast<float>(u));
+        break;
+      }
+    }
+  }
+  q.Normalize();
+  const aiVector3D p = lerpKey(ch->mPositionKeys, ch->mNumPositionKeys);
+  aiMatrix4x4 m(aiVector3D(1, 1, 1), q, p);
+  return frame_.Transform(m, topLevel);
+}
+
+bool Importer::WriteAnimations() {
+  std::vector<ClipChoice> choices = options_.clips;
+  if (options_.allClips) {
+    for (unsigned i = 0; i < scene_->mNumAnimations; ++i) {
+      const std::string clip = scene_->mAnimations[i]->mName.C_Str();
+      bool listed = false;
+      for (const ClipChoice& c : choices) listed = listed || c.clip == clip;
+      if (!listed) choices.push_back({clip, clip, true});
+    }
+  }
+  for (const ClipChoice& choice : choices) {
+    const aiAnimation* anim = nullptr;
+    for (unsigned i = 0; i < scene_->mNumAnimations; ++i) {
+      if (choice.clip == scene_->mAnimations[i]->mName.C_Str()) anim = scene_->mAnimations[i];
+    }
+    if (!anim) {
+      std::fprintf(stderr, "import: no clip '%s' in %s\n", choice.clip.c_str(), options_.input.c_str());
+      return false;
+    }
+    const double tps = anim->mTicksPerSecond > 0 ? anim->mTicksPerSecond : 25.0;
+    AnimationDocument doc;
+    doc.name = SafeName(choice.clip, "A");
+    doc.frameRate = kFrameRate;
+    // Up to the last key: keys beyond the length would be dropped on reading.
+    doc.length = static_cast<int>(std::ceil(anim->mDuration / tps * kFrameRate - 1e-3));
+    if (doc.length < 0) doc.length = 0;
+    for (std::size_t i = 0; i < bones_.size(); ++i) {
+      AnimationReader::BasePose pose;
+      pose.id = static_cast<int>(i);
+      pose.name = bones_[i].name;
+      pose.position = bones_[i].local.t;
+      AxisAngle(bones_[i].local, &pose.axis, &pose.angle);
+      doc.bones.push_back(pose);
+    }
+    // One track per bone, in bone order; bones the clip leaves alone get an empty one.
+    for (std::size_t i = 0; i < bones_.size(); ++i) {
+      AnimationReader::Track track;
+      track.name = bones_[i].name;
+      const aiNodeAnim* channel = nullptr;
+      for (unsigned c = 0; c < anim->mNumChannels && i > 0; ++c) {
+        if (bones_[i].source == anim->mChannels[c]->mNodeName.C_Str()) channel = anim->mChannels[c];
+      }
+      if (channel) {
+        std::set<double> times;
+        for (unsigned k = 0; k < channel->mNumRotationKeys; ++k) times.insert(channel->mRotationKeys[k].mTime);
+        for (unsigned k = 0; k < channel->mNumPositionKeys; ++k) times.insert(channel->mPositionKeys[k].mTime);
+        const Matrix inverseBind = bones_[i].local.InverseRigid();
+        for (double ticks : times) {
+          const Matrix key = SampleNode(channel, ticks, bones_[i].topLevel);
+          // The runtime applies the key before the bind local: key = A x bind.
+          const Matrix delta = Matrix::Multiply(key, inverseBind);
+          AnimationReader::Keyframe frame;
+          frame.time = static_cast<float>(ticks / tps * kFrameRate);
+          frame.translation = delta.t;
+          AxisAngle(delta, &frame.axis, &frame.angle);
+          track.keyframes.push_back(frame);
+        }
+      }
+      doc.tracks.push_back(std::move(track));
+    }
+    const std::string file = options_.modelName + "_" + FileSafe(choice.clip) + ".qma";
+    const std::string text = WriteAnimationDocument(doc);
+    std::ofstream(options_.outDir + "/" + file, std::ios::binary | std::ios::trunc) << text;
+    AnimationReader check;
+    if (!check.OpenFromMemory(text)) {
+      std::fprintf(stderr, "import: the written animation %s does not read back\n", file.c_str());
+      return false;
+    }
+    written_.push_back({choice, file});
+  }
+  std::printf("import: %zu animations\n", written_.size());
+  return true;
+}
+
+bool Importer::WriteCollision() {
+  if (bones_.size() < 2) return true;
+  // Per bone, the bind-pose box (in the bone's frame) of the vertices it mostly moves.
+  struct Extent {
+    Vector3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+    int count = 0;
+  };
+  std::vector<Extent> extents(bones_.size());
+  for (const ModelReader::SubMesh& sub : model_.subMeshes) {
+    for (const ModelReader::BoneAssignment& a : sub.assignments) {
+      if (a.weight < 0.5f) continue;
+      const float* p = sub.vertices[a.vertex].position;
+      const Vector3 local = bindWorld_[a.bone].InverseRigid().TransformPoint({p[0], p[1], p[2]});
+      Extent& e = extents[a.bone];
+      e.lo = {std::min(e.lo.x, local.x), std::min(e.lo.y, local.y), std::min(e.lo.z, local.z)};
+      e.hi = {std::max(e.hi.x, local.x), std::max(e.hi.y, local.y), std::max(e.hi.z, local.z)};
+      ++e.count;
+    }
+  }
+  CollisionModel collision;
+  for (std::size_t b = 0; b < extents.size(); ++b) {
+    const Extent& e = extents[b];
+    if (e.count < kMajorBoneVertices) continue;
+    std::string lower = bones_[b].source;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    if (lower.find("head") != std::string::npos) {
+      const Vector3 size = e.hi - e.lo;
+      collision.AddSphere(static_cast<int>(b), (e.lo + e.hi) * 0.5f, 0.5f * std::max({size.x, size.y, size.z}));
+    } else {
+      collision.AddBox(static_cast<int>(b), {0, 0, 0}, e.lo, e.hi);
+    }
+  }
+  const std::string path = options_.outDir + "/" + options_.modelName + ".cmo";
+  if (!collision.Save(path)) {
+    std::fprintf(stderr, "import: cannot write %s\n", path.c_str());
+    return false;
+  }
+  std::printf("import: %s: %d primitives\n", path.c_str(), collision.GetPrimitiveCount());
+  return true;
+}
+
+bool Importer::WriteDatabase() {
+  if (written_.empty()) return true;
+  const std::string folder = fs::path(options_.modelPath).parent_path().string();
+  AnimationSet set;
+  set.model = options_.modelPath;
+  std::string listing = "# model " + options_.modelPath + "\n# name file loop\n";
+  for (const auto& [choice, file] : written_) {
+    const std::string gamePath = folder.empty() ? file : folder + "/" + file;
+    set.entries.push_back({choice.name, gamePath, choice.loop});
+    listing += choice.name + " " + gamePath + " " + (choice.loop ? "1" : "0") + "\n";
+  }
+  const std::vector<AnimationSet> sets{set};
+  BinaryWriter out;
+  out.bytes() = AnimationDatabase::Encode(sets);
+  const std::string base = options_.outDir + "/" + options_.modelName;
+  std::ofstream(base + ".anims.txt", std::ios::binary | std::ios::trunc) << listing;
+  if (!out.SaveTo(base + ".adb")) return false;
+  std::printf("import: %s.adb and %s.anims.txt: %zu entries\n", base.c_str(), base.c_str(), set.entries.size());
+  return true;
+}
+
+int Importer::Run() {
+  scene_ = importer_.ReadFile(options_.input, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                                                  aiProcess_LimitBoneWeights | aiProcess_GenSmoothNormals);
+  if (!scene_ || !scene_->mRootNode) {
+    std::fprintf(stderr, "import: cannot read %s: %s\n", options_.input.c_str(), importer_.GetErrorString());
+    return 1;
+  }
+  fs::create_directories(options_.outDir);
+  if (!CollectSkeleton()) return 1;
+  ChooseFrame();
+  if (!WriteModel() || !WriteAnimations() || !WriteCollision() || !WriteDatabase()) return 1;
+  return 0;
+}
+
+int RunImport(const std::vector<std::string>& args) {
+  Options o;
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::string { return i + 1 < args.size() ? args[++i] : std::string(); };
+    if (a == "--name") {
+      o.modelName = value();
+    } else if (a == "--model-path") {
+      o.modelPath = value();
+    } else if (a == "--texture") {
+      o.texture = value();
+    } else if (a == "--height") {
+      o.height = std::strtof(value().c_str(), nullptr);
+    } else if (a == "--forward") {
+      const std::string f = value();
+      o.forward = f == "+x" ? 1 : f == "-x" ? -1 : f == "+z" ? 3 : f == "-z" ? -3 : 0;
+    } else if (a == "--flip-v") {
+      o.flipV = true;
+    } else if (a == "--all-clips") {
+      o.allClips = true;
+    } else if (a == "--clip") {
+      // NAME=Clip, NAME=Clip:once for a clip that does not loop.
+      const std::string spec = value();
+      const std::size_t eq = spec.find('=');
+      if (eq == std::string::npos) {
+        std::fprintf(stderr, "import: --clip wants NAME=Clip[:once], got '%s'\n", spec.c_str());
+        return 2;
+      }
+      ClipChoice c{spec.substr(0, eq), spec.substr(eq + 1), true};
+      if (c.clip.size() > 5 && c.clip.compare(c.clip.size() - 5, 5, ":once") == 0) {
+        c.clip.resize(c.clip.size() - 5);
+        c.loop = false;
+      }
+      o.clips.push_back(c);
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2 || !(o.height > 0)) {
+    std::fprintf(stderr, "usage: qmtool import <model file> <out dir> [--name N] [--model-path P] [--texture T]\n"
+                         "       [--height H] [--forward +z|-z|+x|-x] [--flip-v] [--clip NAME=Clip[:once]]... "
+                         "[--all-clips]\n");
+    return 2;
+  }
+  o.input = positional[0];
+  o.outDir = positional[1];
+  if (o.modelName.empty()) o.modelName = fs::path(o.input).stem().string();
+  if (o.modelPath.empty()) o.modelPath = o.modelName + ".qmm";
+  return Importer(o).Run();
+}
+
+const bool registered = RegisterCommand(
+    {"import", "<model> <out dir> [options]: model, animations, animation-database entries, collision model",
+     &RunImport});
+
+}  // namespace

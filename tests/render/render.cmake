@@ -1,0 +1,4 @@
+qm_test(render_unit_tests
+  SOURCES engine_test.cpp resources_test.cpp font_test.cpp
+  LIBS qm_render qm_render_opengl qm_platform qm_core PNG::PNG ZLIB::ZLIB
+  LABELS unit)

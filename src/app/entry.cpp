@@ -18,8 +18,8 @@ constexpr const char* kInstanceName = "Quenmoor";
 constexpr const char* kPreferencesFile = "Game.cfg";
 constexpr int kStartupFailed = 1;
 
-// Until the game object exists, a frame is the part of one that needs no game: the
-// time step and the present. The game's Frame() replaces Run() wholesale.
+// Until the game object exists, a frame does only what needs no game: the time step
+// and the present. The game's Frame() replaces Run() wholesale.
 class ShellFrame {
  public:
   // 1 ends the program, 0 goes on.

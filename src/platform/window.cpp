@@ -119,7 +119,7 @@ Viewport FitFrame(int drawableWidth, int drawableHeight, int frameWidth, int fra
   if (drawableWidth <= 0 || drawableHeight <= 0 || frameWidth <= 0 || frameHeight <= 0) {
     return Viewport{0, 0, std::max(frameWidth, 0), std::max(frameHeight, 0)};
   }
-  // Integer cross-multiplication keeps the exact cases (same aspect) free of rounding.
+  // Integer cross-multiplication keeps the exact cases (same ratio) free of rounding.
   Viewport v;
   if (std::int64_t(drawableWidth) * frameHeight <= std::int64_t(drawableHeight) * frameWidth) {
     v.width = drawableWidth;

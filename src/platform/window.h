@@ -65,7 +65,7 @@ class Window {
   int frameHeight_ = 480;
 };
 
-// The largest rectangle of the frame's aspect centred in the drawable (black bars
+// The largest rectangle of the frame's shape centred in the drawable (black bars
 // around it).
 Viewport FitFrame(int drawableWidth, int drawableHeight, int frameWidth, int frameHeight);
 

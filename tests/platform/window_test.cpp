@@ -23,7 +23,7 @@ void PrintTo(const FitCase& c, std::ostream* os) {
 
 class FitFrameTest : public testing::TestWithParam<FitCase> {};
 
-TEST_P(FitFrameTest, KeepsAspectCentred) {
+TEST_P(FitFrameTest, KeepsRatioCentred) {
   const FitCase& c = GetParam();
   Viewport v = FitFrame(c.drawableWidth, c.drawableHeight, 640, 480);
   EXPECT_EQ(v.x, c.expected.x);
@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Drawables, FitFrameTest,
                          testing::Values(FitCase{"Exact", 640, 480, {0, 0, 640, 480}},
                                          FitCase{"Wide1080p", 1920, 1080, {240, 0, 1440, 1080}},
                                          FitCase{"Tall5by4", 1280, 1024, {0, 32, 1280, 960}},
-                                         FitCase{"SameAspectLarger", 1024, 768, {0, 0, 1024, 768}},
+                                         FitCase{"SameRatioLarger", 1024, 768, {0, 0, 1024, 768}},
                                          FitCase{"Ultrawide", 3440, 1440, {760, 0, 1920, 1440}},
                                          FitCase{"OddRemainder", 1001, 480, {180, 0, 640, 480}},
                                          FitCase{"Empty", 0, 0, {0, 0, 640, 480}}),

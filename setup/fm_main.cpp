@@ -1,0 +1,324 @@
+#include "fm_main.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <fstream>
+
+#include "artwork.h"
+#include "fm_settings.h"
+#include "fm_video.h"
+#include "message_boxes.h"
+
+#ifndef QM_SETUP_WEB_PAGE
+#define QM_SETUP_WEB_PAGE "https://www.example.com/quenmoor/"
+#endif
+
+QString ProjectWebPage() { return QStringLiteral(QM_SETUP_WEB_PAGE); }
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
+}
+
+namespace {
+
+// The game's 8-bit texts are Latin-1; file names stay bytes and go to disk as such.
+QString FromGame(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
+QString Quoted(const std::string& text) { return QLatin1Char('"') + FromGame(text) + QLatin1Char('"'); }
+
+QPushButton* MakeButton(const QString& caption, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QLatin1String(name));
+  button->setFocusPolicy(Qt::ClickFocus);  // no tab stop
+  button->setMinimumHeight(30);
+  return button;
+}
+
+QLabel* MakeInfoLabel(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  return label;
+}
+
+}  // namespace
+
+TfmMain::TfmMain(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName(QStringLiteral("fmMain"));
+  setWindowTitle(QStringLiteral("Quenmoor Setup"));
+  setWindowIcon(DrawAppIcon());
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setSpacing(6);
+
+  auto* picturePanel = new QFrame(this);
+  picturePanel->setObjectName(QStringLiteral("Panel1"));
+  picturePanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  picturePanel->setLineWidth(1);
+  auto* pictureLayout = new QVBoxLayout(picturePanel);
+  pictureLayout->setContentsMargins(1, 1, 1, 1);
+  auto* picture = new QLabel(picturePanel);
+  picture->setObjectName(QStringLiteral("Image1"));
+  picture->setScaledContents(true);
+  picture->setPixmap(DrawBanner(QSize(400, 150)));
+  picture->setFixedHeight(150);
+  pictureLayout->addWidget(picture);
+  layout->addWidget(picturePanel);
+
+  auto makeBevelled = [this](const char* name, const QString& caption) {
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(QLatin1String(name));
+    label->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    label->setMargin(3);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+  };
+  lblProject_ = makeBevelled("lblProject", QStringLiteral("Project:"));
+  lblLang_ = makeBevelled("lblLang", QStringLiteral("Language:"));
+  layout->addWidget(lblProject_);
+  layout->addWidget(lblLang_);
+
+  auto* infoPanel = new QFrame(this);
+  infoPanel->setObjectName(QStringLiteral("Panel2"));
+  infoPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  auto* infoLayout = new QVBoxLayout(infoPanel);
+  infoLayout->setSpacing(4);
+  infoLayout->addWidget(MakeInfoLabel(
+      QStringLiteral("Get more information and learn how to become part of the project in"), infoPanel));
+  label2_ = new LinkLabel(ProjectWebPage(), infoPanel);
+  label2_->setObjectName(QStringLiteral("Label2"));
+  label2_->setAlignment(Qt::AlignHCenter);
+  label2_->setCursor(Qt::PointingHandCursor);
+  {
+    QFont font = label2_->font();
+    font.setBold(true);
+    font.setUnderline(true);
+    label2_->setFont(font);
+    QPalette palette = label2_->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 128));  // navy
+    label2_->setPalette(palette);
+  }
+  infoLayout->addWidget(label2_);
+  infoLayout->addWidget(MakeInfoLabel(
+      QStringLiteral("Please read carefully the document readme.pdf in the root directory of the application. "
+                     "It contains instructions for successfully run the game in your computer and a guide on "
+                     "how to play Quenmoor."),
+      infoPanel));
+  layout->addWidget(infoPanel);
+
+  QPushButton* play = MakeButton(QStringLiteral("Play game"), "Button1", this);
+  QPushButton* settings = MakeButton(QStringLiteral("Settings"), "Button2", this);
+  QPushButton* video = MakeButton(QStringLiteral("Intro video"), "Button3", this);
+  QPushButton* exitButton = MakeButton(QStringLiteral("Exit"), "Button4", this);
+  for (QPushButton* button : {play, settings, video, exitButton}) layout->addWidget(button);
+  connect(play, &QPushButton::clicked, this, &TfmMain::Button1Click);
+  connect(settings, &QPushButton::clicked, this, &TfmMain::Button2Click);
+  connect(video, &QPushButton::clicked, this, &TfmMain::Button3Click);
+  connect(exitButton, &QPushButton::clicked, this, &TfmMain::Button4Click);
+  connect(label2_, &LinkLabel::clicked, this, &TfmMain::Label2Click);
+
+  setFixedWidth(420);
+  setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+
+  InitLanguages();
+  fmSettings_ = new TfmSettings(*this);
+  fmVideo_ = new TfmVideo(this);
+}
+
+TfmMain::~TfmMain() = default;
+
+bool TfmMain::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) FormActivate();
+  return QWidget::event(event);
+}
+
+void TfmMain::FormActivate() {
+  projectPaths_.clear();
+  projectScenes_.clear();
+  projectTitles_.clear();
+  projectFlis_.clear();
+  InitLanguages();
+
+  // Start from the defaults each time, so what is shown never depends on an earlier
+  // activation or a cancelled dialog.
+  settings_ = SetupSettings();
+  QStringList problems;
+
+  if (auto list = ReadWholeFile(kProjectsList)) {
+    for (auto& [path, scene] : ParseProjectsList(*list)) {
+      projectPaths_.push_back(std::move(path));
+      projectScenes_.push_back(std::move(scene));
+    }
+  } else {
+    problems << QStringLiteral("Unable to read the file \"%1\".").arg(QLatin1String(kProjectsList));
+  }
+
+  if (auto text = ReadWholeFile(kGameConfig)) {
+    const GameConfigText config = ParseGameConfig(*text, &settings_);
+    if (!config.badLines.empty()) {
+      QStringList lines;
+      for (int line : config.badLines) lines << QString::number(line);
+      problems << QStringLiteral("The file \"%1\" is damaged (line %2); default values are used instead.")
+                      .arg(QLatin1String(kGameConfig), lines.join(QStringLiteral(", ")));
+    }
+    settings_.projectChoice = FindProjectIndex(config.projectPath);
+    if (settings_.projectChoice < 0 && !config.projectPath.empty())
+      problems << QStringLiteral("The project %1 named in \"%2\" is not listed in \"%3\".")
+                      .arg(Quoted(config.projectPath), QLatin1String(kGameConfig), QLatin1String(kProjectsList));
+    if (settings_.language < 0 || settings_.language >= LanguageCount()) {
+      problems << QStringLiteral("The language %1 in \"%2\" is unknown; \"Development\" is used instead.")
+                      .arg(settings_.language)
+                      .arg(QLatin1String(kGameConfig));
+      settings_.language = 0;
+    }
+  } else {
+    problems << QStringLiteral("Unable to read the file \"%1\".").arg(QLatin1String(kGameConfig));
+  }
+
+  ReadProjectsData();
+  for (const std::string& path : unreadableProjects_)
+    problems << QStringLiteral("Unable to read the project file %1.").arg(Quoted(path));
+  UpdateLabels();
+  ReportProblems(problems);
+}
+
+void TfmMain::ReadProjectsData() {
+  projectTitles_.assign(projectPaths_.size(), {});
+  projectFlis_.assign(projectPaths_.size(), {});
+  unreadableProjects_.clear();
+  for (std::size_t i = 0; i < projectPaths_.size(); ++i) {
+    std::optional<ProjectHead> head;
+    if (const auto path = ResolveGamePath(projectPaths_[i])) {
+      // Only the head matters; the rest of the file may be of any size.
+      std::ifstream in(*path, std::ios::binary);
+      std::string prefix(2 * (kMaxProjectString + 4), '\0');
+      in.read(prefix.data(), std::streamsize(prefix.size()));
+      prefix.resize(std::size_t(std::max<std::streamsize>(in.gcount(), 0)));
+      head = ParseProjectHead(prefix);
+    }
+    if (!head) {
+      unreadableProjects_.push_back(projectPaths_[i]);
+      continue;
+    }
+    projectTitles_[i] = std::move(head->title);
+    projectFlis_[i] = std::move(head->stringDatabase);
+  }
+}
+
+void TfmMain::ReportProblems(const QStringList& problems) {
+  if (problems.isEmpty() || problems == reported_) {
+    reported_ = problems;
+    return;
+  }
+  reported_ = problems;
+  // After the activation has finished, so the box does not run inside the event.
+  QTimer::singleShot(0, this, [this, text = problems.join(QLatin1Char('\n'))] { ShowErrorBox(this, text); });
+}
+
+void TfmMain::UpdateLabels() {
+  lblProject_->setText(QStringLiteral("Project: ") + FromGame(GetProjectTitle(settings_.projectChoice)));
+  lblLang_->setText(QStringLiteral("Language: ") + GetLanguageName(settings_.language));
+}
+
+bool TfmMain::GenerateGameConfigFile() {
+  const int project = settings_.projectChoice;
+  const std::string text = FormatGameConfig(settings_, GetProjectName(project), GetProjectScene(project));
+  QSaveFile file(QString::fromLatin1(kGameConfig));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write(text.data(), qint64(text.size()));
+  return file.commit();
+}
+
+void TfmMain::Button1Click() {
+  if (!GenerateGameConfigFile()) {
+    ShowErrorBox(this, QStringLiteral("Unable to write the file \"%1\".").arg(QLatin1String(kGameConfig)));
+    return;
+  }
+  for (const char* name : {"Quenmoor", "Quenmoor_Debug"}) {
+    const QFileInfo program(QDir::current().absoluteFilePath(QLatin1String(name)));
+    if (!program.isFile() || !program.isExecutable()) continue;
+    if (QProcess::startDetached(program.absoluteFilePath(), {}, QDir::currentPath())) {
+      close();
+    } else {
+      ShowErrorBox(this, QStringLiteral("Unable to start %1.").arg(QLatin1String(name)));
+    }
+    return;
+  }
+  ShowErrorBox(this, QStringLiteral("Unable to find game executables."));
+}
+
+void TfmMain::Button2Click() {
+  fmSettings_->exec();
+  // Also what the following activation does; done here so a cancelled dialog never
+  // leaves its changes behind, whatever the window manager does with activation.
+  FormActivate();
+}
+
+void TfmMain::Button3Click() { fmVideo_->Play(); }
+
+void TfmMain::Button4Click() { close(); }
+
+void TfmMain::Label2Click() { QDesktopServices::openUrl(QUrl(ProjectWebPage())); }
+
+std::string TfmMain::GetProjectName(int index) const {
+  return index >= 0 && index < ProjectCount() ? projectPaths_[index] : std::string();
+}
+std::string TfmMain::GetProjectTitle(int index) const {
+  return index >= 0 && index < ProjectCount() ? projectTitles_[index] : std::string();
+}
+std::string TfmMain::GetProjectScene(int index) const {
+  return index >= 0 && index < ProjectCount() ? projectScenes_[index] : std::string();
+}
+std::string TfmMain::GetProjectFli(int index) const {
+  return index >= 0 && index < ProjectCount() ? projectFlis_[index] : std::string();
+}
+
+int TfmMain::FindProjectIndex(std::string_view path) const {
+  for (int i = 0; i < ProjectCount(); ++i)
+    if (EqualsIgnoreCase(projectPaths_[i], path)) return i;
+  return -1;
+}
+
+void TfmMain::InitLanguages() {
+  languages_ = {
+      {QStringLiteral("Development"), QString()},       {QStringLiteral("English"), QStringLiteral("_EK")},
+      {QStringLiteral("Spanish"), QStringLiteral("_SP")}, {QStringLiteral("French"), QStringLiteral("_FR")},
+      {QStringLiteral("German"), QStringLiteral("_GE")},  {QStringLiteral("Italian"), QStringLiteral("_IT")},
+  };
+}
+
+int TfmMain::FindLanguageIndex(const QString& name) const {
+  for (int i = 0; i < LanguageCount(); ++i)
+    if (languages_[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+  return 0;
+}
+
+QString TfmMain::GetLanguageName(int index) const {
+  return index >= 0 && index < LanguageCount() ? languages_[index].name : QString();
+}
+
+QString TfmMain::GetLanguageSuffix(int index) const {
+  return index >= 0 && index < LanguageCount() ? languages_[index].suffix : QString();
+}

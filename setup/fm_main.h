@@ -1,0 +1,113 @@
+// The main window: shows the chosen project and language, and offers "Play game",
+// "Settings", "Intro video" and "Exit". Every activation re-reads "Projects.cfg",
+// "Game.cfg" and the project files from the current directory; nothing is written
+// until the user plays or confirms the settings.
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "game_files.h"
+
+class QPushButton;
+class TfmSettings;
+class TfmVideo;
+
+// A label that reacts to a click, as the web link on the main window does.
+class LinkLabel : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+ signals:
+  void clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+struct TLanguage {
+  QString name;
+  QString suffix;
+};
+
+class TfmMain : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TfmMain(QWidget* parent = nullptr);
+  ~TfmMain() override;
+
+  // Rebuilds the project lists and the language table and reads the settings. A file
+  // that is missing or unreadable is reported once in an error box naming it; the
+  // labels then show what could be read.
+  void FormActivate();
+
+  void Button1Click();  // "Play game"
+  void Button2Click();  // "Settings"
+  void Button3Click();  // "Intro video"
+  void Button4Click();  // "Exit"
+  void Label2Click();   // the web page
+
+  // Writes the twelve lines of "Game.cfg" in the current directory. False when the
+  // file cannot be written (the old one is then left as it was).
+  bool GenerateGameConfigFile();
+  void ReadProjectsData();
+
+  static std::optional<int> GetArgumentAsInteger(std::string_view line) { return ::GetArgumentAsInteger(line); }
+  static std::optional<double> GetArgumentAsDouble(std::string_view line) { return ::GetArgumentAsDouble(line); }
+  static std::optional<std::string> GetArgumentAsString(std::string_view line) {
+    return ::GetArgumentAsString(line);
+  }
+
+  // Lookups by project index; empty for an index outside the list.
+  std::string GetProjectName(int index) const;  // the project file's path
+  std::string GetProjectTitle(int index) const;
+  std::string GetProjectScene(int index) const;
+  std::string GetProjectFli(int index) const;
+  int ProjectCount() const { return static_cast<int>(projectPaths_.size()); }
+  // -1 when no path matches (ignoring case).
+  int FindProjectIndex(std::string_view path) const;
+
+  void InitLanguages();
+  // 0 ("Development") when no name matches.
+  int FindLanguageIndex(const QString& name) const;
+  QString GetLanguageName(int index) const;
+  QString GetLanguageSuffix(int index) const;
+  int LanguageCount() const { return static_cast<int>(languages_.size()); }
+
+  SetupSettings& settings() { return settings_; }
+  TfmSettings* settingsForm() const { return fmSettings_; }
+  TfmVideo* videoForm() const { return fmVideo_; }
+
+  // Sets the two labels from the current settings.
+  void UpdateLabels();
+
+  static constexpr const char* kGameConfig = "Game.cfg";
+  static constexpr const char* kProjectsList = "Projects.cfg";
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  void ReportProblems(const QStringList& problems);
+
+  SetupSettings settings_;
+  std::vector<std::string> projectPaths_;
+  std::vector<std::string> projectScenes_;
+  std::vector<std::string> projectTitles_;
+  std::vector<std::string> projectFlis_;
+  std::vector<std::string> unreadableProjects_;
+  std::vector<TLanguage> languages_;
+  QStringList reported_;  // the problems last shown, so activations do not repeat them
+
+  QLabel* lblProject_ = nullptr;
+  QLabel* lblLang_ = nullptr;
+  LinkLabel* label2_ = nullptr;
+  TfmSettings* fmSettings_ = nullptr;
+  TfmVideo* fmVideo_ = nullptr;
+};
+
+// The address the link label opens, fixed when the program is built.
+QString ProjectWebPage();

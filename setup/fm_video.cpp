@@ -1,0 +1,114 @@
+#include "fm_video.h"
+
+#include <QPainter>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// A frame stamped further ahead than this is a broken timestamp, not a pause.
+constexpr double kMaxFrameWait = 1.0;
+constexpr double kFallbackFrameStep = 0.04;
+
+}  // namespace
+
+void VideoPanel::SetFrame(QImage frame) {
+  frame_ = std::move(frame);
+  update();
+}
+
+void VideoPanel::Clear() {
+  frame_ = QImage();
+  update();
+}
+
+void VideoPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::black);
+  if (frame_.isNull()) return;
+  const QSize size = frame_.size().scaled(this->size(), Qt::KeepAspectRatio);
+  const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, frame_);
+}
+
+TfmVideo::TfmVideo(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("fmVideo"));
+  setWindowTitle(QStringLiteral("Intro video"));
+  setModal(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  panel_ = new VideoPanel(this);
+  panel_->setObjectName(QStringLiteral("Panel1"));
+  panel_->setMinimumSize(320, 240);
+  layout->addWidget(panel_);
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, &TfmVideo::Tick);
+}
+
+TfmVideo::~TfmVideo() = default;
+
+void TfmVideo::Play() {
+  setWindowState(windowState() | Qt::WindowMaximized);
+  exec();
+}
+
+void TfmVideo::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TfmVideo::FormShow() {
+  // Always from the start.
+  decoder_.Close();
+  panel_->Clear();
+  framesShown_ = 0;
+  ended_ = false;
+  haveNext_ = decoder_.Open(fileName_) && decoder_.NextFrame(&next_, &nextAt_);
+  if (!haveNext_) {
+    decoder_.Close();
+    ended_ = true;
+    // Not from inside the show: the modal loop has not started yet.
+    QTimer::singleShot(0, this, &TfmVideo::MediaPlayer1Notify);
+    return;
+  }
+  clock_.start();
+  nextAt_ = std::max(nextAt_, 0.0);
+  Tick();
+}
+
+void TfmVideo::Tick() {
+  if (!decoder_.IsOpen()) return;
+  const double now = double(clock_.elapsed()) / 1000.0;
+  while (haveNext_ && nextAt_ <= now) {
+    panel_->SetFrame(std::move(next_));
+    ++framesShown_;
+    const double shownAt = nextAt_;
+    haveNext_ = decoder_.NextFrame(&next_, &nextAt_);
+    if (haveNext_ && (nextAt_ < shownAt || nextAt_ > now + kMaxFrameWait)) nextAt_ = now + kFallbackFrameStep;
+  }
+  if (!haveNext_) {
+    ended_ = true;
+    MediaPlayer1Notify();
+    return;
+  }
+  timer_.start(std::max(1, int((nextAt_ - now) * 1000.0)));
+}
+
+void TfmVideo::MediaPlayer1Notify() {
+  if (ended_ && isVisible()) done(QDialog::Accepted);
+}
+
+void TfmVideo::done(int result) {
+  FormClose();
+  QDialog::done(result);
+}
+
+void TfmVideo::FormClose() {
+  timer_.stop();
+  decoder_.Close();
+  haveNext_ = false;
+  next_ = QImage();
+}

@@ -1,0 +1,108 @@
+#include "video_decoder.h"
+
+#include <QFile>
+#include <algorithm>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+// Anything more on one frame is a broken or hostile file.
+constexpr int kMaxDimension = 8192;
+// Packets of other streams or undecodable ones skipped in a row before giving up.
+constexpr int kMaxSkippedPackets = 10000;
+
+}  // namespace
+
+VideoDecoder::~VideoDecoder() { Close(); }
+
+void VideoDecoder::Close() {
+  sws_freeContext(scaler_);
+  scaler_ = nullptr;
+  av_packet_free(&packet_);
+  av_frame_free(&frame_);
+  avcodec_free_context(&codec_);
+  avformat_close_input(&format_);
+  stream_ = -1;
+  length_ = 0.0;
+  lastSeconds_ = 0.0;
+  draining_ = false;
+}
+
+bool VideoDecoder::Open(const QString& path) {
+  Close();
+  av_log_set_level(AV_LOG_QUIET);
+  const QByteArray name = QFile::encodeName(path);
+  if (avformat_open_input(&format_, name.constData(), nullptr, nullptr) < 0) return false;
+  const AVCodec* decoder = nullptr;
+  if (avformat_find_stream_info(format_, nullptr) < 0 ||
+      (stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0)) < 0 || !decoder) {
+    Close();
+    return false;
+  }
+  const AVStream* stream = format_->streams[stream_];
+  codec_ = avcodec_alloc_context3(decoder);
+  frame_ = av_frame_alloc();
+  packet_ = av_packet_alloc();
+  if (!codec_ || !frame_ || !packet_ || avcodec_parameters_to_context(codec_, stream->codecpar) < 0 ||
+      avcodec_open2(codec_, decoder, nullptr) < 0) {
+    Close();
+    return false;
+  }
+  timeBase_ = av_q2d(stream->time_base);
+  if (stream->duration > 0) length_ = double(stream->duration) * timeBase_;
+  else if (format_->duration > 0) length_ = double(format_->duration) / AV_TIME_BASE;
+  const AVRational rate = av_guess_frame_rate(format_, const_cast<AVStream*>(stream), nullptr);
+  if (rate.num > 0 && rate.den > 0) frameStep_ = av_q2d(av_inv_q(rate));
+  return true;
+}
+
+bool VideoDecoder::Receive(QImage* image, double* seconds) {
+  if (avcodec_receive_frame(codec_, frame_) < 0) return false;
+  const int w = frame_->width;
+  const int h = frame_->height;
+  if (w <= 0 || h <= 0 || w > kMaxDimension || h > kMaxDimension) {
+    av_frame_unref(frame_);
+    return false;
+  }
+  scaler_ = sws_getCachedContext(scaler_, w, h, AVPixelFormat(frame_->format), w, h, AV_PIX_FMT_RGB32,
+                                 SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!scaler_) {
+    av_frame_unref(frame_);
+    return false;
+  }
+  QImage out(w, h, QImage::Format_RGB32);
+  uint8_t* planes[4] = {out.bits(), nullptr, nullptr, nullptr};
+  int strides[4] = {int(out.bytesPerLine()), 0, 0, 0};
+  sws_scale(scaler_, frame_->data, frame_->linesize, 0, h, planes, strides);
+  const int64_t pts = frame_->best_effort_timestamp;
+  lastSeconds_ = pts != AV_NOPTS_VALUE ? double(pts - std::max<int64_t>(format_->streams[stream_]->start_time, 0)) * timeBase_
+                                       : lastSeconds_ + frameStep_;
+  av_frame_unref(frame_);
+  *image = std::move(out);
+  *seconds = lastSeconds_;
+  return true;
+}
+
+bool VideoDecoder::NextFrame(QImage* image, double* seconds) {
+  if (!IsOpen()) return false;
+  for (int skipped = 0; skipped < kMaxSkippedPackets; ++skipped) {
+    if (Receive(image, seconds)) return true;
+    if (draining_) return false;
+    const int read = av_read_frame(format_, packet_);
+    if (read < 0) {
+      // The end: flush what the decoder still holds.
+      draining_ = true;
+      avcodec_send_packet(codec_, nullptr);
+      continue;
+    }
+    if (packet_->stream_index == stream_) avcodec_send_packet(codec_, packet_);
+    av_packet_unref(packet_);
+  }
+  return false;
+}

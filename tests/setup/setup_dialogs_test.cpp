@@ -1,0 +1,470 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <clocale>
+#include <cstdio>
+
+#include "core/fbs.h"
+#include "fm_main.h"
+#include "fm_settings.h"
+#include "setup_support.h"
+
+namespace {
+
+const std::string kStandardConfig =
+    "[\r\n  .FULLSCREEN 0\r\n  .DRIVER 1\r\n  .MULTISAMPLE 3\r\n  .SCREENDEPTH 0\r\n"
+    "  .PROJECT \"Projects/Demo.prj\"\r\n  .RUNSCENE \"intro.scn\"\r\n  .LANGUAGE 2\r\n"
+    "  .MODELQUALITY 2\r\n  .TEXTUREQUALITY 0\r\n  .TEXTSPEED 0.50\r\n]\r\n";
+
+class SetupDialogsTest : public GameFolderTest {
+ protected:
+  // The main window as the player sees it, activated once.
+  TfmMain& Main() {
+    if (!main_) {
+      main_ = std::make_unique<TfmMain>();
+      main_->FormActivate();
+      QCoreApplication::processEvents();  // error boxes are shown after the activation
+    }
+    return *main_;
+  }
+  TfmSettings& Settings() { return *Main().settingsForm(); }
+
+  template <class T>
+  T* Control(QWidget& form, const char* name) {
+    T* control = form.findChild<T*>(QLatin1String(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+  QComboBox* Combo(const char* name) { return Control<QComboBox>(Settings(), name); }
+  QStringList Items(const char* name) {
+    QStringList items;
+    QComboBox* combo = Combo(name);
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    return items;
+  }
+  void Click(QWidget& form, const char* button) { Control<QPushButton>(form, button)->click(); }
+  QString LabelText(const char* name) { return Control<QLabel>(Main(), name)->text(); }
+
+  // Shows the settings dialog the way its FormShow runs, without a modal loop.
+  void OpenSettings() {
+    Settings().show();
+    QCoreApplication::processEvents();
+  }
+
+  std::unique_ptr<TfmMain> main_;
+};
+
+TEST_F(SetupDialogsTest, GameConfigWrittenThroughTheDialogReadsBackInTheRuntime) {
+  WriteStandardGame();
+  WriteFile("Game.cfg", kStandardConfig);
+  Main();
+  OpenSettings();
+  Control<QCheckBox>(Settings(), "chkFullScreen")->setChecked(true);
+  Combo("cmbDriver")->setCurrentIndex(0);
+  Combo("cmbDepth")->setCurrentIndex(1);
+  Combo("cmbMultisampling")->setCurrentIndex(4);
+  Combo("cmbModelsQuality")->setCurrentIndex(0);
+  Combo("cmbTexturesQuality")->setCurrentIndex(2);
+  Combo("cmbProject")->setCurrentIndex(1);
+  Combo("cmbProject")->setCurrentIndex(0);
+  Combo("cmbLanguage")->setCurrentText(QStringLiteral("English"));
+  Control<QSlider>(Settings(), "tbTextSpeed")->setValue(6);
+  Click(Settings(), "Button1");
+  EXPECT_FALSE(Settings().isVisible()) << "Ok closes the dialog";
+
+  const std::string expected =
+      "[\r\n  .FULLSCREEN 1\r\n  .DRIVER 0\r\n  .MULTISAMPLE 4\r\n  .SCREENDEPTH 1\r\n"
+      "  .PROJECT \"Projects/Demo.prj\"\r\n  .RUNSCENE \"intro.scn\"\r\n  .LANGUAGE 1\r\n"
+      "  .MODELQUALITY 0\r\n  .TEXTUREQUALITY 2\r\n  .TEXTSPEED 1.75\r\n]\r\n";
+  EXPECT_EQ(ReadFile("Game.cfg"), expected);
+
+  // The runtime's reader: an FBS document whose keys carry the same values.
+  FbsFile runtime;
+  ASSERT_TRUE(runtime.Load("Game.cfg"));
+  const FbsNode* root = runtime.GetRoot();
+  ASSERT_NE(root, nullptr);
+  struct Key {
+    const char* name;
+    int value;
+  };
+  for (const Key& key : {Key{".FULLSCREEN", 1}, Key{".DRIVER", 0}, Key{".MULTISAMPLE", 4}, Key{".SCREENDEPTH", 1},
+                         Key{".LANGUAGE", 1}, Key{".MODELQUALITY", 0}, Key{".TEXTUREQUALITY", 2}}) {
+    const FbsNode* node = root->Find(key.name);
+    ASSERT_NE(node, nullptr) << key.name;
+    EXPECT_EQ(node->GetType(), FbsType::Integer) << key.name;
+    EXPECT_EQ(node->AsInt(), key.value) << key.name;
+  }
+  ASSERT_NE(root->Find(".PROJECT"), nullptr);
+  EXPECT_EQ(root->Find(".PROJECT")->AsStdString(), "Projects/Demo.prj");
+  EXPECT_EQ(root->Find(".RUNSCENE")->AsStdString(), "intro.scn");
+  ASSERT_NE(root->Find(".TEXTSPEED"), nullptr);
+  EXPECT_DOUBLE_EQ(root->Find(".TEXTSPEED")->AsFloat(), 1.75);
+
+  // And Setup itself, on its next activation, reads the same settings back.
+  const SetupSettings written = Main().settings();
+  TfmMain again;
+  again.FormActivate();
+  EXPECT_TRUE(SameSettings(again.settings(), written));
+  EXPECT_EQ(again.settings().projectChoice, 0);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
+}
+
+TEST_F(SetupDialogsTest, TrackBarMapsBothWays) {
+  struct Case {
+    double textSpeed;
+    int position;
+  };
+  const Case toPosition[] = {{0.1, 0}, {0.25, 0}, {0.3, 1}, {0.5, 1}, {1.0, 3}, {1.1, 4},
+                             {1.25, 4}, {1.75, 6}, {1.8, 7}, {2.0, 7}, {3.0, 7}};
+  for (const Case& c : toPosition)
+    EXPECT_EQ(TfmSettings::TextSpeedToPosition(c.textSpeed), c.position) << c.textSpeed;
+
+  WriteStandardGame();
+  WriteFile("Game.cfg", kStandardConfig);
+  Main();
+  for (int position = 0; position <= 7; ++position) {
+    OpenSettings();
+    Control<QSlider>(Settings(), "tbTextSpeed")->setValue(position);
+    Click(Settings(), "Button1");
+    EXPECT_DOUBLE_EQ(Main().settings().textSpeedValue, 0.25 * (position + 1)) << position;
+    Main().FormActivate();
+    OpenSettings();
+    EXPECT_EQ(Control<QSlider>(Settings(), "tbTextSpeed")->value(), position) << "read back";
+    Settings().hide();
+  }
+}
+
+// The decimal separator of the user's locale must not reach the file: "Game.cfg" is
+// read by a runtime that parses a point.
+class SetupLocaleTest : public SetupDialogsTest, public testing::WithParamInterface<const char*> {
+ protected:
+  void TearDown() override {
+    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(QLocale::c());
+    SetupDialogsTest::TearDown();
+  }
+};
+
+TEST_P(SetupLocaleTest, TrackBarPositionFourWritesOnePointTwoFive) {
+  EnsureApp();  // Qt takes the locale from the environment; the test then sets its own
+  if (!std::setlocale(LC_ALL, GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
+  QLocale::setDefault(QLocale(QString::fromLatin1(GetParam()).section(QLatin1Char('.'), 0, 0)));
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.2f", 1.25);
+
+  WriteStandardGame();
+  WriteFile("Game.cfg", kStandardConfig);
+  Main();
+  OpenSettings();
+  Control<QSlider>(Settings(), "tbTextSpeed")->setValue(4);
+  Click(Settings(), "Button1");
+  const std::string text = ReadFile("Game.cfg");
+  EXPECT_NE(text.find("\r\n  .TEXTSPEED 1.25\r\n]\r\n"), std::string::npos)
+      << text << "(printf here gives " << probe << ")";
+
+  TfmMain again;
+  again.FormActivate();
+  EXPECT_EQ(again.settings().textSpeedValue, 1.25);
+
+  // The runtime never sets a locale of its own.
+  std::setlocale(LC_ALL, "C");
+  FbsFile runtime;
+  ASSERT_TRUE(runtime.Load("Game.cfg"));
+  EXPECT_DOUBLE_EQ(runtime.GetRoot()->Find(".TEXTSPEED")->AsFloat(), 1.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SetupLocaleTest, testing::Values("C", "de_DE.UTF-8"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "C" : "German"); });
+
+TEST_F(SetupDialogsTest, LanguagesAreThoseWhoseStringDatabaseExists) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;  // beside the base Data/Game.fli
+    int language;                    // in Game.cfg
+    QStringList listed;
+    QString selected;
+  };
+  const Case cases[] = {
+      {"base and Spanish", {"Data/Game_SP.fli"}, 2, {"Development", "Spanish"}, "Spanish"},
+      {"Spanish chosen but missing", {"Data/Game_EK.fli"}, 2, {"Development", "English"}, "Development"},
+      {"table order, any letter case", {"Data/GAME_it.FLI", "Data/Game_FR.fli", "Data/Game_EK.fli"}, 5,
+       {"Development", "English", "French", "Italian"}, "Italian"},
+      {"base only", {}, 0, {"Development"}, "Development"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyFolder();
+    WriteFile("Projects.cfg", "Game.prj\nfirst.scn\n");
+    WriteProject("Game.prj", "Game", "Data/Game.fli");
+    WriteFile("Data/Game.fli", "FLI");
+    for (const std::string& file : c.files) WriteFile(file, "FLI");
+    WriteFile("Game.cfg", "[\n .FULLSCREEN 0\n .DRIVER 1\n .MULTISAMPLE 0\n .SCREENDEPTH 1\n"
+                          " .PROJECT \"Game.prj\"\n .RUNSCENE \"first.scn\"\n .LANGUAGE " +
+                              std::to_string(c.language) + "\n .MODELQUALITY 1\n .TEXTUREQUALITY 1\n"
+                              " .TEXTSPEED 1.00\n]\n");
+    Main().FormActivate();
+    OpenSettings();
+    EXPECT_EQ(Items("cmbLanguage"), c.listed);
+    EXPECT_EQ(Combo("cmbLanguage")->currentText(), c.selected);
+    Settings().hide();
+  }
+}
+
+TEST_F(SetupDialogsTest, ChangingTheProjectRelistsItsLanguages) {
+  WriteStandardGame();
+  WriteFile("Game.cfg", kStandardConfig);
+  Main();
+  OpenSettings();
+  EXPECT_EQ(Items("cmbProject"), (QStringList{"The Demo", "Second Tale"}));
+  EXPECT_EQ(Items("cmbLanguage"), (QStringList{"Development", "English", "Spanish"}));
+  EXPECT_EQ(Combo("cmbLanguage")->currentText(), "Spanish");
+  Combo("cmbProject")->setCurrentIndex(1);
+  EXPECT_EQ(Items("cmbLanguage"), (QStringList{"Development"}));
+  Click(Settings(), "Button1");
+  EXPECT_EQ(Main().settings().projectChoice, 1);
+  EXPECT_EQ(Main().settings().language, 0);
+  EXPECT_NE(ReadFile("Game.cfg").find("  .PROJECT \"Projects/Second.prj\"\r\n  .RUNSCENE \"start.scn\"\r\n"),
+            std::string::npos);
+  Main().FormActivate();
+  EXPECT_EQ(LabelText("lblProject"), "Project: Second Tale");
+  EXPECT_EQ(LabelText("lblLang"), "Language: Development");
+}
+
+TEST_F(SetupDialogsTest, ResetThenCancelLeavesGameCfgUntouched) {
+  WriteStandardGame();
+  WriteFile("Game.cfg", kStandardConfig);
+  Main().show();
+  bool drove = false;
+  // The real path: "Settings" runs the dialog modally; the timer plays the user.
+  QTimer::singleShot(0, [&] {
+    TfmSettings& form = Settings();
+    EXPECT_TRUE(form.isVisible());
+    Click(form, "Button3");
+    EXPECT_EQ(Combo("cmbMultisampling")->currentIndex(), 2) << "the dialog shows the defaults";
+    EXPECT_EQ(Combo("cmbDriver")->currentIndex(), 0);
+    EXPECT_TRUE(Control<QCheckBox>(form, "chkFullScreen")->isChecked());
+    EXPECT_EQ(Control<QSlider>(form, "tbTextSpeed")->value(), 3);
+    EXPECT_EQ(Combo("cmbLanguage")->currentText(), "Development");
+    EXPECT_EQ(Combo("cmbProject")->currentText(), "The Demo") << "the project stays";
+    Click(form, "Button2");
+    drove = true;
+  });
+  Click(Main(), "Button2");
+  EXPECT_TRUE(drove);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].kind, BoxKind::Question);
+  EXPECT_EQ(boxes_[0].text, "Reset settings to their default values?");
+  EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig);
+  // The file's values are back, not the defaults the dialog showed.
+  EXPECT_EQ(Main().settings().multisample, 3);
+  EXPECT_EQ(Main().settings().textSpeedValue, 0.5);
+  EXPECT_EQ(LabelText("lblLang"), "Language: Spanish");
+  Main().close();
+}
+
+TEST_F(SetupDialogsTest, ResetAnsweredNoChangesNothing) {
+  WriteStandardGame();
+  WriteFile("Game.cfg", kStandardConfig);
+  answerYes_ = false;
+  Main();
+  OpenSettings();
+  Click(Settings(), "Button3");
+  EXPECT_EQ(Combo("cmbMultisampling")->currentIndex(), 3);
+  EXPECT_EQ(Control<QSlider>(Settings(), "tbTextSpeed")->value(), 1);
+  Click(Settings(), "Button1");
+  EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig) << "Ok with the file's own values writes the same bytes";
+}
+
+// "Play game" with each set of executables present.
+TEST_F(SetupDialogsTest, PlayGameStartsTheRuntimeFoundInTheFolder) {
+  struct Case {
+    const char* what;
+    std::vector<QString> present;
+    QString started;  // empty: nothing may start
+  };
+  const Case cases[] = {
+      {"only the debug build", {"Quenmoor_Debug"}, "Quenmoor_Debug"},
+      {"both", {"Quenmoor", "Quenmoor_Debug"}, "Quenmoor"},
+      {"neither", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyFolder();
+    boxes_.clear();
+    main_.reset();
+    WriteStandardGame();
+    WriteFile("Game.cfg", kStandardConfig);
+    for (const QString& name : c.present) ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), name));
+    Main().show();
+    Click(Main(), "Button1");
+    EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig) << "written before the start";
+    if (c.started.isEmpty()) {
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(boxes_[0].kind, BoxKind::Error);
+      EXPECT_EQ(boxes_[0].text, "Unable to find game executables.");
+      EXPECT_TRUE(Main().isVisible()) << "Setup stays open";
+      QTest::qWait(200);
+      EXPECT_FALSE(QFile::exists("launch-record.txt"));
+      continue;
+    }
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_FALSE(Main().isVisible()) << "Setup closes once the game runs";
+    for (int i = 0; i < 100 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
+    const std::vector<std::string> record = [&] {
+      std::vector<std::string> lines;
+      std::istringstream in(ReadFile("launch-record.txt"));
+      for (std::string line; std::getline(in, line);) lines.push_back(line);
+      return lines;
+    }();
+    ASSERT_EQ(record.size(), 3u) << "program, argument count, directory";
+    EXPECT_EQ(record[0], c.started.toStdString());
+    EXPECT_EQ(record[1], "0") << "started with no arguments";
+    EXPECT_EQ(QDir(QString::fromStdString(record[2])).canonicalPath(), QDir(folder_.path()).canonicalPath());
+  }
+}
+
+// Broken or inconsistent files: the labels show what could be read, one error box
+// names the file, and nothing is written.
+TEST_F(SetupDialogsTest, ActivationProblemsAreReportedOnceAndWriteNothing) {
+  struct Case {
+    const char* what;
+    std::string projects;  // Projects.cfg; "-" for none
+    std::string config;    // Game.cfg; "-" for none
+    std::string projectFile;
+    QString project;   // label
+    QString language;  // label
+    QString mentioned;  // in the box; empty for no box
+  };
+  const std::string demoConfig = kStandardConfig;
+  std::string unknownProject = kStandardConfig;
+  unknownProject.replace(unknownProject.find("Projects/Demo.prj"), 17, "Projects/Gone.prj");
+  std::string badLanguage = kStandardConfig;
+  badLanguage.replace(badLanguage.find(".LANGUAGE 2"), 11, ".LANGUAGE 9");
+  const std::string pairs = "Projects/Demo.prj\r\nintro.scn\r\n";
+  const std::string goodProject = LengthPrefixed("The Demo") + LengthPrefixed("Data/Demo.fli");
+  const Case cases[] = {
+      {"all well", pairs, demoConfig, goodProject, "Project: The Demo", "Language: Spanish", {}},
+      {"odd line count", pairs + "Projects/Half.prj\r\n", demoConfig, goodProject, "Project: The Demo",
+       "Language: Spanish", {}},
+      {"no Projects.cfg", "-", demoConfig, goodProject, "Project: ", "Language: Spanish", "\"Projects.cfg\""},
+      {"no Game.cfg", pairs, "-", goodProject, "Project: ", "Language: Development", "\"Game.cfg\""},
+      {"unknown project", pairs, unknownProject, goodProject, "Project: ", "Language: Spanish",
+       "\"Projects/Gone.prj\""},
+      {"language out of range", pairs, badLanguage, goodProject, "Project: The Demo", "Language: Development",
+       "language 9"},
+      {"damaged Game.cfg", pairs, "[\r\n  .FULLSCREEN 0\r\n", goodProject, "Project: ", "Language: Development",
+       "\"Game.cfg\""},
+      {"truncated project file", pairs, demoConfig, goodProject.substr(0, 10), "Project: ", "Language: Spanish",
+       "\"Projects/Demo.prj\""},
+      {"absurd count in project file", pairs, demoConfig, std::string("\xff\xff\xff\xff", 4) + "xyz", "Project: ",
+       "Language: Spanish", "\"Projects/Demo.prj\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyFolder();
+    boxes_.clear();
+    main_.reset();
+    if (c.projects != "-") WriteFile("Projects.cfg", c.projects);
+    if (c.config != "-") WriteFile("Game.cfg", c.config);
+    WriteFile("Projects/Demo.prj", c.projectFile);
+    Main();
+    EXPECT_EQ(LabelText("lblProject"), c.project);
+    EXPECT_EQ(LabelText("lblLang"), c.language);
+    if (c.mentioned.isEmpty()) {
+      EXPECT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
+    } else {
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(boxes_[0].kind, BoxKind::Error);
+      EXPECT_TRUE(boxes_[0].text.contains(c.mentioned)) << boxes_[0].text.toStdString();
+    }
+    EXPECT_EQ(QFile::exists("Game.cfg") ? ReadFile("Game.cfg") : "-", c.config) << "nothing written";
+    // The same problems again on the next activation are not shown again.
+    Main().FormActivate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes_.size(), c.mentioned.isEmpty() ? 0u : 1u);
+  }
+}
+
+TEST_F(SetupDialogsTest, UnknownProjectPlaysWithAnEmptyProject) {
+  // Conservative: Setup does not guess a project; the runtime then says none is named.
+  WriteStandardGame();
+  std::string config = kStandardConfig;
+  config.replace(config.find("Projects/Demo.prj"), 17, "Projects/Gone.prj");
+  WriteFile("Game.cfg", config);
+  Main();
+  OpenSettings();
+  EXPECT_EQ(Combo("cmbProject")->currentIndex(), -1);
+  EXPECT_EQ(Items("cmbLanguage"), QStringList{"Development"});
+  Click(Settings(), "Button1");
+  EXPECT_NE(ReadFile("Game.cfg").find("  .PROJECT \"\"\r\n  .RUNSCENE \"\"\r\n"), std::string::npos);
+}
+
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(SetupDialogsTest, LinkLabelOpensTheProjectWebPage) {
+  WriteStandardGame();
+  WriteFile("Game.cfg", kStandardConfig);
+  UrlCatcher catcher;
+  const QString scheme = QUrl(ProjectWebPage()).scheme();
+  QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+  Main().show();
+  QLabel* link = Control<QLabel>(Main(), "Label2");
+  EXPECT_EQ(link->text(), ProjectWebPage());
+  QTest::mouseClick(link, Qt::LeftButton);
+  QDesktopServices::unsetUrlHandler(scheme);
+  ASSERT_EQ(catcher.urls.size(), 1);
+  EXPECT_EQ(catcher.urls[0], QUrl(ProjectWebPage()));
+  Main().close();
+}
+
+TEST_F(SetupDialogsTest, FormsCarryTheirTextsAndScreenshotsAreSaved) {
+  WriteStandardGame();
+  WriteFile("Game.cfg", kStandardConfig);
+  Main().show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Main().windowTitle(), "Quenmoor Setup");
+  const std::pair<const char*, const char*> buttons[] = {
+      {"Button1", "Play game"}, {"Button2", "Settings"}, {"Button3", "Intro video"}, {"Button4", "Exit"}};
+  for (const auto& [name, caption] : buttons) {
+    EXPECT_EQ(Control<QPushButton>(Main(), name)->text(), caption);
+    EXPECT_FALSE(Control<QPushButton>(Main(), name)->focusPolicy() & Qt::TabFocus) << name << " takes no tab stop";
+  }
+  EXPECT_EQ(LabelText("lblProject"), "Project: The Demo");
+  EXPECT_EQ(LabelText("lblLang"), "Language: Spanish");
+
+  OpenSettings();
+  EXPECT_EQ(Settings().windowTitle(), "Settings");
+  EXPECT_EQ(Items("cmbDriver"), (QStringList{"DirectX", "OpenGL"}));
+  EXPECT_EQ(Items("cmbDepth"), (QStringList{"16 bits", "32 bits"}));
+  EXPECT_EQ(Items("cmbMultisampling"), (QStringList{"None", "2X", "4X", "8X", "16X"}));
+  EXPECT_EQ(Items("cmbModelsQuality"), (QStringList{"Low", "Medium", "High"}));
+  EXPECT_EQ(Items("cmbTexturesQuality"), (QStringList{"Low", "Medium", "High"}));
+  EXPECT_EQ(Control<QPushButton>(Settings(), "Button3")->text(), "Reset to deafults");
+  QSlider* speed = Control<QSlider>(Settings(), "tbTextSpeed");
+  EXPECT_EQ(speed->minimum(), 0);
+  EXPECT_EQ(speed->maximum(), 7);
+  EXPECT_EQ(speed->tickPosition(), QSlider::TicksAbove);
+
+  QDir().mkpath(QStringLiteral(QM_SCREENSHOT_DIR));
+  EXPECT_TRUE(Main().grab().save(QStringLiteral(QM_SCREENSHOT_DIR "/main_window.png")));
+  EXPECT_TRUE(Settings().grab().save(QStringLiteral(QM_SCREENSHOT_DIR "/settings_dialog.png")));
+  Settings().hide();
+  Main().close();
+}
+
+}  // namespace
+
+#include "setup_dialogs_test.moc"

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(QM_FBS_PORTABLE)
 #include <emmintrin.h>
 #endif
 
@@ -18,6 +18,38 @@ namespace {
 constexpr std::size_t kScalarChars = 255;
 constexpr std::size_t kNodeChunk = 4096;
 
+const char kEmptyText[] = "No se pueden procesar textos de tama\xf1o 0";
+const char kTruncatedString[] = "Cadena truncada en el final del fichero";
+const char kTruncatedComment[] = "Comentario truncado en el final del fichero";
+
+// Bit i of the masks describes byte i of a 64-byte block.
+struct BlockMasks {
+  std::uint64_t word;     // letters, digits, '-', '.', '_'
+  std::uint64_t special;  // neither word nor whitespace: quotes, slashes, symbols
+};
+
+#if defined(__SSE2__) && !defined(QM_FBS_PORTABLE)
+inline __m128i InRange(__m128i v, char lo, char hi) {
+  __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(lo));
+  return _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(char(hi - lo))), t);
+}
+
+inline BlockMasks Classify64(const unsigned char* p) {
+  BlockMasks m{0, 0};
+  for (int k = 0; k < 4; ++k) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    __m128i space = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(32)), v);
+    __m128i word = _mm_or_si128(
+        _mm_or_si128(InRange(v, '-', '.'), InRange(v, '0', '9')),
+        _mm_or_si128(InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+    auto w = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(word)));
+    auto s = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(word, space))));
+    m.word |= w << (16 * k);
+    m.special |= (~s & 0xFFFFu) << (16 * k);
+  }
+  return m;
+}
+#else
 // What a byte starts, decided by the byte alone.
 enum ByteClass : unsigned char { kSpace, kWord, kQuote, kSlash, kSymbol };
 
@@ -43,38 +75,6 @@ struct ByteTable {
 };
 constexpr ByteTable kBytes;
 
-const char kEmptyText[] = "No se pueden procesar textos de tama\xf1o 0";
-const char kTruncatedString[] = "Cadena truncada en el final del fichero";
-const char kTruncatedComment[] = "Comentario truncado en el final del fichero";
-
-// Bit i of the masks describes byte i of a 64-byte block.
-struct BlockMasks {
-  std::uint64_t word;     // letters, digits, '-', '.', '_'
-  std::uint64_t special;  // neither word nor whitespace: quotes, slashes, symbols
-};
-
-#if defined(__SSE2__)
-inline __m128i InRange(__m128i v, char lo, char hi) {
-  __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(lo));
-  return _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(char(hi - lo))), t);
-}
-
-inline BlockMasks Classify64(const unsigned char* p) {
-  BlockMasks m{0, 0};
-  for (int k = 0; k < 4; ++k) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-    __m128i space = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(32)), v);
-    __m128i word = _mm_or_si128(
-        _mm_or_si128(InRange(v, '-', '.'), InRange(v, '0', '9')),
-        _mm_or_si128(InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
-    auto w = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(word)));
-    auto s = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(word, space))));
-    m.word |= w << (16 * k);
-    m.special |= (~s & 0xFFFFu) << (16 * k);
-  }
-  return m;
-}
-#else
 inline BlockMasks Classify64(const unsigned char* p) {
   BlockMasks m{0, 0};
   for (int i = 0; i < 64; ++i) {

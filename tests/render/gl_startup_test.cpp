@@ -1,0 +1,92 @@
+// Driver start-up on a real context: window re-creation for a multisample format and
+// the frame capture switched on through the environment (QM_CAPTURE_FRAME=2 and
+// QM_CAPTURE_PATH=captured_%d.png are set for this test program).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/log.h"
+#include "platform/window.h"
+#include "render/engine.h"
+#include "render/image.h"
+
+namespace {
+
+struct EngineRun {
+  explicit EngineRun(std::uint32_t samples, bool glWindow) {
+    platform::WindowConfig config;
+    config.openGl = glWindow;
+    window = platform::Window::Create(config);
+    if (!window || !CreateEngine(kDriverOpenGL)) return;
+    EngineSettings settings;
+    settings.window = window.get();
+    settings.multisample = samples;
+    ok = GetEngine()->InitEngine(settings);
+  }
+  ~EngineRun() {
+    if (GetEngine()) {
+      GetEngine()->StopEngine();
+      DestroyEngine();
+    }
+  }
+  std::unique_ptr<platform::Window> window;
+  bool ok = false;
+};
+
+TEST(GlStartup, MultisampleFallsBackAndRecreatesTheWindow) {
+  CreateLog(true, true);
+  EngineRun run(16, false);
+  ASSERT_TRUE(run.ok);
+  const platform::WindowConfig& config = run.window->config();
+  EXPECT_TRUE(config.openGl) << "the window was re-created for GL";
+  EXPECT_TRUE(config.glMultisample == 0 || config.glMultisample == 2 || config.glMultisample == 4 ||
+              config.glMultisample == 8 || config.glMultisample == 16);
+  EXPECT_EQ(GetEngine()->IsMultisampleActive(), config.glMultisample > 0);
+  std::cout << "multisample obtained: " << config.glMultisample << "\n";
+  GetEngine()->StopEngine();
+  DestroyEngine();
+  ReleaseLog();
+  std::FILE* f = std::fopen("Game.log", "rb");
+  ASSERT_NE(f, nullptr);
+  std::string log(1 << 16, '\0');
+  log.resize(std::fread(log.data(), 1, log.size(), f));
+  std::fclose(f);
+  for (const char* line : {"[ENGINE]: Init [Driver = OPENGL]", "[ENGINE_OPENGL]: InitEngine(OpenGL)",
+                           "[ENGINE]: InitEngine", "[SYSTEM]: Operating System Info: ", "[SYSTEM]: CPU Info: ",
+                           "[SYSTEM]: OpenGL Info:", "[SYSTEM]:   Vendor: ", "[SYSTEM]:   Renderer: ",
+                           "[ENGINE_OPENGL]: StopEngine (OpenGL)", "[ENGINE]: ShutDown"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << "missing log line " << line;
+  }
+  bool multitexture = log.find("The GL_ARB_multitexture extension will be used.") != std::string::npos ||
+                      log.find("Your version of OpenGL does not support multitexturing.") != std::string::npos;
+  EXPECT_TRUE(multitexture);
+}
+
+TEST(GlStartup, CapturesTheAskedFrame) {
+  std::filesystem::remove("captured_1.png");
+  std::filesystem::remove("captured_2.png");
+  std::filesystem::remove("captured_3.png");
+  EngineRun run(0, true);
+  ASSERT_TRUE(run.ok);
+  Engine* engine = GetEngine();
+  std::unique_ptr<Camera> camera = CreateDriverCamera();
+  const Colour colours[3] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  for (const Colour& c : colours) {
+    engine->SetClearColor(c);
+    ASSERT_TRUE(engine->BeginScene(camera.get()));
+    engine->RenderScene();
+    engine->Present();
+  }
+  EXPECT_FALSE(std::filesystem::exists("captured_1.png"));
+  EXPECT_FALSE(std::filesystem::exists("captured_3.png"));
+  ASSERT_TRUE(std::filesystem::exists("captured_2.png"));
+  Image image;
+  ASSERT_TRUE(LoadPng(L"captured_2.png", &image));
+  EXPECT_EQ(image.GetWidth(), 640);
+  EXPECT_EQ(image.GetHeight(), 480);
+  const std::uint8_t* p = image.GetPixels() + 100 * image.GetStride() + 100 * 4;
+  EXPECT_EQ(p[0], 0);
+  EXPECT_EQ(p[1], 255) << "the second frame was green";
+}
+
+}  // namespace

@@ -52,14 +52,15 @@ class Image : public SharedResource, public RenderObject {
   int depthHeight() const { return depthHeight_; }
   const float* depthValues() const { return depthValues_.get(); }
 
+  // The pixels as RGBA rows (palette images expanded); empty without pixels.
+  std::vector<std::uint8_t> ToRgba() const;
+
   // Refused before allocation: no picture above this many pixels is loaded.
   static constexpr std::uint64_t kMaxPixels = 4096ull * 4096ull;
 
  protected:
   // Replaces the pixels with 32-bit RGBA rows of the given size (stride width x 4).
   void AdoptPixels(std::vector<std::uint8_t> rgba, int width, int height);
-  // The pixels as RGBA rows (palette images expanded); empty without pixels.
-  std::vector<std::uint8_t> ToRgba() const;
   // Driver step after the shared load; false fails the load.
   virtual bool CreateTexture(bool /*background*/) { return true; }
 

@@ -157,6 +157,9 @@ bool InitInputEvents() {
 
 void TakeInputRecords(std::vector<InputRecord>* out) {
   LoadInputReplayFromEnvironment();
+  // Gathers what the system has for us even when the pump is not running (the
+  // introductory video blocks it); other events wait in SDL's queue for the pump.
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_PumpEvents();
   PushDueReplayEvents();
   std::vector<SDL_Event> events;
   auto& pending = detail::PendingInputEvents();

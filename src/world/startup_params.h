@@ -16,4 +16,19 @@ struct StartupParams {
   std::uint32_t height = 480;
   const char* projectPath = "";  // ".PROJECT" after the command line was applied
   bool startWithMenu = true;     // false when "*scene" was given
+
+  // The preferences the start reads, copied by the entry point: the game does not
+  // reach into the shell's modules.
+  int driver = 0;  // ".DRIVER": 0 Direct3D 9, 1 OpenGL
+  bool fullscreen = false;
+  std::uint32_t colorBits = 32;        // GetColorBits
+  std::uint32_t multisampleCount = 0;  // GetMultisampleCount
+  int modelQuality = 1;
+  int textureQuality = 1;
+  int language = 0;  // ".LANGUAGE"
+
+  // The language table's services (from the preferences module). SetCurrentLanguage
+  // logs "LANGUAGE: %s"; the suffix names the localised string database (null: none).
+  void (*setCurrentLanguage)(int id) = nullptr;
+  const char* (*getLanguageSuffix)(int id) = nullptr;
 };

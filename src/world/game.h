@@ -1,0 +1,98 @@
+// The game object: starts every game module in a fixed order (InitGame), loads the
+// project and its databases, owns the input driver, receives input while the console
+// is closed, plays the introductory video and runs one frame per loop pass (Frame).
+//
+// Modules that arrive later (audio, console and overlay, user interface, scene
+// manager, script manager, screens, video) are started, driven and drawn from the
+// steps marked "seam" in game.cpp; until then those steps do nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "input/input_driver.h"
+#include "input/input_listener.h"
+#include "world/project.h"
+#include "world/startup_params.h"
+
+class ScreenManager;
+
+class Game : public InputListener {
+ public:
+  Game();
+  ~Game() override;
+
+  // False after the failing step's error box; the program then ends.
+  bool InitGame(const StartupParams& params);
+  // 1 ends the program, 0 goes on.
+  int Frame();
+  // False only when no project is named or its file cannot be read; a missing
+  // database is reported and the game goes on without it.
+  bool LoadProject(const std::string& path);
+  // Blocks until the video ends or Escape is pressed; returns at once without a player.
+  void PlayVideo(const std::string& file);
+  void ShowLoading(int percent);
+  void OpenScreen(int id, bool updateNow);
+  bool CloseScreen(int id);
+
+  // The language InitGame takes from the start-up parameters, for LoadProject alone.
+  void SetLanguage(int id, const char* (*suffix)(int id)) {
+    language_ = id;
+    getLanguageSuffix_ = suffix;
+  }
+
+  void RequestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+  void SetRenderEnabled(bool enabled) { renderEnabled_ = enabled; }
+  bool renderEnabled() const { return renderEnabled_; }
+  float GetTimeScale() const { return timeScale_; }
+  void SetTimeScale(float scale) { timeScale_ = scale; }
+  std::uint32_t GetScreenWidth() const { return screenWidth_; }
+  std::uint32_t GetScreenHeight() const { return screenHeight_; }
+  Project& GetProject() { return project_; }
+  ScreenManager* GetScreenManager() const { return nullptr; }
+  InputDriver* GetInputDriver() const { return input_.get(); }
+  // "./Scripts/" + project name + "/", handed to the script manager.
+  const std::string& GetScriptFolder() const { return scriptFolder_; }
+  bool videoPlaying() const { return videoPlaying_; }
+  bool startWithMenu() const { return startWithMenu_; }
+  // The dt of the last frame (frame time x time scale), seconds.
+  float lastFrameDelta() const { return lastDt_; }
+
+  // Input while the console is closed: keys and the buttons and moves go on to the
+  // screens; Escape also ends the video, Tab opens the console.
+  void OnKeyDown(int scanCode, const std::uint8_t* keyState) override;
+  void OnKeyUp(int scanCode, const std::uint8_t* keyState) override;
+  void OnLeftButtonDown(const MouseState& m) override;
+  void OnLeftButtonUp(const MouseState& m) override;
+  void OnRightButtonDown(const MouseState& m) override;
+  void OnRightButtonUp(const MouseState& m) override;
+  void OnMouseMoveX(const MouseState& m) override;
+  void OnMouseMoveY(const MouseState& m) override;
+
+  static constexpr int kVideoPollMs = 10;
+
+ private:
+  void CreateGameModules();
+
+  std::unique_ptr<InputDriver> input_;
+  Project project_;
+  bool quitRequested_ = false;
+  std::uint32_t screenWidth_ = 640;
+  std::uint32_t screenHeight_ = 480;
+  bool renderEnabled_ = true;
+  float timeScale_ = 1.0f;
+  bool videoPlaying_ = false;
+  bool directScreenOpened_ = false;
+  bool startWithMenu_ = true;
+
+  int language_ = 0;
+  const char* (*getLanguageSuffix_)(int id) = nullptr;
+  std::string scriptFolder_;
+  float lastDt_ = 0.0f;
+};
+
+Game* GetGame();
+Game* CreateGame();  // logs "Init" under "GAME"
+void ReleaseGame();  // logs "ShutDown"

@@ -47,6 +47,9 @@ std::string FormatNarrow(const char* format, va_list args, std::size_t capacity)
   return std::string(buffer.data());
 }
 
+// The path holds the directory's bytes one per character; give the system those bytes.
+std::string FileSystemPath(const std::wstring& path) { return Narrow(path, path.size() + 1); }
+
 std::wstring ComposeLine(const std::wstring& tag, const std::wstring& message) {
   std::wstring line = L"[" + tag + L"]: " + message;
   if (line.size() > kLineCapacity - 2) line.resize(kLineCapacity - 2);  // room for the break
@@ -57,7 +60,7 @@ std::wstring ComposeLine(const std::wstring& tag, const std::wstring& message) {
 
 Log::Log(bool fileEnabled, std::wstring path) : fileEnabled_(fileEnabled), path_(std::move(path)) {
   if (fileEnabled_) {
-    std::FILE* f = std::fopen(ToUtf8(path_).c_str(), "w");
+    std::FILE* f = std::fopen(FileSystemPath(path_).c_str(), "w");
     if (f) {
       std::fclose(f);
     } else {
@@ -71,7 +74,7 @@ Log::~Log() = default;
 void Log::WriteLine(const std::wstring& line) {
   platform::DebugOutput(ToUtf8(line) + "\n");
   if (!fileEnabled_) return;
-  std::FILE* f = std::fopen(ToUtf8(path_).c_str(), "ab");
+  std::FILE* f = std::fopen(FileSystemPath(path_).c_str(), "ab");
   if (!f) return;
   std::string bytes = Narrow(line, line.size() + 1);
   bytes += "\r\n";

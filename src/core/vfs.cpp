@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "core/log.h"
@@ -130,9 +131,20 @@ const std::string* Vfs::FindNoCase(const std::string& dir, const std::string& en
   return match(listings_.insert_or_assign(dir, std::move(entries)).first->second);
 }
 
+namespace {
+
+// The system opens directories as streams; the game never means one.
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return nullptr;
+  return std::fopen(path.c_str(), mode);
+}
+
+}  // namespace
+
 std::FILE* Vfs::Open(const std::string& name, const char* mode) {
   std::string resolved = Resolve(name);
-  std::FILE* f = std::fopen(DiskPath(name).c_str(), mode);
+  std::FILE* f = OpenFile(DiskPath(name), mode);
   if (f) {
     WriteLog(L"VFS", L"Opening file: %ls", Widen(resolved).c_str());
     if (mode && std::strpbrk(mode, "wa")) listings_.clear();  // a new entry may have appeared
@@ -148,7 +160,7 @@ std::FILE* Vfs::OpenW(const std::wstring& name, const char* mode) {
   narrow.reserve(n);
   for (std::size_t i = 0; i < n; ++i) narrow += char(static_cast<unsigned char>(name[i] & 0xFF));
   narrow = Sanitized(narrow);
-  std::FILE* f = std::fopen(DiskPath(narrow).c_str(), mode);
+  std::FILE* f = OpenFile(DiskPath(narrow), mode);
   std::wstring shown = name.substr(0, kWideNameCharacters);
   if (f) {
     WriteLog(L"VFS", L"Opening file: %ls", shown.c_str());
@@ -164,7 +176,7 @@ void Vfs::Close(std::FILE* stream) {
 }
 
 bool Vfs::Exists(const std::string& name) {
-  std::FILE* f = std::fopen(DiskPath(name).c_str(), "rb");
+  std::FILE* f = OpenFile(DiskPath(name), "rb");
   if (!f) return false;
   std::fclose(f);
   return true;
@@ -188,8 +200,12 @@ bool Vfs::ReadAll(const std::string& name, std::vector<unsigned char>* out) {
   if (std::fseek(f, 0, SEEK_END) == 0) {
     long size = std::ftell(f);
     if (size >= 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-      out->resize(static_cast<std::size_t>(size));
-      ok = size == 0 || std::fread(out->data(), 1, out->size(), f) == out->size();
+      try {
+        out->resize(static_cast<std::size_t>(size));
+        ok = size == 0 || std::fread(out->data(), 1, out->size(), f) == out->size();
+      } catch (const std::bad_alloc&) {
+        ok = false;  // a size no buffer can hold: a device or a broken file system
+      }
     }
   }
   std::fclose(f);

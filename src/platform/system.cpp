@@ -94,6 +94,7 @@ bool QueryOsVersion(OsVersion* out) {
   out->kernel = std::string(u.sysname) + " " + u.release + " " + u.machine;
   out->prettyName.clear();
   std::ifstream in("/etc/os-release");
+  if (!in) in.open("/usr/lib/os-release");  // where the file lives when /etc has no copy
   std::string line;
   while (std::getline(in, line)) {
     if (line.rfind("PRETTY_NAME=", 0) == 0) {

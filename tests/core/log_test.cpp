@@ -52,6 +52,18 @@ TEST(Log, PathIsCurrentDirectoryWithForwardSlash) {
   EXPECT_EQ(GetLog()->path(), dir.path().wstring() + L"/Game.log");
 }
 
+TEST(Log, FileLandsInADirectoryWithNonAsciiName) {
+  ScratchDir dir;
+  std::filesystem::path accented = dir.path() / "Caf\xc3\xa9 \xe9t\xe9";  // UTF-8 and Latin-1 bytes
+  std::filesystem::create_directory(accented);
+  std::filesystem::current_path(accented);
+  CreateLog(true, true);
+  WriteLog(L"GAME", L"here");
+  ASSERT_TRUE(GetLog()->fileEnabled());
+  EXPECT_EQ(ReadBytes(accented / "Game.log"), "[GAME]: here\r\n");
+  std::filesystem::current_path(dir.path());
+}
+
 TEST(Log, LongMessagesAndLinesAreCut) {
   ScratchDir dir;
   CreateLog(true, true);

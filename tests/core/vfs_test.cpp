@@ -122,6 +122,18 @@ TEST(Vfs, EveryOpenLogsOneLine) {
   EXPECT_EQ(lines[1], "[VFS]: Error opening file: " + dir.base() + "Absent.txt");
 }
 
+TEST(Vfs, DirectoriesDoNotOpenAsFiles) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  dir.WriteFile("Scenes/Hall.scn", "x");
+  Vfs vfs;
+  EXPECT_EQ(vfs.Open("scenes", "rb"), nullptr);
+  EXPECT_FALSE(vfs.Exists("Scenes"));
+  std::vector<unsigned char> out;
+  EXPECT_FALSE(vfs.ReadAll("Scenes", &out));
+  EXPECT_EQ(CountLinesStartingWith("[VFS]: Error opening file: "), 2);
+}
+
 TEST(Vfs, OpenWNarrowsTheNameAndLogsItAsGiven) {
   ScratchDir dir;
   CreateLog(true, true);

@@ -8,22 +8,9 @@
 
 namespace {
 
-// The vertical plane through edge a -> b, inside in front: normal (dz, 0, -dx) normalised
-// and its distance term, with the math library's float storage and double products.
-struct EdgePlane {
-  float nx = 0, nz = 0, d = 0;
-
-  EdgePlane(const Vector3& a, const Vector3& b) {
-    double x = double(b.z) - a.z, z = -(double(b.x) - a.x);
-    double len = std::sqrt(x * x + z * z);
-    if (len > 0) {
-      nx = static_cast<float>(x / len);
-      nz = static_cast<float>(z / len);
-    }
-    d = static_cast<float>(-(double(nx) * a.x + double(nz) * a.z));
-  }
-  double Side(const Vector3& q) const { return double(nx) * q.x + double(nz) * q.z + d; }
-};
+std::uint64_t IdKey(ObjId id) {
+  return (std::uint64_t(static_cast<std::uint32_t>(id.kind)) << 32) | static_cast<std::uint32_t>(id.number);
+}
 
 }  // namespace
 
@@ -38,7 +25,7 @@ bool PathCell::AddCorner(PathPoint* point) {
   if (!point || HasCorner(point->id())) return false;
   corners_.push_back(point->id());
   cornerPoints_.push_back(point);
-  UpdateCentre();
+  UpdateGeometry();
   return true;
 }
 
@@ -47,11 +34,24 @@ bool PathCell::RemoveCorner(ObjId point) {
   if (it == corners_.end()) return false;
   cornerPoints_.erase(cornerPoints_.begin() + (it - corners_.begin()));
   corners_.erase(it);
-  UpdateCentre();
+  UpdateGeometry();
   return true;
 }
 
-void PathCell::UpdateCentre() {
+void PathCell::UpdateGeometry() {
+  // Edge planes: normal normalise(dz, 0, -dx), stored as floats from double products as
+  // the math library does. A zero-length edge keeps a zero normal and rules nothing out.
+  std::size_t n = cornerPoints_.size();
+  edges_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    Vector3 a = CornerPosition(i), b = CornerPosition(i + 1 == n ? 0 : i + 1);
+    double x = double(b.z) - a.z, z = -(double(b.x) - a.x);
+    double len = std::sqrt(x * x + z * z);
+    Edge& e = edges_[i];
+    e.nx = len > 0 ? static_cast<float>(x / len) : 0.0f;
+    e.nz = len > 0 ? static_cast<float>(z / len) : 0.0f;
+    e.d = static_cast<float>(-(double(e.nx) * a.x + double(e.nz) * a.z));
+  }
   if (cornerPoints_.empty()) {
     centre_ = {};
     return;
@@ -63,16 +63,15 @@ void PathCell::UpdateCentre() {
     y += v.y;
     z += v.z;
   }
-  double n = static_cast<double>(cornerPoints_.size());
-  centre_ = {static_cast<float>(x / n), static_cast<float>(y / n), static_cast<float>(z / n)};
+  double count = static_cast<double>(n);
+  centre_ = {static_cast<float>(x / count), static_cast<float>(y / count), static_cast<float>(z / count)};
 }
 
 bool PathCell::Contains(const Vector3& position) const {
-  std::size_t n = cornerPoints_.size();
-  if (n < 3) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    EdgePlane plane(CornerPosition(i), CornerPosition(i + 1 == n ? 0 : i + 1));
-    if (plane.Side(position) < -kPlaneThickness) return false;
+  if (edges_.size() < 3) return false;
+  const double x = position.x, z = position.z;
+  for (const Edge& e : edges_) {
+    if (e.nx * x + e.nz * z + e.d < -kPlaneThickness) return false;
   }
   return true;
 }
@@ -116,8 +115,11 @@ PathCell::Crossings PathCell::EdgeCrossings(const Segment& segment) const {
   float length = segment.Length();
   for (std::size_t i = 0; i < n; ++i) {
     Vector3 a = CornerPosition(i), b = CornerPosition(i + 1 == n ? 0 : i + 1);
-    Plane plane = Plane::FromPointNormal(a, Vector3(b.z - a.z, 0, -(b.x - a.x)).Normalized());
-    float t = plane.RayParameter(segment.start, direction);
+    // Where the segment's ray meets the edge plane; a ray along the plane never does.
+    const Edge& e = edges_[i];
+    double along = double(e.nx) * direction.x + double(e.nz) * direction.z;
+    if (along == 0.0) continue;
+    float t = static_cast<float>(-(double(e.nx) * segment.start.x + double(e.nz) * segment.start.z + e.d) / along);
     if (t < 0 || t > length) continue;
     if (!Contains(segment.start + direction * t)) continue;
     Vector3 meeting;
@@ -245,7 +247,12 @@ PathNetwork::~PathNetwork() = default;
 
 PathPoint* PathNetwork::AddPoint(ObjId id, std::string name) {
   points_.push_back(std::make_unique<PathPoint>(id, std::move(name), this));
+  pointById_.emplace(IdKey(id), points_.back().get());  // the first of an identifier stays
   return points_.back().get();
+}
+
+void PathNetwork::PointsMoved() {
+  for (const auto& c : cells_) c->UpdateGeometry();
 }
 
 PathCell* PathNetwork::AddCell(ObjId id, std::int32_t cameraIndex) {
@@ -261,10 +268,8 @@ void PathNetwork::CellsChanged() {
 }
 
 PathPoint* PathNetwork::FindPoint(ObjId id) const {
-  for (const auto& p : points_) {
-    if (p->id() == id) return p.get();
-  }
-  return nullptr;
+  auto it = pointById_.find(IdKey(id));
+  return it == pointById_.end() ? nullptr : it->second;
 }
 
 PathPoint* PathNetwork::FindPointByName(const std::string& name) const {
@@ -333,9 +338,7 @@ PathCell* PathNetwork::NearestCorner(Vector3* position) const {
 void PathNetwork::ComputeNeighbours() {
   // Cells by corner, so that each cell meets only the cells it touches.
   std::unordered_map<std::uint64_t, std::vector<int>> byCorner;
-  auto key = [](ObjId id) {
-    return (std::uint64_t(static_cast<std::uint32_t>(id.kind)) << 32) | static_cast<std::uint32_t>(id.number);
-  };
+  auto key = IdKey;
   for (const auto& c : cells_) {
     for (ObjId corner : c->corners()) byCorner[key(corner)].push_back(c->index());
   }
@@ -462,10 +465,11 @@ void PathNetwork::BuildTree() {
 bool PathNetwork::IsStraightWalkable(const Vector3& start, const Vector3& end) const {
   Vector3 current = start;
   Vector3 direction = (end - start).Normalized();
-  std::vector<Vector3> crossings;
+  Vector3 crossings[kStraightRounds];
+  std::size_t count = 0;
   for (int round = 0; round < kStraightRounds; ++round) {
     if (current == end) {
-      for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
+      for (std::size_t i = 0; i + 1 < count; ++i) {
         Vector3 middle = (crossings[i] + crossings[i + 1]) * 0.5f;
         if (!FindCell(middle)) return false;
       }
@@ -478,7 +482,7 @@ bool PathNetwork::IsStraightWalkable(const Vector3& start, const Vector3& end) c
       current = end;
     } else {
       Vector3 p = c.count == 1 ? c.first : c.second;
-      crossings.push_back(p);
+      crossings[count++] = p;
       current = p + direction;
     }
   }

@@ -72,7 +72,8 @@ class PathCell {
   bool RemoveCorner(ObjId point);
   bool HasCorner(ObjId point) const;
 
-  // The mean of the corner positions, kept up to date as corners come and go.
+  // The mean of the corner positions, kept up to date as corners come and go. Corner
+  // positions are taken then: after moving points, call PathNetwork::PointsMoved.
   Vector3 Centre() const { return centre_; }
 
   // A cell of fewer than three corners has no area and contains nothing.
@@ -96,7 +97,13 @@ class PathCell {
 
  private:
   friend class PathNetwork;
-  void UpdateCentre();
+  void UpdateGeometry();
+
+  // The vertical plane of edge i (corner i to the next), inside in front:
+  // side = nx * x + nz * z + d.
+  struct Edge {
+    float nx, nz, d;
+  };
 
   ObjId id_;
   std::int32_t cameraIndex_;
@@ -105,6 +112,7 @@ class PathCell {
   std::vector<ObjId> corners_;
   std::vector<PathPoint*> cornerPoints_;
   Vector3 centre_;
+  std::vector<Edge> edges_;
   std::vector<PathCell*> neighbours_;
 };
 
@@ -188,6 +196,9 @@ class PathNetwork {
   const std::vector<std::unique_ptr<PathPoint>>& points() const { return points_; }
   const std::vector<std::unique_ptr<PathCell>>& cells() const { return cells_; }
 
+  // Cells recompute their centres and edges from the current point positions.
+  void PointsMoved();
+
   PathPoint* FindPoint(ObjId id) const;
   PathPoint* FindPointByName(const std::string& name) const;
   PathCell* FindCell(ObjId id) const;
@@ -245,7 +256,9 @@ class PathNetwork {
   std::unique_ptr<PathCache> cache_;
   ProgressCallback progress_;
   bool neighboursComputed_ = false;
-  mutable std::unordered_map<std::int32_t, PathCell*> cellById_;  // first cell of each number
+  // First point and cell of each identifier, built on demand.
+  mutable std::unordered_map<std::uint64_t, PathPoint*> pointById_;
+  mutable std::unordered_map<std::int32_t, PathCell*> cellById_;
 
   // Scratch kept between searches so that a search allocates nothing once warm.
   std::vector<SearchNode> nodes_;

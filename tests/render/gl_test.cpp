@@ -180,6 +180,33 @@ TEST_F(GlTest, FontTextSitsOnItsBaseline) {
   engine_->ReleaseFont(font);
 }
 
+TEST_F(GlTest, GameFontsRenderALine) {
+  std::string dir = std::string(QM_GAME_DIR) + "/Fonts/";
+  if (!std::filesystem::exists(dir + "Arial.fnt")) GTEST_SKIP() << "demo fonts not built";
+  std::vector<PlacedGlyph> line;
+  Font* fonts[2] = {engine_->LoadFont(dir + "arial12b.fnt"), engine_->LoadFont(dir + "Arial.fnt")};
+  ASSERT_NE(fonts[0], nullptr);
+  ASSERT_NE(fonts[1], nullptr);
+  ASSERT_TRUE(engine_->BeginScene(camera_.get()));
+  float y = 20;
+  for (Font* font : fonts) {
+    ASSERT_NE(font->GetPageTexture(0), nullptr);
+    std::vector<PlacedGlyph> text;
+    float x = 20;
+    for (char c : std::string("Quenmoor: \xc4" "rger \xfc" "ber Stra\xdf" "e, 0123456789!")) {
+      const Glyph* g = font->GetGlyph(static_cast<unsigned char>(c));
+      ASSERT_NE(g, nullptr) << c;
+      text.push_back({g, x, y, {1, 1, 1, 1}});
+      x += static_cast<float>(g->advance);
+    }
+    engine_->AddScreenText(font, text);
+    y += static_cast<float>(font->GetLineHeight()) + 10;
+  }
+  Frame32 f = Render();
+  EXPECT_TRUE(MatchesGolden(f, "game_fonts", 24));
+  for (Font* font : fonts) engine_->ReleaseFont(font);
+}
+
 // A 640 x 480 picture: four quadrants and a diagonal, so any shift or scaling shows.
 void WriteBackground(const char* path) {
   PngSpec bg;

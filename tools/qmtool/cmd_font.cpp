@@ -1,0 +1,187 @@
+// qmtool font: a bitmap font (version 2 ".fnt") and its page textures from a TrueType
+// font. Pages go to <dir of out>/Textures/<base><i>.png, where the font loader looks.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "core/binary_reader.h"
+#include "render/font.h"
+#include "render/image.h"
+#include "render/texture.h"
+
+namespace {
+
+constexpr int kPadding = 1;
+constexpr int kMaxPageSize = 4096;
+
+struct Options {
+  std::string ttf, out;
+  int size = 12;
+  int pageSize = 256;
+  std::string charset = "latin1";
+};
+
+std::vector<unsigned> Charset(const std::string& name) {
+  std::vector<unsigned> codes;
+  for (unsigned c = 32; c < 127; ++c) codes.push_back(c);
+  if (name == "latin1" || name == "cp1252") {
+    for (unsigned c = 160; c < 256; ++c) codes.push_back(c);
+  }
+  if (name == "cp1252") {
+    for (unsigned c : {0x20ACu, 0x201Au, 0x201Eu, 0x2026u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2013u, 0x2014u,
+                       0x0152u, 0x0153u, 0x0160u, 0x0161u, 0x017Du, 0x017Eu, 0x0178u}) {
+      codes.push_back(c);
+    }
+  }
+  return codes;
+}
+
+bool Parse(const std::vector<std::string>& args, Options* o) {
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](int* out) {
+      if (i + 1 >= args.size()) return false;
+      *out = std::atoi(args[++i].c_str());
+      return true;
+    };
+    if (a == "--size") {
+      if (!value(&o->size)) return false;
+    } else if (a == "--page") {
+      if (!value(&o->pageSize)) return false;
+    } else if (a == "--charset") {
+      if (i + 1 >= args.size()) return false;
+      o->charset = args[++i];
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) return false;
+  o->ttf = positional[0];
+  o->out = positional[1];
+  return o->size > 0 && o->size <= 256 && o->pageSize >= 16 && o->pageSize <= kMaxPageSize &&
+         (o->charset == "ascii" || o->charset == "latin1" || o->charset == "cp1252");
+}
+
+int RunFont(const std::vector<std::string>& args) {
+  Options opt;
+  if (!Parse(args, &opt)) {
+    std::fprintf(stderr,
+                 "usage: qmtool font <font.ttf> <out.fnt> [--size PX] [--page PX] [--charset ascii|latin1|cp1252]\n");
+    return 2;
+  }
+  FT_Library library;
+  FT_Face face;
+  if (FT_Init_FreeType(&library)) return 1;
+  if (FT_New_Face(library, opt.ttf.c_str(), 0, &face) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(opt.size))) {
+    std::fprintf(stderr, "qmtool font: cannot open %s at %d px\n", opt.ttf.c_str(), opt.size);
+    FT_Done_FreeType(library);
+    return 1;
+  }
+  const int page = opt.pageSize;
+  FontFileData data;
+  data.version = 2;
+  data.textureWidth = data.textureHeight = page;
+  data.lineHeight = static_cast<int>(face->size->metrics.height >> 6);
+  data.charWidth = static_cast<int>(face->size->metrics.max_advance >> 6);
+  std::vector<std::vector<std::uint8_t>> pages;
+  int penX = kPadding, penY = kPadding, shelf = 0;
+  auto newPage = [&] {
+    pages.emplace_back(static_cast<std::size_t>(page) * page * 4, 0);
+    for (std::size_t i = 0; i < pages.back().size(); i += 4) pages.back()[i] = pages.back()[i + 1] = pages.back()[i + 2] = 255;
+    data.pages.emplace_back();
+    penX = penY = kPadding;
+    shelf = 0;
+  };
+  newPage();
+  int missing = 0;
+  for (unsigned code : Charset(opt.charset)) {
+    FT_UInt index = FT_Get_Char_Index(face, code);
+    if (index == 0 && code != 32) {
+      ++missing;
+      continue;
+    }
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER)) {
+      ++missing;
+      continue;
+    }
+    const FT_Bitmap& bm = face->glyph->bitmap;
+    int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
+    if (w + 2 * kPadding > page || h + 2 * kPadding > page) {
+      std::fprintf(stderr, "qmtool font: glyph %u does not fit a %d px page\n", code, page);
+      FT_Done_Face(face);
+      FT_Done_FreeType(library);
+      return 1;
+    }
+    if (penX + w + kPadding > page) {
+      penX = kPadding;
+      penY += shelf + kPadding;
+      shelf = 0;
+    }
+    if (penY + h + kPadding > page) newPage();
+    std::vector<std::uint8_t>& pixels = pages.back();
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        pixels[(static_cast<std::size_t>(penY + y) * page + static_cast<std::size_t>(penX + x)) * 4 + 3] =
+            bm.buffer[y * bm.pitch + x];
+      }
+    }
+    FontFileGlyph g;
+    g.code = static_cast<std::uint16_t>(code);
+    g.x0 = penX;
+    g.y0 = penY;
+    g.x1 = penX + w;
+    g.y1 = penY + h;
+    g.offsetX = face->glyph->bitmap_left;
+    g.offsetY = face->glyph->bitmap_top;
+    g.advance = static_cast<int>(face->glyph->advance.x >> 6);
+    data.pages.back().push_back(g);
+    penX += w + kPadding;
+    shelf = std::max(shelf, h);
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+
+  std::vector<std::uint8_t> bytes = WriteFontFile(data);
+  // Read back with the runtime's own reader before anything is written.
+  Font check;
+  check.SetPath(opt.out);
+  if (!check.LoadFromMemory(bytes, false)) {
+    std::fprintf(stderr, "qmtool font: the written font does not read back\n");
+    return 1;
+  }
+  namespace fs = std::filesystem;
+  fs::path out(opt.out);
+  fs::path textures = out.parent_path() / "Textures";
+  std::error_code ec;
+  fs::create_directories(textures, ec);
+  BinaryWriter writer;
+  writer.Raw(std::span<const std::uint8_t>(bytes));
+  if (!writer.SaveTo(opt.out)) {
+    std::fprintf(stderr, "qmtool font: cannot write %s\n", opt.out.c_str());
+    return 1;
+  }
+  std::string base = TextureBaseName(opt.out, 254);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    fs::path pagePath = textures / (base + std::to_string(i) + ".png");
+    if (!SavePngRgba(pagePath.string(), page, page, pages[i].data())) {
+      std::fprintf(stderr, "qmtool font: cannot write %s\n", pagePath.string().c_str());
+      return 1;
+    }
+  }
+  std::printf("%s: %zu glyphs on %zu page(s), line height %d%s\n", opt.out.c_str(), check.glyphCount(),
+              pages.size(), data.lineHeight, missing ? " (some characters missing from the font)" : "");
+  return 0;
+}
+
+const bool registered = RegisterCommand(
+    {"font", "<font.ttf> <out.fnt> [--size PX] [--page PX] [--charset ascii|latin1|cp1252]: bitmap font", &RunFont});
+
+}  // namespace

@@ -34,7 +34,7 @@ void DrawMoor(QPainter& p, QSizeF size) {
   sky.setColorAt(1.0, QColor(236, 156, 92));
   p.fillRect(QRectF(QPointF(0, 0), size), sky);
 
-  const QPointF moon(size.width() * 0.78, size.height() * 0.28);
+  const QPointF moon(size.width() * 0.86, size.height() * 0.24);
   const double r = size.height() * 0.11;
   QRadialGradient glow(moon, r * 3.5);
   glow.setColorAt(0.0, QColor(255, 244, 214, 120));
@@ -82,15 +82,16 @@ QPixmap DrawBanner(QSize size) {
   DrawMoor(p, size);
 
   QFont font(QStringLiteral("DejaVu Serif"));
-  font.setPixelSize(size.height() / 4);
+  font.setPixelSize(size.height() / 5);
   font.setBold(true);
   font.setLetterSpacing(QFont::PercentageSpacing, 112);
   p.setFont(font);
-  const QRectF title(0, size.height() * 0.06, size.width() * 0.95, size.height() * 0.4);
+  // Between the tower and the moon.
+  const QRectF title(size.width() * 0.22, size.height() * 0.08, size.width() * 0.56, size.height() * 0.4);
   p.setPen(QColor(0, 0, 0, 140));
-  p.drawText(title.translated(2, 2), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Quenmoor"));
+  p.drawText(title.translated(2, 2), Qt::AlignCenter | Qt::TextDontClip, QStringLiteral("Quenmoor"));
   p.setPen(QColor(250, 236, 200));
-  p.drawText(title, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Quenmoor"));
+  p.drawText(title, Qt::AlignCenter | Qt::TextDontClip, QStringLiteral("Quenmoor"));
   return pixmap;
 }
 

@@ -297,7 +297,7 @@ std::string TfmMain::GetProjectFli(int index) const {
 
 int TfmMain::FindProjectIndex(std::string_view path) const {
   for (int i = 0; i < ProjectCount(); ++i)
-    if (EqualsIgnoreCase(projectPaths_[i], path)) return i;
+    if (EqualsIgnoreCase(WithoutCurrentDirPrefix(projectPaths_[i]), WithoutCurrentDirPrefix(path))) return i;
   return -1;
 }
 

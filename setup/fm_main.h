@@ -67,7 +67,7 @@ class TfmMain : public QWidget {
   std::string GetProjectScene(int index) const;
   std::string GetProjectFli(int index) const;
   int ProjectCount() const { return static_cast<int>(projectPaths_.size()); }
-  // -1 when no path matches (ignoring case).
+  // -1 when no path matches (ignoring case and a leading "./").
   int FindProjectIndex(std::string_view path) const;
 
   void InitLanguages();

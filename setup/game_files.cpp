@@ -192,14 +192,19 @@ std::string FormatSpeed(double value) {
 
 }  // namespace
 
+std::string_view WithoutCurrentDirPrefix(std::string_view path) {
+  while (path.size() > 2 && path[0] == '.' && (path[1] == '/' || path[1] == '\\')) path.remove_prefix(2);
+  return path;
+}
+
 std::string FormatGameConfig(const SetupSettings& s, std::string_view projectPath, std::string_view runScene) {
   std::string out = "[\r\n";
   AppendLine(&out, ".FULLSCREEN", s.fullscreen);
   AppendLine(&out, ".DRIVER", s.driver);
   AppendLine(&out, ".MULTISAMPLE", s.multisample);
   AppendLine(&out, ".SCREENDEPTH", s.depth);
-  AppendQuoted(&out, ".PROJECT", projectPath);
-  AppendQuoted(&out, ".RUNSCENE", runScene);
+  AppendQuoted(&out, ".PROJECT", WithoutCurrentDirPrefix(projectPath));
+  AppendQuoted(&out, ".RUNSCENE", WithoutCurrentDirPrefix(runScene));
   AppendLine(&out, ".LANGUAGE", s.language);
   AppendLine(&out, ".MODELQUALITY", s.modelQuality);
   AppendLine(&out, ".TEXTUREQUALITY", s.texQuality);

@@ -64,6 +64,11 @@ std::optional<double> GetArgumentAsDouble(std::string_view line);
 // The text between the last two double quotes of the line.
 std::optional<std::string> GetArgumentAsString(std::string_view line);
 
+// A leading "./" (or ".\\") names the same file, but a quoted value that begins with
+// a dot is taken for a key by the game's document reader, which would leave it with
+// no project at all; it is dropped when written and when compared.
+std::string_view WithoutCurrentDirPrefix(std::string_view path);
+
 // The twelve CR LF lines of "Game.cfg".
 std::string FormatGameConfig(const SetupSettings& settings, std::string_view projectPath,
                              std::string_view runScene);

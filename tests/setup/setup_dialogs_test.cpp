@@ -11,7 +11,7 @@
 #include <clocale>
 #include <cstdio>
 
-#include "core/fbs.h"
+#include "app/preferences.h"
 #include "fm_main.h"
 #include "fm_settings.h"
 #include "setup_support.h"
@@ -85,27 +85,19 @@ TEST_F(SetupDialogsTest, GameConfigWrittenThroughTheDialogReadsBackInTheRuntime)
       "  .MODELQUALITY 0\r\n  .TEXTUREQUALITY 2\r\n  .TEXTSPEED 1.75\r\n]\r\n";
   EXPECT_EQ(ReadFile("Game.cfg"), expected);
 
-  // The runtime's reader: an FBS document whose keys carry the same values.
-  FbsFile runtime;
+  // The runtime's own reader, as it starts.
+  Preferences runtime;
   ASSERT_TRUE(runtime.Load("Game.cfg"));
-  const FbsNode* root = runtime.GetRoot();
-  ASSERT_NE(root, nullptr);
-  struct Key {
-    const char* name;
-    int value;
-  };
-  for (const Key& key : {Key{".FULLSCREEN", 1}, Key{".DRIVER", 0}, Key{".MULTISAMPLE", 4}, Key{".SCREENDEPTH", 1},
-                         Key{".LANGUAGE", 1}, Key{".MODELQUALITY", 0}, Key{".TEXTUREQUALITY", 2}}) {
-    const FbsNode* node = root->Find(key.name);
-    ASSERT_NE(node, nullptr) << key.name;
-    EXPECT_EQ(node->GetType(), FbsType::Integer) << key.name;
-    EXPECT_EQ(node->AsInt(), key.value) << key.name;
-  }
-  ASSERT_NE(root->Find(".PROJECT"), nullptr);
-  EXPECT_EQ(root->Find(".PROJECT")->AsStdString(), "Projects/Demo.prj");
-  EXPECT_EQ(root->Find(".RUNSCENE")->AsStdString(), "intro.scn");
-  ASSERT_NE(root->Find(".TEXTSPEED"), nullptr);
-  EXPECT_DOUBLE_EQ(root->Find(".TEXTSPEED")->AsFloat(), 1.75);
+  EXPECT_TRUE(runtime.IsFullscreen());
+  EXPECT_EQ(runtime.GetDriver(), 0);
+  EXPECT_EQ(runtime.GetMultisampleCount(), 16);
+  EXPECT_EQ(runtime.GetColorBits(), 32);
+  EXPECT_EQ(runtime.GetProjectPath(), "Projects/Demo.prj");
+  EXPECT_EQ(runtime.GetRunScene(), "intro.scn");
+  EXPECT_EQ(runtime.GetLanguage(), 1);
+  EXPECT_EQ(runtime.GetModelQuality(), 0);
+  EXPECT_EQ(runtime.GetTextureQuality(), 2);
+  EXPECT_FLOAT_EQ(runtime.GetTextSpeed(), 1.75f);
 
   // And Setup itself, on its next activation, reads the same settings back.
   const SetupSettings written = Main().settings();
@@ -114,6 +106,24 @@ TEST_F(SetupDialogsTest, GameConfigWrittenThroughTheDialogReadsBackInTheRuntime)
   EXPECT_TRUE(SameSettings(again.settings(), written));
   EXPECT_EQ(again.settings().projectChoice, 0);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
+}
+
+TEST_F(SetupDialogsTest, ProjectListedWithADotPrefixStillReachesTheRuntime) {
+  // The game's reader takes a quoted value beginning with a dot for a key.
+  WriteFile("Projects.cfg", "./Projects/Demo.prj\n.\\intro.scn\n");
+  WriteProject("Projects/Demo.prj", "The Demo", "Data/Demo.fli");
+  WriteFile("Data/Demo.fli", "FLI");
+  Main();
+  OpenSettings();
+  Combo("cmbProject")->setCurrentIndex(0);
+  Click(Settings(), "Button1");
+  Preferences runtime;
+  ASSERT_TRUE(runtime.Load("Game.cfg"));
+  EXPECT_EQ(runtime.GetProjectPath(), "Projects/Demo.prj");
+  EXPECT_EQ(runtime.GetRunScene(), "intro.scn");
+  Main().FormActivate();
+  EXPECT_EQ(Main().settings().projectChoice, 0) << "the written path finds its project again";
+  EXPECT_EQ(LabelText("lblProject"), "Project: The Demo");
 }
 
 TEST_F(SetupDialogsTest, TrackBarMapsBothWays) {
@@ -158,6 +168,9 @@ TEST_P(SetupLocaleTest, TrackBarPositionFourWritesOnePointTwoFive) {
   QLocale::setDefault(QLocale(QString::fromLatin1(GetParam()).section(QLatin1Char('.'), 0, 0)));
   char probe[16];
   std::snprintf(probe, sizeof probe, "%.2f", 1.25);
+  if (std::string_view(GetParam()) != "C") {
+    ASSERT_STREQ(probe, "1,25") << "the comma locale is not in effect";
+  }
 
   WriteStandardGame();
   WriteFile("Game.cfg", kStandardConfig);
@@ -175,9 +188,9 @@ TEST_P(SetupLocaleTest, TrackBarPositionFourWritesOnePointTwoFive) {
 
   // The runtime never sets a locale of its own.
   std::setlocale(LC_ALL, "C");
-  FbsFile runtime;
+  Preferences runtime;
   ASSERT_TRUE(runtime.Load("Game.cfg"));
-  EXPECT_DOUBLE_EQ(runtime.GetRoot()->Find(".TEXTSPEED")->AsFloat(), 1.25);
+  EXPECT_FLOAT_EQ(runtime.GetTextSpeed(), 1.25f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, SetupLocaleTest, testing::Values("C", "de_DE.UTF-8"),

@@ -66,8 +66,19 @@ Preferences::~Preferences() = default;
 bool Preferences::Load(const std::string& path) {
   FbsFile file;
   if (!file.Load(path)) return false;
-  const FbsNode* root = file.GetRoot();
-  if (!root) return true;
+  Apply(file.GetRoot());
+  return true;
+}
+
+bool Preferences::LoadFromText(std::string_view text) {
+  FbsFile file;
+  if (!file.LoadFromMemory(text)) return false;
+  Apply(file.GetRoot());
+  return true;
+}
+
+void Preferences::Apply(const FbsNode* root) {
+  if (!root) return;
 
   // Cleared once: a string-kind key whose node is not a String gets the text of the
   // string-kind key read before it.
@@ -98,7 +109,6 @@ bool Preferences::Load(const std::string& path) {
         break;
     }
   }
-  return true;
 }
 
 bool Preferences::Save(const std::string& path) const {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct SettingDescriptor {
   std::vector<std::string> choices;  // enumerations only
 };
 
+class FbsNode;
+
 class Preferences {
  public:
   Preferences();
@@ -47,6 +50,8 @@ class Preferences {
   // Reads an FBS document through the VFS and applies every key it finds; keys it
   // lacks keep their current values. False when the document cannot be loaded.
   bool Load(const std::string& path);
+  // The same from a document already in memory.
+  bool LoadFromText(std::string_view text);
   // False when the file cannot be opened.
   bool Save(const std::string& path) const;
 
@@ -73,6 +78,8 @@ class Preferences {
   static constexpr int kHeight = 480;
 
  private:
+  void Apply(const FbsNode* root);
+
   std::vector<SettingDescriptor> settings_;
   bool fullscreen_ = false;
   int driver_ = 0;

@@ -111,6 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const Preferences& p) { EXPECT_EQ(p.GetProjectPath(), ""); }},
         ValueCase{"RunSceneNotStringTakesProjectText", ".PROJECT \"Demo.prj\"\n.RUNSCENE 5",
                   [](const Preferences& p) { EXPECT_EQ(p.GetRunScene(), "Demo.prj"); }},
+        ValueCase{"BlockAndListValuesReadAsNonNumbers",
+                  ".FULLSCREEN ( 1 )\n.DRIVER [ .X 1 ]\n.TEXTSPEED ( 2 )",
+                  [](const Preferences& p) {
+                    EXPECT_FALSE(p.IsFullscreen());
+                    EXPECT_EQ(p.GetDriver(), -1);
+                    EXPECT_FLOAT_EQ(p.GetTextSpeed(), 0.0f);
+                  }},
         ValueCase{"FirstOfRepeatedKeyWins", ".DRIVER 1\n.DRIVER 0",
                   [](const Preferences& p) { EXPECT_EQ(p.GetDriver(), 1); }}),
     [](const testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
@@ -181,6 +188,14 @@ TEST_F(PreferencesTest, SaveWritesTheSetupShape) {
   EXPECT_EQ(back.GetRunScene(), "");
   EXPECT_FLOAT_EQ(back.GetTextSpeed(), 0.5f);
   EXPECT_EQ(back.GetColorBits(), 32);
+}
+
+TEST_F(PreferencesTest, TextInMemoryReadsLikeAFile) {
+  Preferences p;
+  ASSERT_TRUE(p.LoadFromText("[ .DRIVER 1 .PROJECT \"Demo.prj\" .RUNSCENE 5 ]"));
+  EXPECT_EQ(p.GetDriver(), 1);
+  EXPECT_EQ(p.GetRunScene(), "Demo.prj");
+  EXPECT_FALSE(p.LoadFromText(""));
 }
 
 TEST_F(PreferencesTest, SaveFailsWhenFileCannotBeOpened) {

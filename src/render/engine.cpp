@@ -40,6 +40,12 @@ void ReleaseQueue(std::vector<T>& v) {
   std::vector<T>().swap(v);
 }
 
+// Queues keep their storage from frame to frame: the next frame needs as much again.
+template <class T>
+void EmptyQueue(std::vector<T>& v) {
+  v.clear();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------- Frustum
@@ -299,7 +305,7 @@ bool Engine::BeginScene(Camera* camera) {
   if (camera_) camera_->Apply();
   for (auto* list : {&opaqueList_, &blendedList_, &sortedAlphaList_, &vertexBufferList_, &screenList_,
                      &glowList_, &skyList_, &shadowCasterList_, &imageList_}) {
-    ReleaseQueue(*list);
+    EmptyQueue(*list);
   }
   frameObjects_.clear();
   stats_.fill(0);
@@ -313,7 +319,7 @@ void Engine::Submit(RenderObject* object) {
   int kind = object->GetKind();
   RenderModelNode* node = nullptr;
   if (kind == KindModelNode) {
-    node = dynamic_cast<RenderModelNode*>(object);
+    node = static_cast<RenderModelNode*>(object);
     if (shadowFlags_ & 1) shadowCasterList_.push_back(object);
     if (node && node->IsSky()) {
       skyList_.push_back(object);
@@ -505,7 +511,7 @@ void Engine::Draw3DList(const std::vector<RenderObject*>& list, int drawnCounter
     if (!object->IsTextured()) SetTexture(nullptr);
     switch (object->GetKind()) {
       case KindModelNode:
-        DrawModelNode(dynamic_cast<RenderModelNode*>(object));
+        DrawModelNode(static_cast<RenderModelNode*>(object));
         break;
       case KindQuad:
         DrawQuad(*static_cast<QuadObject*>(object));
@@ -554,7 +560,7 @@ void Engine::RenderPasses() {
   if (!shadowCasterList_.empty() && shadowLight_ && shadowLight_->IsEnabled()) {
     begin(kPassShadows);
     for (RenderObject* object : shadowCasterList_) {
-      if (auto* node = dynamic_cast<RenderModelNode*>(object)) DrawShadow(node, shadowLight_);
+      DrawShadow(static_cast<RenderModelNode*>(object), shadowLight_);
     }
     end(kPassShadows);
   }

@@ -31,6 +31,8 @@ inline bool IsVertexBufferKind(int kind) {
          kind == KindMarker;
 }
 
+// Kind 2 objects are RenderModelNode (model_node.h), kinds 13 and 14 are
+// CustomRenderObject: the engine relies on it when it draws them.
 class RenderObject {
  public:
   virtual ~RenderObject() = default;

@@ -17,12 +17,7 @@ namespace {
 
 constexpr const wchar_t* kTag = L"MESH_OPENGL";
 
-void ToSkinMatrix(const Matrix& m, SkinMatrix* out) {
-  for (int k = 0; k < 9; ++k) out->m[k] = m.r[k];
-  out->m[9] = m.t.x;
-  out->m[10] = m.t.y;
-  out->m[11] = m.t.z;
-}
+void ToSkinMatrix(const Matrix& m, SkinMatrix* out) { ToSkinMatrix(m.r, m.t.x, m.t.y, m.t.z, out); }
 
 }  // namespace
 
@@ -141,7 +136,7 @@ bool MeshOpenGL::CreateSkin(const ModelReader& data, int meshIndex, Skeleton* sk
     skin_ = std::make_unique<SkinOpenGL>(vertexCount_, boneCount);
   }
   skin_->SetMinWeight(0);
-  boneMatrices_.assign(static_cast<std::size_t>(boneCount), SkinMatrix{{1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}});
+  boneMatrices_.assign(static_cast<std::size_t>(boneCount), SkinMatrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}});
   std::vector<std::uint32_t> vertices;
   std::vector<float> weights;
   for (int bone = 0; bone < boneCount; ++bone) {

@@ -51,33 +51,62 @@ void SkinOpenGL::NormalizeWeights() {
   }
 }
 
+void ToSkinMatrix(const float r[9], float tx, float ty, float tz, SkinMatrix* out) {
+  for (int row = 0; row < 3; ++row) {
+    for (int k = 0; k < 3; ++k) out->m[row * 4 + k] = r[row * 3 + k];
+    out->m[row * 4 + 3] = 0;
+  }
+  out->m[12] = tx;
+  out->m[13] = ty;
+  out->m[14] = tz;
+  out->m[15] = 0;
+}
+
+namespace {
+
+// Four floats in one register; GCC and Clang both take this form.
+typedef float Float4 __attribute__((vector_size(16)));
+
+inline Float4 Load(const float* p) {
+  Float4 v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+}  // namespace
+
 void SkinOpenGL::Update(const SkinMatrix* boneMatrices, const MeshVertex* source, MeshVertex* destination) const {
   const std::uint32_t* bones = bones_.data();
   const float* weights = weights_.data();
   for (int v = 0; v < vertexCount_; ++v, bones += kSlots, weights += kSlots) {
     const MeshVertex& in = source[v];
     MeshVertex& out = destination[v];
-    float sum[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    bool any = false;
-    for (int s = 0; s < kSlots; ++s) {
-      const float w = weights[s];
-      if (!(w > 0)) continue;
-      any = true;
-      const float* m = boneMatrices[bones[s]].m;
-      for (int k = 0; k < 12; ++k) sum[k] += w * m[k];
-    }
-    if (!any) {
+    // Slot 0 fills first and is only ever replaced by a heavier influence, so a vertex
+    // has influences exactly when its first weight is above 0.
+    if (!(weights[0] > 0)) {
       for (int k = 0; k < 3; ++k) {
         out.position[k] = in.position[k];
         out.normal[k] = in.normal[k];
       }
       continue;
     }
-    const float px = in.position[0], py = in.position[1], pz = in.position[2];
-    const float nx = in.normal[0], ny = in.normal[1], nz = in.normal[2];
-    for (int k = 0; k < 3; ++k) {
-      out.position[k] = px * sum[k] + py * sum[3 + k] + pz * sum[6 + k] + sum[9 + k];
-      out.normal[k] = nx * sum[k] + ny * sum[3 + k] + nz * sum[6 + k];
+    // Empty slots have weight 0 and bone 0: they add nothing, without a branch.
+    Float4 r0{}, r1{}, r2{}, t{};
+    for (int s = 0; s < kSlots; ++s) {
+      const float w = weights[s] > 0 ? weights[s] : 0.0f;
+      const float* m = boneMatrices[bones[s]].m;
+      r0 += w * Load(m);
+      r1 += w * Load(m + 4);
+      r2 += w * Load(m + 8);
+      t += w * Load(m + 12);
     }
+    const Float4 p = in.position[0] * r0 + in.position[1] * r1 + in.position[2] * r2 + t;
+    const Float4 n = in.normal[0] * r0 + in.normal[1] * r1 + in.normal[2] * r2;
+    out.position[0] = p[0];
+    out.position[1] = p[1];
+    out.position[2] = p[2];
+    out.normal[0] = n[0];
+    out.normal[1] = n[1];
+    out.normal[2] = n[2];
   }
 }

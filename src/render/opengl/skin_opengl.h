@@ -7,10 +7,13 @@
 
 #include "render/mesh.h"
 
-// A skin matrix as the skinning loop wants it: three rotation rows, then translation.
-struct SkinMatrix {
-  float m[12];
+// A skin matrix as the skinning loop wants it: the three rotation rows and the
+// translation, each padded to four floats.
+struct alignas(16) SkinMatrix {
+  float m[16];
 };
+// From a rigid transform (rotation rows r, translation t).
+void ToSkinMatrix(const float r[9], float tx, float ty, float tz, SkinMatrix* out);
 
 // The vertex layout of the OpenGL meshes (40 bytes).
 struct MeshVertex {

@@ -1,5 +1,9 @@
 #include "fm_video.h"
 
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QMediaDevices>
 #include <QPainter>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -74,6 +78,7 @@ void TfmVideo::FormShow() {
     QTimer::singleShot(0, this, &TfmVideo::MediaPlayer1Notify);
     return;
   }
+  StartSound();
   clock_.start();
   nextAt_ = std::max(nextAt_, 0.0);
   Tick();
@@ -89,6 +94,7 @@ void TfmVideo::Tick() {
     haveNext_ = decoder_.NextFrame(&next_, &nextAt_);
     if (haveNext_ && (nextAt_ < shownAt || nextAt_ > now + kMaxFrameWait)) nextAt_ = now + kFallbackFrameStep;
   }
+  FeedSound();
   if (!haveNext_) {
     ended_ = true;
     MediaPlayer1Notify();
@@ -106,7 +112,40 @@ void TfmVideo::done(int result) {
   QDialog::done(result);
 }
 
+void TfmVideo::StartSound() {
+  if (decoder_.AudioRate() <= 0) return;
+  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  if (device.isNull()) return;
+  QAudioFormat format;
+  format.setSampleRate(decoder_.AudioRate());
+  format.setChannelCount(VideoDecoder::kAudioChannels);
+  format.setSampleFormat(QAudioFormat::Int16);
+  if (!device.isFormatSupported(format)) return;
+  sink_ = std::make_unique<QAudioSink>(device, format);
+  audioOut_ = sink_->start();
+  if (!audioOut_) sink_.reset();
+}
+
+void TfmVideo::FeedSound() {
+  pendingAudio_ += decoder_.TakeAudio();
+  if (!audioOut_) {
+    pendingAudio_.clear();
+    return;
+  }
+  const qint64 room = std::min<qint64>(sink_->bytesFree(), pendingAudio_.size());
+  const qint64 written = room > 0 ? audioOut_->write(pendingAudio_.constData(), room) : 0;
+  if (written > 0) pendingAudio_.remove(0, written);
+}
+
+void TfmVideo::StopSound() {
+  if (sink_) sink_->stop();
+  audioOut_ = nullptr;
+  sink_.reset();
+  pendingAudio_.clear();
+}
+
 void TfmVideo::FormClose() {
+  StopSound();
   timer_.stop();
   decoder_.Close();
   haveNext_ = false;

@@ -1,6 +1,7 @@
 // The intro video dialog: shown maximised, plays "./Videos/Vennacre0001.mpg" from the
 // start and closes by itself at the end. A missing or undecodable file closes it at
-// once; closing it stops the video.
+// once; closing it stops the video. The sound goes to the default output device when
+// there is one.
 #pragma once
 
 #include <QDialog>
@@ -8,10 +9,14 @@
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
 
 #include "video_decoder.h"
 
 // The panel the frames are drawn on, scaled to fit with their aspect kept.
+class QAudioSink;
+class QIODevice;
+
 class VideoPanel : public QWidget {
  public:
   using QWidget::QWidget;
@@ -40,6 +45,8 @@ class TfmVideo : public QDialog {
   void MediaPlayer1Notify();
 
   bool IsPlaying() const { return decoder_.IsOpen(); }
+  // False without a sound device or when the file has no sound.
+  bool HasSound() const { return audioOut_ != nullptr; }
   int FramesShown() const { return framesShown_; }
   VideoPanel* panel() const { return panel_; }
 
@@ -55,6 +62,9 @@ class TfmVideo : public QDialog {
 
  private:
   void Tick();
+  void StartSound();
+  void FeedSound();
+  void StopSound();
 
   QString fileName_ = QString::fromLatin1(kVideoFile);
   VideoPanel* panel_ = nullptr;
@@ -66,4 +76,7 @@ class TfmVideo : public QDialog {
   bool haveNext_ = false;
   bool ended_ = false;
   int framesShown_ = 0;
+  std::unique_ptr<QAudioSink> sink_;
+  QIODevice* audioOut_ = nullptr;
+  QByteArray pendingAudio_;
 };

@@ -6,7 +6,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -16,12 +18,20 @@ namespace {
 constexpr int kMaxDimension = 8192;
 // Packets of other streams or undecodable ones skipped in a row before giving up.
 constexpr int kMaxSkippedPackets = 10000;
+// Sound the window has not taken yet beyond this is dropped rather than kept.
+constexpr int kMaxPendingAudioSeconds = 10;
 
 }  // namespace
 
 VideoDecoder::~VideoDecoder() { Close(); }
 
 void VideoDecoder::Close() {
+  swr_free(&resampler_);
+  av_frame_free(&audioFrame_);
+  avcodec_free_context(&audioCodec_);
+  audioStream_ = -1;
+  audioRate_ = 0;
+  audio_.clear();
   sws_freeContext(scaler_);
   scaler_ = nullptr;
   av_packet_free(&packet_);
@@ -59,7 +69,60 @@ bool VideoDecoder::Open(const QString& path) {
   else if (format_->duration > 0) length_ = double(format_->duration) / AV_TIME_BASE;
   const AVRational rate = av_guess_frame_rate(format_, const_cast<AVStream*>(stream), nullptr);
   if (rate.num > 0 && rate.den > 0) frameStep_ = av_q2d(av_inv_q(rate));
+  OpenAudio();
   return true;
+}
+
+void VideoDecoder::OpenAudio() {
+  const AVCodec* decoder = nullptr;
+  const int index = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, stream_, &decoder, 0);
+  if (index < 0 || !decoder) return;
+  audioCodec_ = avcodec_alloc_context3(decoder);
+  audioFrame_ = av_frame_alloc();
+  AVChannelLayout stereo;
+  av_channel_layout_default(&stereo, kAudioChannels);
+  bool ok = audioCodec_ && audioFrame_ &&
+            avcodec_parameters_to_context(audioCodec_, format_->streams[index]->codecpar) >= 0 &&
+            avcodec_open2(audioCodec_, decoder, nullptr) >= 0 && audioCodec_->sample_rate > 0 &&
+            audioCodec_->sample_rate <= 192000 &&
+            swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, audioCodec_->sample_rate,
+                                &audioCodec_->ch_layout, audioCodec_->sample_fmt, audioCodec_->sample_rate, 0,
+                                nullptr) >= 0 &&
+            swr_init(resampler_) >= 0;
+  av_channel_layout_uninit(&stereo);
+  if (!ok) {
+    // The picture plays on without sound.
+    swr_free(&resampler_);
+    av_frame_free(&audioFrame_);
+    avcodec_free_context(&audioCodec_);
+    return;
+  }
+  audioStream_ = index;
+  audioRate_ = audioCodec_->sample_rate;
+}
+
+void VideoDecoder::DecodeAudio(const AVPacket* packet) {
+  if (avcodec_send_packet(audioCodec_, packet) < 0) return;
+  const qsizetype maxBytes = qsizetype(kMaxPendingAudioSeconds) * audioRate_ * kAudioChannels * 2;
+  while (avcodec_receive_frame(audioCodec_, audioFrame_) >= 0) {
+    const int capacity = swr_get_out_samples(resampler_, audioFrame_->nb_samples);
+    if (capacity > 0 && audio_.size() < maxBytes) {
+      const qsizetype start = audio_.size();
+      audio_.resize(start + qsizetype(capacity) * kAudioChannels * 2);
+      uint8_t* out = reinterpret_cast<uint8_t*>(audio_.data() + start);
+      const int converted = swr_convert(resampler_, &out, capacity,
+                                        const_cast<const uint8_t**>(audioFrame_->extended_data),
+                                        audioFrame_->nb_samples);
+      audio_.resize(start + qsizetype(std::max(converted, 0)) * kAudioChannels * 2);
+    }
+    av_frame_unref(audioFrame_);
+  }
+}
+
+QByteArray VideoDecoder::TakeAudio() {
+  QByteArray taken;
+  taken.swap(audio_);
+  return taken;
 }
 
 bool VideoDecoder::Receive(QImage* image, double* seconds) {
@@ -102,6 +165,7 @@ bool VideoDecoder::NextFrame(QImage* image, double* seconds) {
       continue;
     }
     if (packet_->stream_index == stream_) avcodec_send_packet(codec_, packet_);
+    else if (packet_->stream_index == audioStream_) DecodeAudio(packet_);
     av_packet_unref(packet_);
   }
   return false;

@@ -1,7 +1,8 @@
-// Decodes the video stream of a file with FFmpeg into RGB32 images, one frame at a
-// time. Sound is not decoded.
+// Decodes a video file with FFmpeg: the video stream into RGB32 images, one frame at
+// a time, and the sound that comes with them into 16-bit stereo samples.
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -10,6 +11,7 @@ struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
 struct SwsContext;
+struct SwrContext;
 
 class VideoDecoder {
  public:
@@ -30,8 +32,16 @@ class VideoDecoder {
   // The stream's length in seconds; 0 when the file does not say.
   double Length() const { return length_; }
 
+  // 0 when the file has no sound the decoder can read.
+  int AudioRate() const { return audioRate_; }
+  static constexpr int kAudioChannels = 2;
+  // The samples decoded so far and not yet taken (interleaved, native 16-bit).
+  QByteArray TakeAudio();
+
  private:
   bool Receive(QImage* image, double* seconds);
+  void OpenAudio();
+  void DecodeAudio(const AVPacket* packet);
 
   AVFormatContext* format_ = nullptr;
   AVCodecContext* codec_ = nullptr;
@@ -44,4 +54,11 @@ class VideoDecoder {
   double lastSeconds_ = 0.0;
   double frameStep_ = 1.0 / 25.0;
   bool draining_ = false;
+
+  AVCodecContext* audioCodec_ = nullptr;
+  AVFrame* audioFrame_ = nullptr;
+  SwrContext* resampler_ = nullptr;
+  int audioStream_ = -1;
+  int audioRate_ = 0;
+  QByteArray audio_;
 };

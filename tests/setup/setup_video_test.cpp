@@ -6,10 +6,12 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 }
 
 #include "fm_main.h"
 #include "fm_video.h"
+#include "video_decoder.h"
 #include "setup_support.h"
 
 namespace {
@@ -18,42 +20,74 @@ constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 constexpr int kFps = 25;
 
-// An MPEG-1 program stream of solid red frames, written with FFmpeg's own encoder.
-bool WriteVideo(const char* path, int frames) {
+constexpr int kSampleRate = 44100;
+
+struct Encoder {
+  AVStream* stream = nullptr;
+  AVCodecContext* context = nullptr;
+};
+
+bool AddStream(AVFormatContext* out, AVCodecID id, Encoder* encoder) {
+  const AVCodec* codec = avcodec_find_encoder(id);
+  if (!codec || !(encoder->stream = avformat_new_stream(out, nullptr)) ||
+      !(encoder->context = avcodec_alloc_context3(codec)))
+    return false;
+  AVCodecContext* c = encoder->context;
+  if (codec->type == AVMEDIA_TYPE_VIDEO) {
+    c->width = kWidth;
+    c->height = kHeight;
+    c->time_base = AVRational{1, kFps};
+    c->framerate = AVRational{kFps, 1};
+    c->pix_fmt = AV_PIX_FMT_YUV420P;
+    c->bit_rate = 400000;
+    c->gop_size = 5;
+  } else {
+    c->sample_fmt = AV_SAMPLE_FMT_S16;
+    c->sample_rate = kSampleRate;
+    c->time_base = AVRational{1, kSampleRate};
+    c->bit_rate = 128000;
+    av_channel_layout_default(&c->ch_layout, 2);
+  }
+  if (out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (avcodec_open2(c, codec, nullptr) < 0 || avcodec_parameters_from_context(encoder->stream->codecpar, c) < 0)
+    return false;
+  encoder->stream->time_base = c->time_base;
+  return true;
+}
+
+// An MPEG-1 program stream of solid red frames, with an MP2 tone when asked, written
+// with FFmpeg's own encoders.
+bool WriteVideo(const char* path, int frames, bool withSound = false) {
   AVFormatContext* out = nullptr;
   if (avformat_alloc_output_context2(&out, nullptr, "mpeg", path) < 0) return false;
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
-  AVStream* stream = codec ? avformat_new_stream(out, nullptr) : nullptr;
-  AVCodecContext* enc = codec ? avcodec_alloc_context3(codec) : nullptr;
+  Encoder video, sound;
   AVFrame* frame = av_frame_alloc();
+  AVFrame* samples = av_frame_alloc();
   AVPacket* packet = av_packet_alloc();
-  bool ok = stream && enc && frame && packet;
-  if (ok) {
-    enc->width = kWidth;
-    enc->height = kHeight;
-    enc->time_base = AVRational{1, kFps};
-    enc->framerate = AVRational{kFps, 1};
-    enc->pix_fmt = AV_PIX_FMT_YUV420P;
-    enc->bit_rate = 400000;
-    enc->gop_size = 5;
-    if (out->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, enc) >= 0;
-  }
-  if (ok) {
-    stream->time_base = enc->time_base;
-    ok = avio_open(&out->pb, path, AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
-  }
-  frame->format = AV_PIX_FMT_YUV420P;
-  frame->width = kWidth;
-  frame->height = kHeight;
-  ok = ok && av_frame_get_buffer(frame, 0) >= 0;
-  auto drain = [&] {
-    while (avcodec_receive_packet(enc, packet) >= 0) {
-      av_packet_rescale_ts(packet, enc->time_base, stream->time_base);
-      packet->stream_index = stream->index;
+  bool ok = frame && samples && packet && AddStream(out, AV_CODEC_ID_MPEG1VIDEO, &video) &&
+            (!withSound || AddStream(out, AV_CODEC_ID_MP2, &sound));
+  ok = ok && avio_open(&out->pb, path, AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+  auto drain = [&](Encoder& e) {
+    while (avcodec_receive_packet(e.context, packet) >= 0) {
+      av_packet_rescale_ts(packet, e.context->time_base, e.stream->time_base);
+      packet->stream_index = e.stream->index;
       av_interleaved_write_frame(out, packet);
     }
   };
+  if (ok) {
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = kWidth;
+    frame->height = kHeight;
+    ok = av_frame_get_buffer(frame, 0) >= 0;
+  }
+  if (ok && withSound) {
+    samples->format = AV_SAMPLE_FMT_S16;
+    samples->nb_samples = sound.context->frame_size;
+    samples->sample_rate = kSampleRate;
+    av_channel_layout_copy(&samples->ch_layout, &sound.context->ch_layout);
+    ok = av_frame_get_buffer(samples, 0) >= 0;
+  }
+  int64_t sampleClock = 0;
   for (int i = 0; ok && i < frames; ++i) {
     ok = av_frame_make_writable(frame) >= 0;
     for (int y = 0; y < kHeight; ++y) memset(frame->data[0] + y * frame->linesize[0], 81, kWidth);
@@ -62,18 +96,35 @@ bool WriteVideo(const char* path, int frames) {
       memset(frame->data[2] + y * frame->linesize[2], 240, kWidth / 2);
     }
     frame->pts = i;
-    ok = ok && avcodec_send_frame(enc, frame) >= 0;
-    drain();
+    ok = ok && avcodec_send_frame(video.context, frame) >= 0;
+    drain(video);
+    // Sound up to the end of this picture.
+    while (ok && withSound && sampleClock * kFps < int64_t(i + 1) * kSampleRate) {
+      ok = av_frame_make_writable(samples) >= 0;
+      auto* pcm = reinterpret_cast<int16_t*>(samples->data[0]);
+      for (int n = 0; n < samples->nb_samples; ++n)
+        pcm[2 * n] = pcm[2 * n + 1] = int16_t(8000 * ((sampleClock + n) / 50 % 2 ? 1 : -1));
+      samples->pts = sampleClock;
+      sampleClock += samples->nb_samples;
+      ok = ok && avcodec_send_frame(sound.context, samples) >= 0;
+      drain(sound);
+    }
   }
   if (ok) {
-    avcodec_send_frame(enc, nullptr);
-    drain();
+    avcodec_send_frame(video.context, nullptr);
+    drain(video);
+    if (withSound) {
+      avcodec_send_frame(sound.context, nullptr);
+      drain(sound);
+    }
     ok = av_write_trailer(out) >= 0;
   }
   if (out && out->pb) avio_closep(&out->pb);
   av_packet_free(&packet);
   av_frame_free(&frame);
-  avcodec_free_context(&enc);
+  av_frame_free(&samples);
+  avcodec_free_context(&video.context);
+  avcodec_free_context(&sound.context);
   avformat_free_context(out);
   return ok;
 }
@@ -111,6 +162,34 @@ TEST_F(SetupVideoTest, PlaysMaximisedToTheEndAndCloses) {
   // A second showing starts again from the beginning.
   EXPECT_TRUE(PlayThroughMain(main, std::chrono::seconds(20)));
   EXPECT_EQ(main.videoForm()->FramesShown(), 12);
+}
+
+TEST_F(SetupVideoTest, SoundIsDecodedAlongsideThePictures) {
+  ASSERT_TRUE(WriteVideo("sound.mpg", 2 * kFps, true));
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(QStringLiteral("sound.mpg")));
+  EXPECT_EQ(decoder.AudioRate(), kSampleRate);
+  QImage image;
+  double seconds = 0;
+  int frames = 0;
+  qsizetype bytes = 0;
+  while (decoder.NextFrame(&image, &seconds)) {
+    ++frames;
+    bytes += decoder.TakeAudio().size();
+  }
+  bytes += decoder.TakeAudio().size();
+  EXPECT_EQ(frames, 2 * kFps);
+  EXPECT_NEAR(seconds, 2.0 - 1.0 / kFps, 0.05) << "timestamps of the last picture";
+  const double soundSeconds = double(bytes) / (kSampleRate * VideoDecoder::kAudioChannels * 2);
+  EXPECT_NEAR(soundSeconds, 2.0, 0.2);
+
+  // And the dialog plays such a file to its end, with or without a sound device.
+  ASSERT_TRUE(QDir().mkpath("Videos"));
+  ASSERT_TRUE(QFile::rename("sound.mpg", "Videos/Vennacre0001.mpg"));
+  TfmMain main;
+  EXPECT_TRUE(PlayThroughMain(main, std::chrono::seconds(20)));
+  EXPECT_EQ(main.videoForm()->FramesShown(), 2 * kFps);
+  EXPECT_FALSE(main.videoForm()->HasSound()) << "the sound stops with the video";
 }
 
 TEST_F(SetupVideoTest, ClosingStopsTheVideo) {

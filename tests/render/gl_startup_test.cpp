@@ -3,6 +3,7 @@
 // QM_CAPTURE_PATH=captured_%d.png are set for this test program).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/log.h"
@@ -66,7 +67,12 @@ TEST(GlStartup, CapturesTheAskedFrame) {
   std::filesystem::remove("captured_1.png");
   std::filesystem::remove("captured_2.png");
   std::filesystem::remove("captured_3.png");
+  // Read when the driver is created.
+  setenv("QM_CAPTURE_FRAME", "2", 1);
+  setenv("QM_CAPTURE_PATH", "captured_%d.png", 1);
   EngineRun run(0, true);
+  unsetenv("QM_CAPTURE_FRAME");
+  unsetenv("QM_CAPTURE_PATH");
   ASSERT_TRUE(run.ok);
   Engine* engine = GetEngine();
   std::unique_ptr<Camera> camera = CreateDriverCamera();

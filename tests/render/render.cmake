@@ -9,5 +9,4 @@ qm_test(render_gl_tests
 qm_test(render_gl_startup_tests
   SOURCES gl_startup_test.cpp
   LIBS qm_render qm_render_opengl qm_platform qm_core
-  LABELS gl
-  ENV QM_CAPTURE_FRAME=2 QM_CAPTURE_PATH=captured_%d.png)
+  LABELS gl)

@@ -21,6 +21,7 @@ constexpr std::size_t kNodeChunk = 4096;
 const char kEmptyText[] = "No se pueden procesar textos de tama\xf1o 0";
 const char kTruncatedString[] = "Cadena truncada en el final del fichero";
 const char kTruncatedComment[] = "Comentario truncado en el final del fichero";
+const char kTooManyTokens[] = "Too many tokens in the text";
 
 // Bit i of the masks describes byte i of a 64-byte block.
 struct BlockMasks {
@@ -222,6 +223,7 @@ bool Tokenizer::Tokenize(const char* text, std::size_t length) {
     error = kEmptyText;
   } else {
     std::size_t count = Lex(text, length, nullptr, &error);
+    if (!error && count > kMaxTokens) error = kTooManyTokens;
     if (!error) {
       if (tokens_.capacity() < count) {
         tokens_ = {};
@@ -319,9 +321,38 @@ namespace {
 
 // Spare storage kept only when it is no bigger than this (a large model's worth).
 constexpr std::size_t kRetainedBytes = std::size_t(512) << 20;
-thread_local std::unique_ptr<FbsStorage> tSpareStorage;
+
+// Plain thread-locals stay usable while static objects (a module holding a document)
+// are destroyed at exit; the closer frees the spare when the thread ends.
+thread_local FbsStorage* tSpareStorage = nullptr;
+thread_local bool tSpareClosed = false;
+struct SpareCloser {
+  ~SpareCloser();
+};
+thread_local SpareCloser tSpareCloser;
+
+void KeepSpare(std::unique_ptr<FbsStorage> storage) {
+  if (tSpareClosed || tSpareStorage || storage->Footprint() > kRetainedBytes) return;
+  (void)&tSpareCloser;  // registers its destructor for this thread
+  tSpareStorage = storage.release();
+}
+
+std::unique_ptr<FbsStorage> TakeStorage() {
+  if (tSpareStorage) {
+    std::unique_ptr<FbsStorage> storage(tSpareStorage);
+    tSpareStorage = nullptr;
+    return storage;
+  }
+  return std::make_unique<FbsStorage>();
+}
 
 }  // namespace
+
+SpareCloser::~SpareCloser() {
+  delete tSpareStorage;
+  tSpareStorage = nullptr;
+  tSpareClosed = true;
+}
 
 // ---- Parser ----
 
@@ -491,10 +522,7 @@ void FbsFile::Clear() {
   storage_->tokens.clear();
   tokenizer_.tokens_ = {};
   storage_->text.clear();
-  if (!tSpareStorage && storage_->Footprint() <= kRetainedBytes) {
-    tSpareStorage = std::move(storage_);
-  }
-  storage_.reset();
+  KeepSpare(std::move(storage_));
 }
 
 bool FbsFile::Parse() {
@@ -513,15 +541,6 @@ bool FbsFile::Parse() {
   }
   return ok;
 }
-
-namespace {
-
-std::unique_ptr<FbsStorage> TakeStorage() {
-  if (tSpareStorage) return std::move(tSpareStorage);
-  return std::make_unique<FbsStorage>();
-}
-
-}  // namespace
 
 bool FbsFile::Load(const std::string& path) {
   Clear();

@@ -18,6 +18,10 @@ class Tokenizer {
   // Logs "ERROR: " + message under "TOKENIZER" on failure.
   bool Tokenize(const char* text, std::size_t length);
 
+  // More tokens than this refuse the text before the token array is allocated (a
+  // large model holds a few million).
+  static constexpr std::size_t kMaxTokens = std::size_t(1) << 25;
+
   const std::vector<std::string_view>& tokens() const { return tokens_; }
   std::size_t count() const { return tokens_.size(); }
   bool failed() const { return failed_; }

@@ -394,6 +394,15 @@ TEST(Fbs, HugeSingleTokens) {
   EXPECT_FALSE(file.LoadFromMemory(std::string(5u << 20, '[')));
 }
 
+TEST(Fbs, FiftyMegabytesOfOneByteTokensAreRefusedBeforeAllocating) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  FbsFile file;
+  EXPECT_FALSE(file.LoadFromMemory(std::string(50u << 20, '[')));
+  EXPECT_FALSE(file.LoadFromMemory("[ .L ( " + std::string(50u << 20, ',') + " ) ]"));
+  EXPECT_EQ(CountLinesStartingWith("[TOKENIZER]: ERROR: Too many tokens in the text"), 2);
+}
+
 TEST(Fbs, FilesLoadThroughTheVfs) {
   ScratchDir dir;
   CreateLog(true, true);

@@ -1,3 +1,11 @@
 qm_test(world_scene_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_loader_test.cpp
   LIBS qm_world)
+
+# qmtool builds a scene from its source, dumps it, and builds the dump to the same bytes.
+if(TARGET qmtool)
+  add_test(NAME world.scene_qmtool_roundtrip
+    COMMAND ${CMAKE_COMMAND} -DQMTOOL=$<TARGET_FILE:qmtool> -DSOURCE=${CMAKE_CURRENT_LIST_DIR}/scene_sample.txt
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/scene_roundtrip.work -P ${CMAKE_CURRENT_LIST_DIR}/scene_roundtrip.cmake.in)
+  set_tests_properties(world.scene_qmtool_roundtrip PROPERTIES LABELS unit)
+endif()

@@ -17,33 +17,39 @@ Quaternion MakeQuaternion(const Vector3& axis, float angle) {
 }
 
 Quaternion Blend(const Quaternion& a, Quaternion b, float u) {
-  double dot = double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z + double(a.w) * b.w;
+  float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
   if (dot < 0) {
     b = {-b.x, -b.y, -b.z, -b.w};
     dot = -dot;
   }
-  double wa, wb;
-  if (1.0 - dot < kLinearBlendThreshold) {
-    wa = 1.0 - u;
+  float wa, wb;
+  if (1.0f - dot < kLinearBlendThreshold) {
+    wa = 1.0f - u;
     wb = u;
   } else {
-    const double angle = std::acos(std::min(dot, 1.0));
-    const double s = std::sin(angle);
-    wa = std::sin((1.0 - u) * angle) / s;
+    const float angle = std::acos(std::min(dot, 1.0f));
+    const float s = std::sqrt(1.0f - dot * dot);  // sin(acos(dot))
+    wa = std::sin((1.0f - u) * angle) / s;
     wb = std::sin(u * angle) / s;
   }
-  Quaternion q{float(wa * a.x + wb * b.x), float(wa * a.y + wb * b.y), float(wa * a.z + wb * b.z),
-               float(wa * a.w + wb * b.w)};
-  const double n = std::sqrt(double(q.x) * q.x + double(q.y) * q.y + double(q.z) * q.z + double(q.w) * q.w);
-  if (n > 0) q = {float(q.x / n), float(q.y / n), float(q.z / n), float(q.w / n)};
+  Quaternion q{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
+  const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+  if (n > 0) q = {q.x / n, q.y / n, q.z / n, q.w / n};
   return q;
 }
 
 }  // namespace
 
 Matrix RotationFromQuaternion(const Quaternion& q) {
-  const float x = q.x, y = q.y, z = q.z, w = q.w;
   Matrix m;
+  SetRotationFromQuaternion(q, &m);
+  m.t = {};
+  return m;
+}
+
+void SetRotationFromQuaternion(const Quaternion& q, Matrix* out) {
+  const float x = q.x, y = q.y, z = q.z, w = q.w;
+  Matrix& m = *out;
   m.r[0] = 1 - 2 * (y * y + z * z);
   m.r[1] = 2 * (x * y + z * w);
   m.r[2] = 2 * (x * z - y * w);
@@ -53,8 +59,6 @@ Matrix RotationFromQuaternion(const Quaternion& q) {
   m.r[6] = 2 * (x * z + y * w);
   m.r[7] = 2 * (y * z - x * w);
   m.r[8] = 1 - 2 * (x * x + y * y);
-  m.t = {};
-  return m;
 }
 
 Quaternion QuaternionFromRotation(const Matrix& m) {
@@ -130,15 +134,28 @@ int Animation::FindTrack(std::string_view name) const {
   return -1;
 }
 
-void Animation::SampleRotation(int track, float time, Vector3* translation, Quaternion* rotation) const {
+void Animation::SampleRotation(int track, float time, Vector3* translation, Quaternion* rotation,
+                               int* hint) const {
   *translation = {};
   *rotation = {};
   if (track < 0 || track >= GetTrackCount()) return;
   const std::vector<Keyframe>& keys = tracks_[track].keyframes;
   if (keys.empty()) return;
-  // First keyframe whose time is not below the requested one.
-  auto next = std::lower_bound(keys.begin(), keys.end(), time,
-                               [](const Keyframe& k, float t) { return k.time < t; });
+  // First keyframe whose time is not below the requested one; playback mostly finds it
+  // where the last frame did, or just after.
+  auto next = keys.end();
+  if (hint) {
+    for (int i = *hint; i >= 1 && i < static_cast<int>(keys.size()) && i <= *hint + 1; ++i) {
+      if (keys[i - 1].time < time && time <= keys[i].time) {
+        next = keys.begin() + i;
+        break;
+      }
+    }
+  }
+  if (next == keys.end()) {
+    next = std::lower_bound(keys.begin(), keys.end(), time, [](const Keyframe& k, float t) { return k.time < t; });
+  }
+  if (hint) *hint = static_cast<int>(next - keys.begin());
   if (next == keys.begin()) return;
   if (next == keys.end()) {
     *translation = keys.back().translation;

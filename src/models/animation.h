@@ -51,7 +51,9 @@ class Animation {
   void Sample(int track, float time, Vector3* translation, Vector3* axis, float* angle) const;
   // The same with the rotation as a unit quaternion, which skips the round trip
   // through axis and angle on the per-frame path.
-  void SampleRotation(int track, float time, Vector3* translation, Quaternion* rotation) const;
+  // hint, when given, is where the previous search of this track ended.
+  void SampleRotation(int track, float time, Vector3* translation, Quaternion* rotation,
+                      int* hint = nullptr) const;
 
   int refCount = 1;
 
@@ -65,6 +67,8 @@ class Animation {
 // Rotation matrix of a unit quaternion in the row-vector form Matrix::Rotate builds for
 // the same axis and angle.
 Matrix RotationFromQuaternion(const Quaternion& q);
+// The same into the rotation rows of out; its translation is left alone.
+void SetRotationFromQuaternion(const Quaternion& q, Matrix* out);
 // The unit quaternion of a rigid transform's rotation (inverse of the above).
 Quaternion QuaternionFromRotation(const Matrix& m);
 // Axis and angle of a unit quaternion; axis (1, 0, 0) for no rotation.

@@ -13,6 +13,23 @@ constexpr const wchar_t* kTag = L"SKELETON";
 
 bool IsZero(const Vector3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
+// a x b for the pose loop, in single precision (Matrix::Multiply works in double).
+void MultiplyInto(const Matrix& a, const Matrix& b, Matrix* out) {
+  const float* x = a.r;
+  const float* y = b.r;
+  float r[9];
+  for (int i = 0; i < 3; ++i) {
+    r[i * 3 + 0] = x[i * 3] * y[0] + x[i * 3 + 1] * y[3] + x[i * 3 + 2] * y[6];
+    r[i * 3 + 1] = x[i * 3] * y[1] + x[i * 3 + 1] * y[4] + x[i * 3 + 2] * y[7];
+    r[i * 3 + 2] = x[i * 3] * y[2] + x[i * 3 + 1] * y[5] + x[i * 3 + 2] * y[8];
+  }
+  const Vector3 t{a.t.x * y[0] + a.t.y * y[3] + a.t.z * y[6] + b.t.x,
+                  a.t.x * y[1] + a.t.y * y[4] + a.t.z * y[7] + b.t.y,
+                  a.t.x * y[2] + a.t.y * y[5] + a.t.z * y[8] + b.t.z};
+  for (int k = 0; k < 9; ++k) out->r[k] = r[k];
+  out->t = t;
+}
+
 }  // namespace
 
 bool Bone::AddChild(Bone* child) {
@@ -81,8 +98,8 @@ void Skeleton::UpdatePose() {
   if (bones_.empty()) return;
   if (orderDirty_) RebuildOrder();
   for (Bone* bone : order_) {
-    Matrix m = Matrix::Multiply(bone->animationTransform, bone->localTransform);
-    bone->worldTransform = bone->parent_ ? Matrix::Multiply(m, bone->parent_->worldTransform) : m;
+    MultiplyInto(bone->animationTransform, bone->localTransform, &bone->worldTransform);
+    if (bone->parent_) MultiplyInto(bone->worldTransform, bone->parent_->worldTransform, &bone->worldTransform);
   }
 }
 
@@ -169,14 +186,10 @@ void Skeleton::Update(float dt) {
     if (bone->trackIndex < 0) continue;
     Vector3 translation;
     Quaternion rotation;
-    animation_->SampleRotation(bone->trackIndex, time_, &translation, &rotation);
-    Matrix& m = bone->animationTransform;
-    if (rotation.x == 0 && rotation.y == 0 && rotation.z == 0) {
-      m.SetIdentity();
-    } else {
-      m = RotationFromQuaternion(rotation);
-    }
-    m.t = translation;
+    animation_->SampleRotation(bone->trackIndex, time_, &translation, &rotation, &bone->keyHint_);
+    // The quaternion form of "rotate by the sampled axis and angle, then translate".
+    SetRotationFromQuaternion(rotation, &bone->animationTransform);
+    bone->animationTransform.t = translation;
   }
 }
 

@@ -37,6 +37,7 @@ class Bone {
 
  private:
   friend class Skeleton;
+  int keyHint_ = 0;  // where the last sample found its keyframe
   std::string name_;
   Bone* parent_ = nullptr;
   Bone* firstChild_ = nullptr;

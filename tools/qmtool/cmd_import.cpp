@@ -5,10 +5,10 @@
 // The runtime's frame is left-handed with y up and a character facing +z at yaw 0. The
 // importer finds the source's forward direction from the feet (toe bones ahead of the
 // ankles) or takes --forward, mirrors the one horizontal axis that makes the frame
-// left-handed (which also turns the source's counter-clockwise front faces into the
-// clockwise ones the engine expects), scales the model to --height and stands it on
-// y = 0. An extra root bone carries every source root, so the runtime's rule that an
-// animation keeps only the height of its first bone never moves the character.
+// left-handed, turns the source's counter-clockwise front faces into the clockwise
+// ones the engine expects, scales the model to --height and stands it on y = 0. An
+// extra root bone carries every source root, so the runtime's rule that an animation
+// keeps only the height of its first bone never moves the character.
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -59,6 +59,8 @@ struct Options {
   int forward = 0;         // 0 find it, else +3 / -3 for +z / -z, +1 / -1 for +x / -x
   bool flipV = false;
   bool allClips = false;
+  std::string animDir;          // below the out dir; empty: the out dir itself
+  std::string animExtension = "qma";
   std::vector<ClipChoice> clips;
 };
 
@@ -329,8 +331,11 @@ bool Importer::WriteModel() {
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
       const aiFace& face = mesh->mFaces[f];
       if (face.mNumIndices != 3) continue;
-      // The mirror already made the source's front faces clockwise, as the engine's are.
-      for (int k = 0; k < 3; ++k) sub.indices.push_back(face.mIndices[k]);
+      // Seen through the left-handed camera the mirrored model keeps the source's
+      // counter-clockwise fronts; the engine's fronts are clockwise.
+      sub.indices.push_back(face.mIndices[0]);
+      sub.indices.push_back(face.mIndices[2]);
+      sub.indices.push_back(face.mIndices[1]);
     }
     sub.faceCount = static_cast<int>(sub.indices.size() / 3);
     for (unsigned b = 0; b < mesh->mNumBones; ++b) {
@@ -399,7 +404,7 @@ bool Importer::WriteAnimations() {
       const std::string clip = scene_->mAnimations[i]->mName.C_Str();
       bool listed = false;
       for (const ClipChoice& c : choices) listed = listed || c.clip == clip;
-      if (!listed) choices.push_back({clip, clip, true});
+      if (!listed) choices.push_back({FileSafe(clip), clip, true});
     }
   }
   for (const ClipChoice& choice : choices) {
@@ -452,8 +457,13 @@ bool Importer::WriteAnimations() {
       }
       doc.tracks.push_back(std::move(track));
     }
-    const std::string file = options_.modelName + "_" + FileSafe(choice.clip) + ".qma";
+    // Named after the database name ("WALK" -> Hero_Walk.qma), or the clip with --all-clips.
+    std::string title = FileSafe(choice.name);
+    for (std::size_t k = 1; k < title.size(); ++k) title[k] = static_cast<char>(std::tolower(title[k]));
+    std::string file = options_.modelName + "_" + title + "." + options_.animExtension;
+    if (!options_.animDir.empty()) file = options_.animDir + "/" + file;
     const std::string text = WriteAnimationDocument(doc);
+    fs::create_directories(fs::path(options_.outDir + "/" + file).parent_path());
     std::ofstream(options_.outDir + "/" + file, std::ios::binary | std::ios::trunc) << text;
     AnimationReader check;
     if (!check.OpenFromMemory(text)) {
@@ -559,6 +569,10 @@ int RunImport(const std::vector<std::string>& args) {
     } else if (a == "--forward") {
       const std::string f = value();
       o.forward = f == "+x" ? 1 : f == "-x" ? -1 : f == "+z" ? 3 : f == "-z" ? -3 : 0;
+    } else if (a == "--anim-dir") {
+      o.animDir = value();
+    } else if (a == "--anim-ext") {
+      o.animExtension = value();
     } else if (a == "--flip-v") {
       o.flipV = true;
     } else if (a == "--all-clips") {
@@ -583,7 +597,7 @@ int RunImport(const std::vector<std::string>& args) {
   }
   if (positional.size() != 2 || !(o.height > 0)) {
     std::fprintf(stderr, "usage: qmtool import <model file> <out dir> [--name N] [--model-path P] [--texture T]\n"
-                         "       [--height H] [--forward +z|-z|+x|-x] [--flip-v] [--clip NAME=Clip[:once]]... "
+                         "       [--anim-dir D] [--anim-ext E] [--height H] [--forward +z|-z|+x|-x] [--flip-v] [--clip NAME=Clip[:once]]... "
                          "[--all-clips]\n");
     return 2;
   }

@@ -1,0 +1,3 @@
+qm_bench(models_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/models_bench.cpp
+  LIBS qm_models qm_render_opengl qm_render qm_core qm_platform)
+target_compile_definitions(models_bench PRIVATE QM_GAME_DIR="${QM_GAME_DIR}")

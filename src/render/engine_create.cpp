@@ -15,9 +15,11 @@ bool CreateEngine(int driver) {
 #ifdef QM_HAVE_ENGINE_DIRECTX
     CreateModule<Engine, EngineDirectX>(L"ENGINE", L"Init [Driver = DIRECTX]");
 #else
+    // Until the Direct3D 9 stand-in exists the game still starts, on OpenGL.
     WriteLog(L"ENGINE", L"Init [Driver = DIRECTX]");
-    WriteLog(L"ENGINE", L"ERROR The DIRECTX driver is not available in this build.");
-    return false;
+    WriteLog(L"ENGINE", L"WARNING The DIRECTX driver is not available in this build. Using OPENGL.");
+    CreateModule<Engine, EngineOpenGL>(nullptr, nullptr);
+    driver = kDriverOpenGL;
 #endif
   } else if (driver == kDriverOpenGL) {
     CreateModule<Engine, EngineOpenGL>(L"ENGINE", L"Init [Driver = OPENGL]");

@@ -2,6 +2,8 @@
 // frames it renders.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <filesystem>
 
 #include "core/module.h"
@@ -331,6 +333,63 @@ TEST_F(GlTest, VertexBufferDrawsItsTriangles) {
   EXPECT_GT(centre[0] + centre[1] + centre[2], 200) << "the triangle covers the centre";
   EXPECT_TRUE(MatchesGolden(f, "vertex_buffer"));
   engine_->ReleaseVertexBuffer(vb);
+}
+
+// A square at height 2 given in both windings: its shadow must darken each pixel once.
+class SquareMesh : public Mesh {
+ public:
+  bool Create(const ModelReader&, int, Material*) override { return true; }
+  bool CreateSkin(const ModelReader&, int, Skeleton*) override { return true; }
+  void GetBoundingBox(Vector3* mn, Vector3* mx) const override { *mn = {-1, 2, -1}; *mx = {1, 2, 1}; }
+  int GetVertexCount() const override { return 4; }
+  int GetTriangleCount() const override { return 4; }
+  Vector3 GetShortestDifference(const Frame*, const VertexBuffer*, const Frame*) const override { return {}; }
+  Vector3 GetShortestDifference(const Frame*, const Mesh*, const Frame*) const override { return {}; }
+  Material* GetMaterial() const override { return nullptr; }
+  const Vector3* GetVertexPositions(int* count) const override { *count = 0; return nullptr; }
+  const std::uint32_t* GetIndices(int* count) const override { *count = 0; return nullptr; }
+  void Draw(Frame*, Skeleton*, const Colour*) override {}
+  void DrawPositionsOnly() override {
+    glBegin(GL_QUADS);
+    for (float s : {1.0f, -1.0f}) {
+      glVertex3f(-1, 2, -1);
+      glVertex3f(s, 2, -s);
+      glVertex3f(1, 2, 1);
+      glVertex3f(-s, 2, s);
+    }
+    glEnd();
+  }
+};
+
+TEST_F(GlTest, PlanarShadowDarkensTheGroundOnce) {
+  PngSpec bg;
+  bg.width = 640;
+  bg.height = 480;
+  bg.packedRows.assign(640 * 480 * 3, 200);
+  ASSERT_TRUE(WritePng("shadow_bg.png", bg));
+  Image* image = engine_->LoadImage("shadow_bg.png");
+  ASSERT_NE(image, nullptr);
+  // Looking down at the origin at 45 degrees; the light shines straight down.
+  camera_->GetFrame()->GetMatrix().Rotate({1, 0, 0}, 0.7853982f, TransformMode::Set);
+  camera_->GetFrame()->SetPosition({0, 6, -6});
+  Light* light = engine_->GetLights()->CreateLight(kLightDirectional);
+  light->GetFrame()->GetMatrix().Rotate({1, 0, 0}, 1.5707964f, TransformMode::Set);
+  light->SetEnabled(true);
+  SquareMesh square;
+  TestModelNode node({0, 0, 0}, 2.0f);
+  node.meshes = {&square};
+  int savedFlags = engine_->GetShadowFlags();
+  engine_->SetShadowFlags(1);
+  ASSERT_TRUE(engine_->BeginScene(camera_.get()));
+  engine_->Submit(image);
+  engine_->Submit(&node);
+  Frame32 f = Render();
+  engine_->SetShadowFlags(savedFlags);
+  engine_->GetLights()->RemoveLight(light);
+  EXPECT_TRUE(Near(f.At(320, 240), 100, 100, 100)) << "half-dark once, not twice";
+  EXPECT_TRUE(Near(f.At(20, 20), 200, 200, 200)) << "no shadow away from the square";
+  EXPECT_TRUE(MatchesGolden(f, "planar_shadow"));
+  engine_->ReleaseImage(image);
 }
 
 TEST_F(GlTest, ViewsOnlyInWindowedMode) {

@@ -129,7 +129,7 @@ class TestModelNode : public RenderModelNode {
   TestModelNode(Vector3 centre, float radius) : sphere_{centre, radius} {}
   Frame* GetFrame() override { return &frame_; }
   Sphere GetBoundingSphere() const override { return sphere_; }
-  const std::vector<Mesh*>& GetMeshes() const override { return meshes_; }
+  const std::vector<Mesh*>& GetMeshes() const override { return meshes; }
   bool IsSky() const override { return sky; }
   Skeleton* GetSkeleton() const override { return nullptr; }
   const Colour* GetTint() const override { return nullptr; }
@@ -144,9 +144,9 @@ class TestModelNode : public RenderModelNode {
   bool blendedNode = false;
   bool sortedNode = false;
   Image* depthImage = nullptr;
+  std::vector<Mesh*> meshes;
 
  private:
   Sphere sphere_;
   Frame frame_;
-  std::vector<Mesh*> meshes_;
 };

@@ -4,7 +4,7 @@ qm_test(render_unit_tests
   LABELS unit)
 qm_test(render_gl_tests
   SOURCES gl_test.cpp
-  LIBS qm_render qm_render_opengl qm_platform qm_core PNG::PNG ZLIB::ZLIB
+  LIBS qm_render qm_render_opengl qm_platform qm_core PNG::PNG ZLIB::ZLIB OpenGL::OpenGL
   LABELS gl)
 qm_test(render_gl_startup_tests
   SOURCES gl_startup_test.cpp

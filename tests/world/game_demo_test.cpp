@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "core/module.h"
+#include "core/vfs.h"
+#include "databases/entity_manager.h"
+#include "databases/script_database.h"
+#include "databases/string_manager.h"
+#include "databases/test_support.h"
+#include "platform/input_events.h"
+#include "platform/window.h"
+#include "render/engine.h"
+#include "world/game.h"
+
+namespace {
+
+const char* Suffix(int id) {
+  static const char* kSuffixes[] = {"", "_EK", "_SP", "_FR", "_GE", "_IT"};
+  return id >= 0 && id < 6 ? kSuffixes[id] : nullptr;
+}
+
+struct Keys : InputListener {
+  std::vector<int> downs;
+  int leftPresses = 0;
+  MouseState last;
+  void OnKeyDown(int code, const std::uint8_t*) override { downs.push_back(code); }
+  void OnLeftButtonDown(const MouseState& m) override {
+    ++leftPresses;
+    last = m;
+  }
+};
+
+TEST(GameDemo, StartsOnTheBuiltProjectAndHearsReplayedInput) {
+  ReleaseLog();
+  CreateLog(true, true);
+  // The game folder is the current directory of a real run.
+  CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
+  auto window = platform::Window::Create(platform::WindowConfig{});
+  if (!window) GTEST_SKIP() << "no video";
+
+  StartupParams params;
+  params.window = window.get();
+  params.driver = kDriverOpenGL;
+  params.projectPath = "Projects/Demo.prj";
+  params.language = 2;
+  params.getLanguageSuffix = &Suffix;
+  Game game;
+  ASSERT_TRUE(game.InitGame(params)) << qmtest::LogText();
+  std::string log = qmtest::LogText();
+  EXPECT_NE(log.find("Set strings file: Data/Demo/Text_SP.fli"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Swith to default"), std::string::npos) << "the demo has its Spanish texts";
+  EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+  EXPECT_EQ(game.GetScriptFolder(), "./Scripts/Demo/");
+  EXPECT_EQ(GetEntityManager()->Find("farmer"), 1);
+  TextRef credits = game.GetProject().menuTexts[2];
+  EXPECT_STREQ(GetStringManager()->Lookup(credits), "Cr\xE9" "ditos");
+  ASSERT_NE(GetScriptDatabase()->FindScriptFile(kScriptVerbDefault, "Look"), nullptr);
+
+  {
+    std::ofstream replay("demo_replay.txt");
+    replay << "0 move 200 150\n0 down left\n20 up left\n40 down left\n60 keydown Escape\n60 keyup Escape\n";
+  }
+  ASSERT_TRUE(platform::LoadInputReplay("demo_replay.txt"));
+  Keys keys;
+  game.GetInputDriver()->AddListener(&keys);
+  for (int i = 0; i < 500 && (platform::PendingReplayEvents() > 0 || keys.downs.empty()); ++i) {
+    ASSERT_EQ(game.Frame(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(keys.downs, std::vector<int>{kKeyEscape});
+  EXPECT_EQ(keys.leftPresses, 2);
+  EXPECT_EQ(keys.last.x, 200);
+  EXPECT_EQ(keys.last.y, 150);
+  EXPECT_EQ(keys.last.doubleClick, 1) << "two presses 40 ms apart at the same place";
+  game.GetInputDriver()->RemoveListener(&keys);
+
+  ReleaseScriptDatabase();
+  ReleaseEntityManager();
+  ReleaseStringManager();
+  DestroyEngine();
+  ReleaseVfs();
+  ReleaseLog();
+}
+
+}  // namespace

@@ -47,17 +47,20 @@ void MakeFixture() {
   WriteFile("bench_data/Text.fli", StringManager::Encode(strings));
   std::vector<EntityRecord> entities;
   for (int i = 0; i < 100; ++i) {
-    entities.push_back({"Entity" + std::to_string(i), TextRef::FromId(IdOf(0, i)), "Models/M.qmm", 1, {}, "", 1});
+    entities.push_back(
+        {"Entity" + std::to_string(i), TextRef::FromId(IdOf(0, i)), "Models/M.qmm", 1, {}, "", 1});
   }
   WriteFile("bench_data/Entities.edb", EntityManager::Encode(entities));
   std::vector<AnimationSet> sets(20);
   for (int i = 0; i < 20; ++i) {
     sets[i].model = "Models/M" + std::to_string(i) + ".qmm";
-    for (const char* n : {"IDLE", "WALK", "TALK", "WAVE"}) sets[i].entries.push_back({n, std::string(n) + ".anm", true});
+    for (const char* n : {"IDLE", "WALK", "TALK", "WAVE"})
+      sets[i].entries.push_back({n, std::string(n) + ".anm", true});
   }
   WriteFile("bench_data/Anims.adb", AnimationDatabase::Encode(sets));
   std::vector<ScriptRecord> scripts;
-  for (int i = 0; i < 200; ++i) scripts.push_back({static_cast<std::uint32_t>(i % 5), "Entity" + std::to_string(i), "s.sc"});
+  for (int i = 0; i < 200; ++i)
+    scripts.push_back({static_cast<std::uint32_t>(i % 5), "Entity" + std::to_string(i), "s.sc"});
   WriteFile("bench_data/Scripts.sdb", ScriptDatabase::Encode(scripts));
   Project p;
   p.title = "Bench";

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<EntityRecord> records;
   if (!EntityManager::Decode(bytes, &records)) std::abort();
   std::vector<EntityRecord> again;
-  if (!EntityManager::Decode(EntityManager::Encode(records), &again) || again.size() != records.size()) std::abort();
+  if (!EntityManager::Decode(EntityManager::Encode(records), &again) || again.size() != records.size())
+    std::abort();
   return 0;
 }

@@ -12,8 +12,8 @@ constexpr const wchar_t* kTag = L"BDD_ANIMS";
 constexpr std::string_view kMagic = "QMANIMATBDD";
 constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kMaxString = 1024;
-constexpr std::size_t kMinSetBytes = 4 + 4;          // model name count, animation count
-constexpr std::size_t kMinEntryBytes = 4 + 4 + 4;    // name count, file count, loop
+constexpr std::size_t kMinSetBytes = 4 + 4;        // model name count, animation count
+constexpr std::size_t kMinEntryBytes = 4 + 4 + 4;  // name count, file count, loop
 
 }  // namespace
 
@@ -130,6 +130,12 @@ const AnimationEntry* AnimationDatabase::Entry(int setIndex, int entryIndex) con
   return &entries[static_cast<std::size_t>(entryIndex)];
 }
 
-AnimationDatabase* GetAnimationDatabase() { return GetModule<AnimationDatabase>(); }
-AnimationDatabase* CreateAnimationDatabase() { return CreateModule<AnimationDatabase>(kTag, L"Init."); }
-void ReleaseAnimationDatabase() { ReleaseModule<AnimationDatabase>(kTag, L"ShutDown."); }
+AnimationDatabase* GetAnimationDatabase() {
+  return GetModule<AnimationDatabase>();
+}
+AnimationDatabase* CreateAnimationDatabase() {
+  return CreateModule<AnimationDatabase>(kTag, L"Init.");
+}
+void ReleaseAnimationDatabase() {
+  ReleaseModule<AnimationDatabase>(kTag, L"ShutDown.");
+}

@@ -308,6 +308,12 @@ int EntityManager::GetState(int index) const {
   return e ? e->GetState() : kEntityInactive;
 }
 
-EntityManager* GetEntityManager() { return GetModule<EntityManager>(); }
-EntityManager* CreateEntityManager() { return CreateModule<EntityManager>(kTag, L"Init."); }
-void ReleaseEntityManager() { ReleaseModule<EntityManager>(kTag, L"ShutDown."); }
+EntityManager* GetEntityManager() {
+  return GetModule<EntityManager>();
+}
+EntityManager* CreateEntityManager() {
+  return CreateModule<EntityManager>(kTag, L"Init.");
+}
+void ReleaseEntityManager() {
+  ReleaseModule<EntityManager>(kTag, L"ShutDown.");
+}

@@ -80,7 +80,9 @@ bool ScriptDatabase::Decode(std::span<const std::uint8_t> data, std::vector<Scri
   return true;
 }
 
-bool ScriptDatabase::OpenFromMemory(std::span<const std::uint8_t> data) { return Decode(data, &records_); }
+bool ScriptDatabase::OpenFromMemory(std::span<const std::uint8_t> data) {
+  return Decode(data, &records_);
+}
 
 bool ScriptDatabase::OpenDatabase(const std::string& path) {
   WriteLog(kTag, L"Set scripts database: %ls", Widen(path, 1024).c_str());
@@ -114,6 +116,12 @@ const std::string* ScriptDatabase::FindScriptFile(std::uint32_t kind, const std:
   return nullptr;
 }
 
-ScriptDatabase* GetScriptDatabase() { return GetModule<ScriptDatabase>(); }
-ScriptDatabase* CreateScriptDatabase() { return CreateModule<ScriptDatabase>(nullptr, nullptr); }
-void ReleaseScriptDatabase() { ReleaseModule<ScriptDatabase>(); }
+ScriptDatabase* GetScriptDatabase() {
+  return GetModule<ScriptDatabase>();
+}
+ScriptDatabase* CreateScriptDatabase() {
+  return CreateModule<ScriptDatabase>(nullptr, nullptr);
+}
+void ReleaseScriptDatabase() {
+  ReleaseModule<ScriptDatabase>();
+}

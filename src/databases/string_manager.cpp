@@ -203,9 +203,13 @@ const char* StringManager::Lookup(TextRef& ref) {
   return cache_.back().text.c_str();
 }
 
-StringManager* GetStringManager() { return GetModule<StringManager>(); }
+StringManager* GetStringManager() {
+  return GetModule<StringManager>();
+}
 StringManager* CreateStringManager(int cacheSize) {
   WriteLog(kTag, L"Init. Cache Size: %d", cacheSize);
   return CreateModule<StringManager>(nullptr, nullptr, cacheSize);
 }
-void ReleaseStringManager() { ReleaseModule<StringManager>(); }
+void ReleaseStringManager() {
+  ReleaseModule<StringManager>();
+}

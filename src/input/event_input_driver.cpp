@@ -19,7 +19,8 @@ constexpr float kAxisUnit = 0.001f;
 
 // Keys whose press never gives a character.
 bool GivesNoChar(int code) {
-  return code == kKeyEscape || code == kKeyBackspace || code == kKeyTab || code == kKeyEnter || code == kKeyGrave;
+  return code == kKeyEscape || code == kKeyBackspace || code == kKeyTab || code == kKeyEnter ||
+         code == kKeyGrave;
 }
 
 // Code points of UTF-8 text; malformed bytes are skipped.
@@ -183,7 +184,8 @@ void EventInputDriver::HandleText(const platform::InputRecord& r) {
   std::vector<wchar_t> chars = DecodeUtf8(r.text);
   if (chars.empty()) return;
   // The text belongs to the press just before it.
-  if (!keyQueue_.empty() && keyQueue_.back().pressed && keyQueue_.back().code != 0 && !keyQueue_.back().textTaken) {
+  if (!keyQueue_.empty() && keyQueue_.back().pressed && keyQueue_.back().code != 0 &&
+      !keyQueue_.back().textTaken) {
     KeyEntry& press = keyQueue_.back();
     press.textTaken = true;
     if (!GivesNoChar(press.code)) press.chars = std::move(chars);
@@ -238,7 +240,8 @@ void EventInputDriver::HandleMouse(const platform::InputRecord& r) {
           if (mouse_.doubleClick) {
             mouse_.doubleClick = 0;
           } else {
-            mouse_.doubleClick = havePress_ && !otherButtonPressed_ && r.timeMs - lastPressMs_ < kDoubleClickMs &&
+            mouse_.doubleClick = havePress_ && !otherButtonPressed_ &&
+                                         r.timeMs - lastPressMs_ < kDoubleClickMs &&
                                          std::abs(mouse_.x - lastPressX_) <= kDoubleClickSlop &&
                                          std::abs(mouse_.y - lastPressY_) <= kDoubleClickSlop
                                      ? 1

@@ -52,7 +52,7 @@ class EventInputDriver : public InputDriver {
   enum class JoystickEvent : std::uint8_t { ButtonDown, ButtonUp, Axis };
 
   struct KeyEntry {
-    int code = 0;          // 0 for a character without a key of its own
+    int code = 0;  // 0 for a character without a key of its own
     bool pressed = false;
     bool textTaken = false;
     std::vector<wchar_t> chars;

@@ -27,7 +27,9 @@ class InputDriver {
   virtual void ToggleMouse() {}
   virtual void SetMouseSensitivity(float sensitivity) { (void)sensitivity; }
   // right = left + width, bottom = top + height.
-  virtual void SetMouseRect(int left, int top, int width, int height) { (void)left, (void)top, (void)width, (void)height; }
+  virtual void SetMouseRect(int left, int top, int width, int height) {
+    (void)left, (void)top, (void)width, (void)height;
+  }
   virtual MouseState GetMouseState() const { return {}; }
   virtual void Dispatch(InputListener* listener) = 0;
 

@@ -8,7 +8,7 @@
 
 // The mouse as it was right after the event it comes with.
 struct MouseState {
-  float dx = 0;           // movement of this event x sensitivity
+  float dx = 0;  // movement of this event x sensitivity
   float dy = 0;
   std::int32_t wheel = 0;  // movement of the last wheel event
   std::int32_t x = 0;      // in frame pixels, clamped to the mouse rectangle
@@ -20,7 +20,7 @@ struct MouseState {
 };
 
 struct JoystickState {
-  std::uint8_t buttons[16] = {};  // logical buttons, 1 while down
+  std::uint8_t buttons[16] = {};      // logical buttons, 1 while down
   float x = 0, y = 0, z = 0, rz = 0;  // -1.0 .. 1.0
 };
 

@@ -140,10 +140,14 @@ bool ParseKey(const std::string& word, int* scancode) {
 }
 
 bool ParseButton(const std::string& word, int* button) {
-  if (word == "left") *button = kMouseLeft;
-  else if (word == "right") *button = kMouseRight;
-  else if (word == "middle") *button = kMouseMiddle;
-  else return false;
+  if (word == "left")
+    *button = kMouseLeft;
+  else if (word == "right")
+    *button = kMouseRight;
+  else if (word == "middle")
+    *button = kMouseMiddle;
+  else
+    return false;
   return true;
 }
 
@@ -260,7 +264,9 @@ void CloseJoystick() {
   gJoystick = nullptr;
 }
 
-bool HasJoystick() { return gJoystick != nullptr; }
+bool HasJoystick() {
+  return gJoystick != nullptr;
+}
 
 bool LoadInputReplay(const std::string& path) {
   std::ifstream in(path);

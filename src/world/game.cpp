@@ -144,7 +144,8 @@ bool Game::LoadProject(const std::string& path) {
   }
   if (!project_.scriptDatabase.empty()) {
     ScriptDatabase* scripts = GetScriptDatabase();
-    if (!scripts || !scripts->OpenDatabase(project_.scriptDatabase)) ShowError(L"Unable to load script data base.");
+    if (!scripts || !scripts->OpenDatabase(project_.scriptDatabase))
+      ShowError(L"Unable to load script data base.");
   }
   return true;
 }
@@ -246,6 +247,12 @@ void Game::OnRightButtonUp(const MouseState&) {}
 void Game::OnMouseMoveX(const MouseState&) {}
 void Game::OnMouseMoveY(const MouseState&) {}
 
-Game* GetGame() { return GetModule<Game>(); }
-Game* CreateGame() { return CreateModule<Game>(kTag, L"Init"); }
-void ReleaseGame() { ReleaseModule<Game>(kTag, L"ShutDown"); }
+Game* GetGame() {
+  return GetModule<Game>();
+}
+Game* CreateGame() {
+  return CreateModule<Game>(kTag, L"Init");
+}
+void ReleaseGame() {
+  ReleaseModule<Game>(kTag, L"ShutDown");
+}

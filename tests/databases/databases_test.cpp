@@ -30,26 +30,24 @@ std::vector<StringRecord> SampleStrings() {
 }
 
 std::vector<EntityRecord> SampleEntities() {
-  EntityRecord guard{"Guard", TextRef::FromId("ENGU01"), "Actors/Guard.qmm", 1, {1, 0.5f, 0.25f, 1},
-                     "Gfx/guard.png", 1};
+  EntityRecord guard{
+      "Guard", TextRef::FromId("ENGU01"), "Actors/Guard.qmm", 1, {1, 0.5f, 0.25f, 1}, "Gfx/guard.png", 1};
   EntityRecord key{"Key", TextRef::FromId("ENKY01"), "", 2, {}, "", 2};
   EntityRecord guard2{"guard", TextRef::FromId("ENGU02"), "", 1, {}, "", 1};
   return {guard, key, guard2};
 }
 
 std::vector<AnimationSet> SampleAnimations() {
-  return {{"Actors/Man.qmm",
-           {{"IDLE", "Anims/idle.anm", true}, {"WALK", "Anims/walk.anm", true}, {"idle", "Anims/x.anm", false}}},
-          {"Actors/Guard.qmm", {}}};
+  return {
+      {"Actors/Man.qmm",
+       {{"IDLE", "Anims/idle.anm", true}, {"WALK", "Anims/walk.anm", true}, {"idle", "Anims/x.anm", false}}},
+      {"Actors/Guard.qmm", {}}};
 }
 
 std::vector<ScriptRecord> SampleScripts() {
-  return {{kScriptScene, "Hall", "Hall.sc"},
-          {kScriptLook, "Guard", "Guard_look.sc"},
-          {kScriptLook, "GUARD", "second.sc"},
-          {kScriptVerbDefault, "LOOK", "Default_look.sc"},
-          {kScriptTalk, "", "empty_name.sc"},
-          {9, "Other", "other.sc"}};
+  return {{kScriptScene, "Hall", "Hall.sc"},   {kScriptLook, "Guard", "Guard_look.sc"},
+          {kScriptLook, "GUARD", "second.sc"}, {kScriptVerbDefault, "LOOK", "Default_look.sc"},
+          {kScriptTalk, "", "empty_name.sc"},  {9, "Other", "other.sc"}};
 }
 
 // Every database refuses every proper prefix of a valid file and keeps nothing.
@@ -71,10 +69,11 @@ TEST_F(Databases, EveryTruncationIsRefusedCleanly) {
          return strings.Open("t.fli");
        },
        [&] { return strings.sections().empty() && strings.path().empty(); }},
-      {"entities", EntityManager::Encode(SampleEntities()), [&](const Bytes& b) { return entities.LoadFromMemory(b); },
-       [&] { return entities.Count() == 0; }},
+      {"entities", EntityManager::Encode(SampleEntities()),
+       [&](const Bytes& b) { return entities.LoadFromMemory(b); }, [&] { return entities.Count() == 0; }},
       {"animations", AnimationDatabase::Encode(SampleAnimations()),
-       [&](const Bytes& b) { return animations.LoadFromMemory(b); }, [&] { return animations.sets().empty(); }},
+       [&](const Bytes& b) { return animations.LoadFromMemory(b); },
+       [&] { return animations.sets().empty(); }},
   };
   for (const Format& f : formats) {
     ASSERT_TRUE(f.load(f.valid)) << f.name << ": the valid file loads";
@@ -107,15 +106,19 @@ TEST_F(Databases, WrongMagicAndVersion2AreRefusedWithTheirMessages) {
          qmtest::WriteBytes("t.fli", b);
          return strings.Open("t.fli");
        },
-       "[STRING_MANAGER]: ERROR Not a valid FLI file.", "[STRING_MANAGER]: ERROR The version of the file is not valid."},
-      {"entities", EntityManager::Encode(SampleEntities()), 11, [&](const Bytes& b) { return entities.LoadFromMemory(b); },
+       "[STRING_MANAGER]: ERROR Not a valid FLI file.",
+       "[STRING_MANAGER]: ERROR The version of the file is not valid."},
+      {"entities", EntityManager::Encode(SampleEntities()), 11,
+       [&](const Bytes& b) { return entities.LoadFromMemory(b); },
        "[ENTITY_MANAGER]: ERROR: The file is not a valid EDB file.",
        "[ENTITY_MANAGER]: ERROR: The version of the file is not valid."},
       {"animations", AnimationDatabase::Encode(SampleAnimations()), 11,
-       [&](const Bytes& b) { return animations.LoadFromMemory(b); }, "[BDD_ANIMS]: ERROR: The file is not a valid ADB file.",
+       [&](const Bytes& b) { return animations.LoadFromMemory(b); },
+       "[BDD_ANIMS]: ERROR: The file is not a valid ADB file.",
        "[BDD_ANIMS]: ERROR: The version of the file is not valid."},
       {"scripts", ScriptDatabase::Encode(SampleScripts()), 11,
-       [&](const Bytes& b) { return scripts.OpenFromMemory(b); }, "[SCRIPT_MANAGER]: ERROR The file is not a valid",
+       [&](const Bytes& b) { return scripts.OpenFromMemory(b); },
+       "[SCRIPT_MANAGER]: ERROR The file is not a valid",
        "[SCRIPT_MANAGER]: The version of the file is not valid."},
   };
   for (Case& c : cases) {
@@ -123,13 +126,15 @@ TEST_F(Databases, WrongMagicAndVersion2AreRefusedWithTheirMessages) {
     badMagic[c.magicSize - 1] ^= 0x20;
     qmtest::ClearLogText();
     EXPECT_FALSE(c.load(badMagic)) << c.name;
-    EXPECT_NE(qmtest::LogText().find(c.magicMessage), std::string::npos) << c.name << "\n" << qmtest::LogText();
+    EXPECT_NE(qmtest::LogText().find(c.magicMessage), std::string::npos) << c.name << "\n"
+                                                                         << qmtest::LogText();
 
     Bytes version2 = c.bytes;
     version2[c.magicSize] = 2;
     qmtest::ClearLogText();
     EXPECT_FALSE(c.load(version2)) << c.name;
-    EXPECT_NE(qmtest::LogText().find(c.versionMessage), std::string::npos) << c.name << "\n" << qmtest::LogText();
+    EXPECT_NE(qmtest::LogText().find(c.versionMessage), std::string::npos) << c.name << "\n"
+                                                                           << qmtest::LogText();
   }
   EXPECT_TRUE(scripts.records().empty());
   EXPECT_EQ(entities.Count(), 0);
@@ -376,7 +381,8 @@ TEST_F(Databases, AnimationSetsAndEntries) {
   EXPECT_EQ(reread.sets().size(), 2u);
   qmtest::ClearLogText();
   EXPECT_FALSE(reread.Load("Missing.adb"));
-  EXPECT_NE(qmtest::LogText().find("[BDD_ANIMS]: ERROR: Cannot open animation data base file."), std::string::npos);
+  EXPECT_NE(qmtest::LogText().find("[BDD_ANIMS]: ERROR: Cannot open animation data base file."),
+            std::string::npos);
   EXPECT_TRUE(reread.fileName().empty());
 }
 

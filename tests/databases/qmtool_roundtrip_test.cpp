@@ -25,7 +25,9 @@ Bytes ReadBytes(const std::string& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-int Qm(const std::string& args) { return std::system((kQmtool + " " + args).c_str()); }
+int Qm(const std::string& args) {
+  return std::system((kQmtool + " " + args).c_str());
+}
 
 // build source -> a; dump a -> text; build text -> b; a and b must be the same bytes.
 Bytes BuildDumpBuild(const std::string& source, const std::string& name, const std::string& textExt) {
@@ -59,7 +61,10 @@ TEST(Qmtool, DemoSourcesRoundTripThroughTheRuntimeReaders) {
   EXPECT_EQ(strings[0].id, "UIVB01");
   EXPECT_EQ(strings[0].text, "mirar");
   bool found = false;
-  for (const StringRecord& s : strings) found = found || (s.id == "UIMN03" && s.text == "Cr\xE9" "ditos");
+  for (const StringRecord& s : strings)
+    found = found || (s.id == "UIMN03" && s.text ==
+                                              "Cr\xE9"
+                                              "ditos");
   EXPECT_TRUE(found) << "UTF-8 in the PO file becomes Latin-1 in the database";
 
   Bytes edb = BuildDumpBuild("build " + kDemo + "Entities.qmt", "Entities.edb", ".qmt");
@@ -127,13 +132,13 @@ TEST(Qmtool, AwkwardTextsSurviveTheRoundTrip) {
 
 TEST(Qmtool, BadSourcesAreRefused) {
   const char* bad[] = {
-      "format = entities\n[entity]\nname = A\ncolour = 1 2\n",          // colour needs four numbers
-      "format = entities\n[entity]\nname = A\nweight = 3\n",            // unknown key
-      "format = entities\n[thing]\nname = A\n",                         // wrong section
-      "format = scripts\nscript = lok Guard x.sc\n",                    // unknown kind
-      "format = project\nverbTexts = ABCDEF\n",                         // four texts needed
+      "format = entities\n[entity]\nname = A\ncolour = 1 2\n",  // colour needs four numbers
+      "format = entities\n[entity]\nname = A\nweight = 3\n",    // unknown key
+      "format = entities\n[thing]\nname = A\n",                 // wrong section
+      "format = scripts\nscript = lok Guard x.sc\n",            // unknown kind
+      "format = project\nverbTexts = ABCDEF\n",                 // four texts needed
       "format = project\ntitle = \"unterminated\n",
-      "name = A\n",                                                     // no format
+      "name = A\n",  // no format
       "format = animations\n[set]\nmodel = M\nanimation = IDLE a.anm sometimes\n",
   };
   int i = 0;

@@ -27,7 +27,9 @@ inline std::string LogText() {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline void ClearLogText() { std::fclose(std::fopen("Game.log", "wb")); }
+inline void ClearLogText() {
+  std::fclose(std::fopen("Game.log", "wb"));
+}
 
 inline std::size_t CountOf(const std::string& haystack, const std::string& needle) {
   std::size_t n = 0;

@@ -75,9 +75,12 @@ struct Recorder : InputListener {
   void OnMouseMoveX(const MouseState& m) override { Mouse("move x", m); }
   void OnMouseMoveY(const MouseState& m) override { Mouse("move y", m); }
   void OnMouseWheel(const MouseState& m) override { Mouse("wheel", m); }
-  void OnJoystickButtonDown(int b, const JoystickState&) override { calls.push_back("joy down " + std::to_string(b)); }
+  void OnJoystickButtonDown(int b, const JoystickState&) override {
+    calls.push_back("joy down " + std::to_string(b));
+  }
   void OnJoystickAxis(int a, const JoystickState& j) override {
-    calls.push_back("joy axis " + std::to_string(a) + " " + std::to_string(static_cast<int>(std::lround(j.x * 1000))));
+    calls.push_back("joy axis " + std::to_string(a) + " " +
+                    std::to_string(static_cast<int>(std::lround(j.x * 1000))));
   }
   void Mouse(const char* what, const MouseState& m) {
     calls.push_back(what);
@@ -88,10 +91,11 @@ struct Recorder : InputListener {
 // A driver fed from a list the test fills before each Poll.
 class Driven : public ::testing::Test {
  protected:
-  Driven() : driver([this](std::vector<InputRecord>* out) {
-      out->insert(out->end(), feed.begin(), feed.end());
-      feed.clear();
-    }) {}
+  Driven()
+      : driver([this](std::vector<InputRecord>* out) {
+          out->insert(out->end(), feed.begin(), feed.end());
+          feed.clear();
+        }) {}
   void SetUp() override {
     ASSERT_TRUE(driver.Init(nullptr, true));
     driver.SetMouseRect(0, 0, 640, 480);
@@ -131,9 +135,11 @@ TEST_F(Driven, DoubleClickRule) {
   // Too late, or moved by two pixels.
   Frame({Button(true, platform::kMouseLeft, 9000), Button(true, platform::kMouseLeft, 9500)});
   EXPECT_EQ(listener.mice[1].doubleClick, 0) << "500 ms is too late";
-  Frame({Button(true, platform::kMouseLeft, 12000), Move(101, 101, 1, 1), Button(true, platform::kMouseLeft, 12100)});
+  Frame({Button(true, platform::kMouseLeft, 12000), Move(101, 101, 1, 1),
+         Button(true, platform::kMouseLeft, 12100)});
   EXPECT_EQ(listener.mice.back().doubleClick, 1) << "one pixel each way is still the same place";
-  Frame({Button(true, platform::kMouseLeft, 15000), Move(103, 101, 2, 0), Button(true, platform::kMouseLeft, 15100)});
+  Frame({Button(true, platform::kMouseLeft, 15000), Move(103, 101, 2, 0),
+         Button(true, platform::kMouseLeft, 15100)});
   EXPECT_EQ(listener.mice.back().doubleClick, 0) << "two pixels away";
 }
 
@@ -302,9 +308,10 @@ TEST(ScanCodes, EveryKeyOfAFullKeyboard) {
   struct Case {
     int usage, code;
   };
-  for (Case c : {Case{41, 1}, {42, 14}, {43, 15}, {40, 28}, {224, 29}, {53, 41}, {44, 57}, {82, 200}, {80, 203},
-                 {79, 205}, {81, 208}, {20, 16}, {39, 11}, {68, 0x57}, {88, 0x9C}, {228, 0x9D}, {230, 0xB8},
-                 {84, 0xB5}, {70, 0xB7}, {100, 0x56}, {0, 0}, {-3, 0}, {600, 0}}) {
+  for (Case c :
+       {Case{41, 1}, {42, 14},   {43, 15},   {40, 28},    {224, 29}, {53, 41},   {44, 57},   {82, 200},
+        {80, 203},   {79, 205},  {81, 208},  {20, 16},    {39, 11},  {68, 0x57}, {88, 0x9C}, {228, 0x9D},
+        {230, 0xB8}, {84, 0xB5}, {70, 0xB7}, {100, 0x56}, {0, 0},    {-3, 0},    {600, 0}}) {
     EXPECT_EQ(ScanCodeFromUsbUsage(c.usage), c.code) << "usage " << c.usage;
   }
 }

@@ -56,7 +56,9 @@ TEST(GameDemo, StartsOnTheBuiltProjectAndHearsReplayedInput) {
   EXPECT_EQ(game.GetScriptFolder(), "./Scripts/Demo/");
   EXPECT_EQ(GetEntityManager()->Find("farmer"), 1);
   TextRef credits = game.GetProject().menuTexts[2];
-  EXPECT_STREQ(GetStringManager()->Lookup(credits), "Cr\xE9" "ditos");
+  EXPECT_STREQ(GetStringManager()->Lookup(credits),
+               "Cr\xE9"
+               "ditos");
   ASSERT_NE(GetScriptDatabase()->FindScriptFile(kScriptVerbDefault, "Look"), nullptr);
 
   {

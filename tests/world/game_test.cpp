@@ -46,12 +46,15 @@ Project SampleProject() {
 void WriteDatabases(bool withEntities = true) {
   std::filesystem::create_directories("Data");
   std::filesystem::create_directories("Projects");
-  qmtest::WriteBytes("Data/Text.fli", StringManager::Encode(std::vector<StringRecord>{
-                                          {"UIVB01", "look"}, {"UIVB02", "walk to"}, {"UIMN01", "New game"}}));
+  qmtest::WriteBytes("Data/Text.fli",
+                     StringManager::Encode(std::vector<StringRecord>{
+                         {"UIVB01", "look"}, {"UIVB02", "walk to"}, {"UIMN01", "New game"}}));
   if (withEntities) {
-    qmtest::WriteBytes("Data/Entities.edb", EntityManager::Encode(std::vector<EntityRecord>{{"Guard", {}, "", 1, {}, "", 1}}));
+    qmtest::WriteBytes("Data/Entities.edb",
+                       EntityManager::Encode(std::vector<EntityRecord>{{"Guard", {}, "", 1, {}, "", 1}}));
   }
-  qmtest::WriteBytes("Data/Scripts.sdb", ScriptDatabase::Encode(std::vector<ScriptRecord>{{4, "Hall", "Hall.sc"}}));
+  qmtest::WriteBytes("Data/Scripts.sdb",
+                     ScriptDatabase::Encode(std::vector<ScriptRecord>{{4, "Hall", "Hall.sc"}}));
   qmtest::WriteBytes("Data/Anims.adb", AnimationDatabase::Encode(std::vector<AnimationSet>{{"M.qmm", {}}}));
 }
 
@@ -102,7 +105,8 @@ TEST_F(GameTest, SpanishFallsBackToTheBaseStringDatabase) {
   EXPECT_EQ(GetStringManager()->path(), "Data/Text.fli");
 
   // With the Spanish file present it is the one opened.
-  qmtest::WriteBytes("Data/Text_SP.fli", StringManager::Encode(std::vector<StringRecord>{{"UIVB01", "mirar"}}));
+  qmtest::WriteBytes("Data/Text_SP.fli",
+                     StringManager::Encode(std::vector<StringRecord>{{"UIVB01", "mirar"}}));
   qmtest::ClearLogText();
   ASSERT_TRUE(game->LoadProject("Projects/Demo.prj"));
   EXPECT_EQ(qmtest::LogText().find("Swith to default"), std::string::npos);

@@ -89,11 +89,21 @@ std::string Unquote(const std::string& text, std::size_t& pos, const std::string
     if (pos >= text.size()) Fail(file, line, "escape at the end of the line");
     char e = text[pos++];
     switch (e) {
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      case 't': out.push_back('\t'); break;
-      case '\\': out.push_back('\\'); break;
-      case '"': out.push_back('"'); break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      case '"':
+        out.push_back('"');
+        break;
       case 'x': {
         int hi = pos < text.size() ? HexValue(text[pos]) : -1;
         int lo = pos + 1 < text.size() ? HexValue(text[pos + 1]) : -1;
@@ -103,7 +113,8 @@ std::string Unquote(const std::string& text, std::size_t& pos, const std::string
         pos += 2;
         break;
       }
-      default: Fail(file, line, std::string("unknown escape \\") + e);
+      default:
+        Fail(file, line, std::string("unknown escape \\") + e);
     }
   }
   if (pos >= text.size()) Fail(file, line, "missing closing quote");
@@ -235,7 +246,8 @@ class Fields {
     if (i >= v.tokens.size()) Fail(src_.file, v.line, "a number is missing");
     char* end = nullptr;
     unsigned long n = std::strtoul(v.tokens[i].c_str(), &end, 0);
-    if (!end || *end || v.tokens[i].empty() || n > 0xFFFFFFFFul) Fail(src_.file, v.line, "not a number: " + v.tokens[i]);
+    if (!end || *end || v.tokens[i].empty() || n > 0xFFFFFFFFul)
+      Fail(src_.file, v.line, "not a number: " + v.tokens[i]);
     return static_cast<std::uint32_t>(n);
   }
   Rgba Colour(const std::string& key, Rgba fallback) {
@@ -254,7 +266,8 @@ class Fields {
     if (i >= v.tokens.size()) Fail(src_.file, v.line, "a text identifier is missing");
     const std::string& t = v.tokens[i];
     if (t == "-") return TextRef{};
-    if (t.size() != 6) Fail(src_.file, v.line, "a text identifier has six characters (or '-' for none): " + t);
+    if (t.size() != 6)
+      Fail(src_.file, v.line, "a text identifier has six characters (or '-' for none): " + t);
     return TextRef::FromId(t);
   }
   TextRef Text(const std::string& key) {
@@ -267,7 +280,8 @@ class Fields {
   bool Texts(const std::string& key, std::array<TextRef, N>* out) {
     const Value* v = Get(key);
     if (!v) return false;
-    if (v->tokens.size() != N) Fail(src_.file, v->line, "'" + key + "' takes " + std::to_string(N) + " text identifiers");
+    if (v->tokens.size() != N)
+      Fail(src_.file, v->line, "'" + key + "' takes " + std::to_string(N) + " text identifiers");
     for (std::size_t i = 0; i < N; ++i) (*out)[i] = Text(*v, i);
     return true;
   }
@@ -290,9 +304,11 @@ void OnlyTopLevel(const Source& src) {
 }
 
 void OnlySections(const Source& src, const char* section) {
-  if (!src.records[0].values.empty()) Fail(src.file, src.records[0].values[0].second.line, "keys belong in sections");
+  if (!src.records[0].values.empty())
+    Fail(src.file, src.records[0].values[0].second.line, "keys belong in sections");
   for (std::size_t i = 1; i < src.records.size(); ++i) {
-    if (src.records[i].kind != section) Fail(src.file, src.records[i].line, std::string("expected [") + section + "]");
+    if (src.records[i].kind != section)
+      Fail(src.file, src.records[i].line, std::string("expected [") + section + "]");
   }
 }
 
@@ -370,7 +386,8 @@ std::vector<std::uint8_t> BuildAnimations(const Source& src) {
         Fail(src.file, v->line, "animation = NAME FILE loop|once");
       }
       s.entries.push_back({v->tokens[0], v->tokens[1], v->tokens[2] == "loop"});
-      if (v->tokens[0].size() >= 1024 || v->tokens[1].size() >= 1024) Fail(src.file, v->line, "text too long");
+      if (v->tokens[0].size() >= 1024 || v->tokens[1].size() >= 1024)
+        Fail(src.file, v->line, "text too long");
     }
     f.CheckAllUsed();
     sets.push_back(std::move(s));
@@ -385,8 +402,8 @@ std::vector<std::uint8_t> BuildAnimations(const Source& src) {
 
 std::uint32_t ScriptKind(const std::string& word, const std::string& file, int line) {
   static const std::map<std::string, std::uint32_t> kinds = {
-      {"look", kScriptLook},   {"walk", kScriptWalk},   {"use", kScriptUse},
-      {"talk", kScriptTalk},   {"scene", kScriptScene}, {"default", kScriptVerbDefault}};
+      {"look", kScriptLook}, {"walk", kScriptWalk},   {"use", kScriptUse},
+      {"talk", kScriptTalk}, {"scene", kScriptScene}, {"default", kScriptVerbDefault}};
   auto it = kinds.find(word);
   if (it != kinds.end()) return it->second;
   char* end = nullptr;
@@ -402,9 +419,11 @@ std::vector<std::uint8_t> BuildScripts(const Source& src) {
   Fields f(src, src.records[0]);
   std::vector<ScriptRecord> records;
   for (const Value* v : f.All("script")) {
-    if (v->tokens.size() != 3) Fail(src.file, v->line, "script = KIND NAME FILE (quote an empty name as \"\")");
+    if (v->tokens.size() != 3)
+      Fail(src.file, v->line, "script = KIND NAME FILE (quote an empty name as \"\")");
     for (std::size_t i = 1; i < 3; ++i) {
-      if (v->tokens[i].size() >= ScriptDatabase::kMaxText) Fail(src.file, v->line, "texts are at most 511 bytes");
+      if (v->tokens[i].size() >= ScriptDatabase::kMaxText)
+        Fail(src.file, v->line, "texts are at most 511 bytes");
     }
     records.push_back({ScriptKind(v->tokens[0], src.file, v->line), v->tokens[1], v->tokens[2]});
   }
@@ -567,7 +586,8 @@ int RunBuild(const std::vector<std::string>& args) {
 }
 
 const bool registered = RegisterCommand(
-    {"build", "<source> <output>  project, entity, animation or script database from record text; strings from .po",
+    {"build",
+     "<source> <output>  project, entity, animation or script database from record text; strings from .po",
      &RunBuild});
 
 }  // namespace

@@ -41,11 +41,21 @@ std::string Token(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < ' ' || c == 0x7F) {
           char hex[8];
@@ -60,7 +70,9 @@ std::string Token(const std::string& text) {
 }
 
 // A text identifier: "-" for none.
-std::string Id(const TextRef& t) { return t.IsNone() ? "-" : Token(t.Id()); }
+std::string Id(const TextRef& t) {
+  return t.IsNone() ? "-" : Token(t.Id());
+}
 
 // The shortest decimal that reads back as the same float.
 std::string Number(float f) {
@@ -144,11 +156,21 @@ std::string PoQuote(const std::string& latin1) {
   std::string out = "\"";
   for (unsigned char c : latin1) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < ' ' || c == 0x7F) {
           char hex[8];
@@ -165,7 +187,8 @@ std::string PoQuote(const std::string& latin1) {
 void DumpStrings(const std::vector<StringRecord>& records, std::FILE* out) {
   std::fprintf(out, "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n");
   for (const StringRecord& r : records) {
-    std::fprintf(out, "\nmsgctxt %s\nmsgid %s\nmsgstr \"\"\n", PoQuote(r.id).c_str(), PoQuote(r.text).c_str());
+    std::fprintf(out, "\nmsgctxt %s\nmsgid %s\nmsgstr \"\"\n", PoQuote(r.id).c_str(),
+                 PoQuote(r.text).c_str());
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.h"
 #include "core/vfs.h"
 #include "databases/animation_database.h"
 #include "databases/entity_manager.h"
@@ -118,6 +119,14 @@ void BM_StringLookupCold(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StringLookupCold);
+
+// The same as the game runs it: every file open also writes its line to "Game.log".
+void BM_StringLookupColdWithLog(benchmark::State& state) {
+  CreateLog(true, true);
+  BM_StringLookupCold(state);
+  ReleaseLog();
+}
+BENCHMARK(BM_StringLookupColdWithLog);
 
 void BM_ProjectLoad(benchmark::State& state) {
   MakeFixture();

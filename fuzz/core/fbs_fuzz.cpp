@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string_view> plain;
   if (ok != PlainTokens(text, &plain)) std::abort();
   if (ok && tokenizer.tokens() != plain) std::abort();
+  if (ok && tokenizer.tokens().capacity() != tokenizer.count()) std::abort();  // counted exactly
 
   FbsFile file;
   if (file.LoadFromMemory(text)) {

@@ -174,7 +174,7 @@ std::size_t Lex(const char* text, std::size_t length, std::vector<std::string_vi
     }
     block = pos > block + 64 ? pos - (pos - block) % 64 : block + 64;
   }
-  if (inWord) emit(wordStart, length);
+  if (inWord && out) emit(wordStart, length);  // the counting pass counted it at its start
   return count;
 }
 

@@ -109,6 +109,17 @@ TEST(Tokenizer, ErrorsAreLoggedInTheirOwnLanguage) {
                         }));
 }
 
+TEST(Tokenizer, TokenArrayIsAllocatedAtItsExactSize) {
+  for (std::size_t length : {1u, 63u, 64u, 65u, 128u, 1000u}) {
+    for (const std::string& text : {std::string(length, 'a'), "x " + std::string(length, 'b'),
+                                    std::string(length, '(')}) {
+      Tokenizer t;
+      ASSERT_TRUE(t.Tokenize(text.data(), text.size()));
+      EXPECT_EQ(t.tokens().capacity(), t.count()) << text.size() << " bytes of " << text.back();
+    }
+  }
+}
+
 TEST(Tokenizer, EmptyStringViewRestsOnClosingQuote) {
   std::string text = "a \"\" b";
   Tokenizer t;

@@ -392,6 +392,38 @@ TEST_F(GlTest, PlanarShadowDarkensTheGroundOnce) {
   engine_->ReleaseImage(image);
 }
 
+TEST_F(GlTest, TexturesKnowTheirAlphaAndBumpMapsHaveTwoObjects) {
+  PngSpec leaf;
+  leaf.width = leaf.height = 2;
+  leaf.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  leaf.packedRows = {9, 9, 9, 255, 9, 9, 9, 254, 9, 9, 9, 255, 9, 9, 9, 255};
+  std::filesystem::create_directories("Textures");
+  ASSERT_TRUE(WritePng("Textures/Elmleaf.png", leaf));
+  ASSERT_TRUE(WritePng("Textures/Maple.png", leaf));
+  Texture* elm = engine_->LoadTexture("Textures/Elmleaf.png");
+  Texture* maple = engine_->LoadTexture("Textures/Maple.png");
+  ASSERT_NE(elm, nullptr);
+  ASSERT_NE(maple, nullptr);
+  EXPECT_TRUE(elm->HasAlpha());
+  EXPECT_EQ(elm->GetType(), kTextureColour);
+  {
+    std::unique_ptr<Material> m = CreateDriverMaterial();
+    m->SetTexture(elm);
+    EXPECT_EQ(m->GetBlendMode(), kBlendAlphaTested);
+    m->SetTexture(maple);
+    EXPECT_EQ(m->GetBlendMode(), kBlendTextureAlpha);
+  }
+  Texture* bump = engine_->LoadBumpMap("Textures/Maple.png");
+  ASSERT_NE(bump, nullptr);
+  EXPECT_NE(bump, maple) << "bump maps are a list of their own";
+  EXPECT_EQ(bump->GetType(), kTextureBumpMap);
+  EXPECT_FALSE(bump->HasAlpha());
+  EXPECT_EQ(engine_->LoadTexture("Textures/Absent.png"), nullptr);
+  for (Texture* t : {elm, maple, bump}) engine_->ReleaseTexture(t);
+  EXPECT_EQ(engine_->GetTextureDictionary()->colourTextureCount(), 0u);
+  EXPECT_EQ(engine_->GetTextureDictionary()->bumpMapCount(), 0u);
+}
+
 TEST_F(GlTest, ViewsOnlyInWindowedMode) {
   EXPECT_TRUE(engine_->AddView("Side"));
   EXPECT_FALSE(engine_->AddView("SIDE"));

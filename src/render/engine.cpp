@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <limits>
 
 #include "core/clock.h"
 #include "core/log.h"
@@ -162,12 +163,13 @@ void Engine::UpdateFrameTime() {
 
 void Engine::PrintW(int x, int y, const Colour& colour, const wchar_t* format, ...) {
   wchar_t buffer[kPrintCapacity];
+  buffer[0] = L'\0';
   va_list args;
   va_start(args, format);
-  int n = std::vswprintf(buffer, kPrintCapacity, format, args);
+  // An over-long text is reported as failure; whatever prefix was written is shown.
+  std::vswprintf(buffer, kPrintCapacity, format, args);
   va_end(args);
-  // glibc reports an over-long text as failure without a usable prefix: print nothing.
-  if (n < 0) buffer[0] = L'\0';
+  buffer[kPrintCapacity - 1] = L'\0';
   DrawSystemTextW(buffer, colour, x, y);
 }
 
@@ -470,8 +472,10 @@ void Engine::SetTextureOnly(Texture* texture) {
 }
 
 void Engine::SortTransparent(std::vector<RenderObject*>& list) {
-  std::sort(list.begin(), list.end(), [](RenderObject* a, RenderObject* b) {
-    float da = a->GetViewDepth(), db = b->GetViewDepth();
+  // A NaN depth (a degenerate camera) would break the ordering std::sort relies on.
+  auto key = [](float d) { return std::isnan(d) ? -std::numeric_limits<float>::infinity() : d; };
+  std::sort(list.begin(), list.end(), [&](RenderObject* a, RenderObject* b) {
+    float da = key(a->GetViewDepth()), db = key(b->GetViewDepth());
     if (da != db) return da > db;
     return a->GetOrder() > b->GetOrder();
   });

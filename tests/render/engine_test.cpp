@@ -98,6 +98,17 @@ TEST(TransparentSort, FarFirstThenLargerOrderFirst) {
   Engine::SortTransparent(list);
   std::vector<RenderObject*> expected = {&b, &c, &a, &d, &e};
   EXPECT_EQ(list, expected);
+
+  // A NaN depth sorts last instead of corrupting the sort.
+  std::vector<std::unique_ptr<Obj>> many;
+  std::vector<RenderObject*> mixed;
+  for (int i = 0; i < 100; ++i) {
+    many.push_back(std::make_unique<Obj>(i % 3 ? float(i) : std::nanf(""), i));
+    mixed.push_back(many.back().get());
+  }
+  Engine::SortTransparent(mixed);
+  EXPECT_FLOAT_EQ(mixed.front()->GetViewDepth(), 98.0f);
+  EXPECT_TRUE(std::isnan(mixed.back()->GetViewDepth()));
 }
 
 TEST_F(EngineTest, ScreenSpritesCarryDescendingOrders) {

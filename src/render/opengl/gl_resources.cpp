@@ -280,8 +280,9 @@ void ImageOpenGL::DrawDepthRect(const Point2& minIn, const Point2& maxIn, float 
   const float uw = static_cast<float>(usedWidth_), uh = static_cast<float>(usedHeight_);
   int x0 = static_cast<int>(mn.x / W * uw), x1 = static_cast<int>(mx.x / W * uw);
   int y0 = static_cast<int>(mn.y / H * uh), y1 = static_cast<int>(mx.y / H * uh);
-  x1 = std::min(x1, usedWidth_);
-  y1 = std::min(y1, usedHeight_);
+  // Never past the pixel buffer, whatever size the texture was given.
+  x1 = std::min({x1, usedWidth_, textureWidth_});
+  y1 = std::min({y1, usedHeight_, textureHeight_});
   const int rowTexels = textureWidth_;
   std::uint8_t* pixels = GetPixels();
   for (int r = y0; r < y1; ++r) {

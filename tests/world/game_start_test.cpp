@@ -1,0 +1,214 @@
+// The game started on a real OpenGL engine (Mesa llvmpipe headless).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "core/binary_reader.h"
+#include "databases/animation_database.h"
+#include "databases/entity_manager.h"
+#include "databases/script_database.h"
+#include "databases/string_manager.h"
+#include "databases/test_support.h"
+#include "platform/input_events.h"
+#include "platform/window.h"
+#include "render/engine.h"
+#include "world/game.h"
+#include "world/project.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const char* Suffix(int id) {
+  static const char* kSuffixes[] = {"", "_EK", "_SP", "_FR", "_GE", "_IT"};
+  return id >= 0 && id < 6 ? kSuffixes[id] : nullptr;
+}
+
+Project SampleProject() {
+  Project p;
+  p.title = "Demo";
+  p.stringDatabase = "Data/Text.fli";
+  p.entityDatabase = "Data/Entities.edb";
+  p.scriptDatabase = "Data/Scripts.sdb";
+  p.animationDatabase = "Data/Anims.adb";
+  const char* verbs[] = {"UIVB01", "UIVB02", "UIVB03", "UIVB04"};
+  for (int i = 0; i < 4; ++i) p.verbTexts[i] = TextRef::FromId(verbs[i]);
+  p.menuTexts[0] = TextRef::FromId("UIMN01");
+  p.mainMenuFont = "Fonts/Menu.fnt";
+  p.optionsImage = "Gfx/Options.png";
+  p.menuColour = {0.5f, 0.25f, 1.0f, 0.5f};
+  p.menuHighlightColour = {1, 1, 0, 0.25f};
+  p.pauseTexts = {TextRef::FromId("UIPA01"), TextRef::FromId("UIPA02"), TextRef::FromId("UIPA03")};
+  return p;
+}
+
+void WriteDatabases(bool withEntities = true) {
+  std::filesystem::create_directories("Data");
+  std::filesystem::create_directories("Projects");
+  qmtest::WriteBytes("Data/Text.fli",
+                     StringManager::Encode(std::vector<StringRecord>{
+                         {"UIVB01", "look"}, {"UIVB02", "walk to"}, {"UIMN01", "New game"}}));
+  if (withEntities) {
+    qmtest::WriteBytes("Data/Entities.edb",
+                       EntityManager::Encode(std::vector<EntityRecord>{{"Guard", {}, "", 1, {}, "", 1}}));
+  }
+  qmtest::WriteBytes("Data/Scripts.sdb",
+                     ScriptDatabase::Encode(std::vector<ScriptRecord>{{4, "Hall", "Hall.sc"}}));
+  qmtest::WriteBytes("Data/Anims.adb", AnimationDatabase::Encode(std::vector<AnimationSet>{{"M.qmm", {}}}));
+}
+
+class GameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qmtest::StartLogAndVfs();
+    std::filesystem::remove_all("Data");
+    std::filesystem::remove_all("Projects");
+  }
+  void TearDown() override {
+    game.reset();
+    ReleaseScriptDatabase();
+    ReleaseEntityManager();
+    ReleaseAnimationDatabase();
+    ReleaseStringManager();
+    DestroyEngine();
+    ReleaseVfs();
+    ReleaseLog();
+  }
+  void CreateDatabaseModules() {
+    CreateStringManager(0);
+    CreateAnimationDatabase();
+    CreateEntityManager();
+    CreateScriptDatabase();
+  }
+  std::unique_ptr<Game> game = std::make_unique<Game>();
+};
+
+// The whole start on a real OpenGL engine, headless.
+class GameStart : public GameTest {
+ protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    window = platform::Window::Create(platform::WindowConfig{});
+    if (!window) GTEST_SKIP() << "no video";
+    params.window = window.get();
+    params.driver = kDriverOpenGL;
+    params.language = 2;
+    params.getLanguageSuffix = &Suffix;
+    params.setCurrentLanguage = [](int id) { WriteLog(L"LANGUGE", L"LANGUAGE: %d", id); };
+  }
+  void TearDown() override {
+    GameTest::TearDown();
+    window.reset();
+  }
+  std::unique_ptr<platform::Window> window;
+  StartupParams params;
+};
+
+TEST_F(GameStart, InitGameRunsItsStepsInOrder) {
+  WriteDatabases();
+  SampleProject().Save("Projects/Demo.prj");
+  params.projectPath = "Projects/Demo.prj";
+  qmtest::ClearLogText();
+  if (!game->InitGame(params)) {
+    if (qmtest::LogText().find("Error initializing graphics engine.") != std::string::npos) {
+      GTEST_SKIP() << "no OpenGL here";
+    }
+    FAIL() << qmtest::LogText();
+  }
+  std::string log = qmtest::LogText();
+  const char* order[] = {
+      "[GAME]: InitGame",
+      "[ENGINE]: Init [Driver = OPENGL]",
+      "[LANGUGE]: LANGUAGE: 2",
+      "[STRING_MANAGER]: Init. Cache Size: 0",
+      "[BDD_ANIMS]: Init.",
+      "[ENTITY_MANAGER]: Init.",
+      "[GAME]: Loading project: Projects/Demo.prj",
+      "[STRING_MANAGER]: Set strings file: Data/Text_SP.fli",
+      "[STRING_MANAGER]: Set strings file: Data/Text.fli",
+      "[ENTITY_MANAGER]: Set entities file: Data/Entities.edb",
+      "[SCRIPT_MANAGER]: Set scripts database: Data/Scripts.sdb",
+  };
+  std::size_t last = 0;
+  for (const char* line : order) {
+    std::size_t at = log.find(line, last);
+    ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+    last = at;
+  }
+  EXPECT_EQ(game->GetScriptFolder(), "./Scripts/Demo/");
+  EXPECT_EQ(GetEntityManager()->Find("guard"), 0);
+  ASSERT_NE(game->GetInputDriver(), nullptr);
+  EXPECT_EQ(game->GetInputDriver()->listeners().size(), 1u);
+
+  // Frames run; the time scale multiplies dt; the quit flag ends the loop.
+  EXPECT_EQ(game->Frame(), 0);
+  game->SetTimeScale(0.0f);
+  EXPECT_EQ(game->Frame(), 0);
+  EXPECT_EQ(game->lastFrameDelta(), 0.0f);
+  game->SetRenderEnabled(false);
+  EXPECT_EQ(game->Frame(), 0);
+  game->RequestQuit();
+  EXPECT_EQ(game->Frame(), 1);
+}
+
+TEST_F(GameStart, StartFailuresShowTheirBoxes) {
+  params.driver = 7;
+  qmtest::ClearLogText();
+  EXPECT_FALSE(game->InitGame(params));
+  EXPECT_NE(qmtest::LogText().find("[ERROR]: Error initializing graphics engine."), std::string::npos);
+
+  params.driver = kDriverOpenGL;
+  params.projectPath = "Projects/Missing.prj";
+  game = std::make_unique<Game>();
+  qmtest::ClearLogText();
+  if (!game->InitGame(params) && qmtest::LogText().find("graphics engine") != std::string::npos) {
+    GTEST_SKIP() << "no OpenGL here";
+  }
+  std::string log = qmtest::LogText();
+  EXPECT_NE(log.find("[ERROR]: Error loading project: Projects/Missing.prj"), std::string::npos) << log;
+  EXPECT_EQ(log.find("No project specified."), std::string::npos);
+
+  game = std::make_unique<Game>();
+  params.projectPath = "";
+  qmtest::ClearLogText();
+  EXPECT_FALSE(game->InitGame(params));
+  log = qmtest::LogText();
+  std::size_t none = log.find("[ERROR]: No project specified.");
+  std::size_t loading = log.find("[ERROR]: Error loading project: ");
+  ASSERT_NE(none, std::string::npos) << log;
+  ASSERT_NE(loading, std::string::npos) << log;
+  EXPECT_LT(none, loading);
+}
+
+// A player that starts and never ends; the player presses Escape right away.
+struct EndlessVideo : VideoPlayer {
+  static inline int plays = 0;
+  bool Init() override { return true; }
+  bool Play(const std::string&, platform::Window*) override {
+    ++plays;
+    platform::InputRecord escape;
+    escape.kind = platform::InputKind::KeyDown;
+    escape.scancode = 41;  // USB usage of Escape
+    platform::PushInputRecord(escape);
+    return true;
+  }
+  void Stop() override {}
+  bool IsFinished() override { return false; }
+};
+
+TEST_F(GameStart, EscapeEndsTheIntroductoryVideo) {
+  SetVideoPlayerFactory([](int) -> std::unique_ptr<VideoPlayer> { return std::make_unique<EndlessVideo>(); });
+  WriteDatabases();
+  Project p = SampleProject();
+  p.introVideo = "Videos/Intro.ogv";
+  p.Save("Projects/Demo.prj");
+  params.projectPath = "Projects/Demo.prj";
+  if (!game->InitGame(params)) GTEST_SKIP() << "no OpenGL here";
+  EXPECT_EQ(EndlessVideo::plays, 1);
+  EXPECT_FALSE(game->videoPlaying());
+  SetVideoPlayerFactory(nullptr);
+}
+
+}  // namespace

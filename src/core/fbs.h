@@ -89,7 +89,8 @@ class FbsFile {
 
   // Logs "Loading fbs file: %s" under "FBS" and reads the file through the VFS.
   // False when it cannot be opened, tokenizing fails, or the structure is malformed
-  // (a value before any name, an unclosed block or list, nesting past kMaxDepth).
+  // (a value before any name, an unclosed block or list, nesting past kMaxDepth);
+  // then no tree is kept and GetRoot() is null.
   bool Load(const std::string& path);
   // The same from text already in memory (copied); nothing is logged for the file.
   bool LoadFromMemory(std::string_view text);

@@ -25,9 +25,11 @@ class Vfs {
   // ones prefixed with baseDir).
   std::string Resolve(const std::string& name) const;
   // Resolve, then the form that exists on this file system ('/' separators and the
-  // letter case found on disk); the plain converted path when nothing matches.
+  // letter case found on disk). Components past the first one that matches nothing
+  // are kept as written, so a file about to be created keeps its name.
   std::string DiskPath(const std::string& name);
 
+  // Directories never open (the system would hand out a stream for one).
   std::FILE* Open(const std::string& name, const char* mode);
   std::FILE* OpenW(const std::wstring& name, const char* mode);
   void Close(std::FILE* stream);

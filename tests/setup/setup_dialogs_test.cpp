@@ -474,6 +474,7 @@ TEST_F(SetupDialogsTest, FormsCarryTheirTextsAndScreenshotsAreSaved) {
   QDir().mkpath(QStringLiteral(QM_SCREENSHOT_DIR));
   EXPECT_TRUE(Main().grab().save(QStringLiteral(QM_SCREENSHOT_DIR "/main_window.png")));
   EXPECT_TRUE(Settings().grab().save(QStringLiteral(QM_SCREENSHOT_DIR "/settings_dialog.png")));
+  EXPECT_TRUE(Main().windowIcon().pixmap(128).save(QStringLiteral(QM_SCREENSHOT_DIR "/icon.png")));
   Settings().hide();
   Main().close();
 }

@@ -20,6 +20,12 @@
 
 #include "message_boxes.h"
 
+// fontconfig keeps a few blocks for the life of the process; that is not ours to fix.
+// Included by one source file per test program.
+extern "C" __attribute__((used)) inline const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 inline void PrintTo(const QStringList& list, std::ostream* os) {

@@ -497,7 +497,8 @@ void PathNetwork::ChainOf(int node, std::vector<PathCell*>* chain) const {
 
 bool PathNetwork::SearchCells(PathCell* startCell, PathCell* goalCell, std::vector<PathCell*>* chain) {
   chain->clear();
-  if (!startCell || !goalCell) return false;
+  // Cells of another network would index this network's scratch arrays.
+  if (!startCell || !goalCell || startCell->network() != this || goalCell->network() != this) return false;
   if (!cache_) {
     cache_ = std::make_unique<PathCache>();
   } else if (cache_->Find(startCell->id().number, goalCell->id().number, chain)) {
@@ -550,10 +551,14 @@ bool PathNetwork::SearchCells(PathCell* startCell, PathCell* goalCell, std::vect
       for (int p = node.parent; p >= 0; p = nodes_[p].parent) marks_[nodes_[p].cell->index()] = stamp_;
     }
 
-    Neighbours(*node.cell, &neighbours);
+    const std::vector<PathCell*>* around = &node.cell->neighbours_;
+    if (!neighboursComputed_) {
+      Neighbours(*node.cell, &neighbours);
+      around = &neighbours;
+    }
     std::size_t produced = 0;
     const Vector3 centre = node.cell->Centre();
-    for (PathCell* n : neighbours) {
+    for (PathCell* n : *around) {
       if (marks_[n->index()] == stamp_) continue;
       float g = node.g + CentreDistanceSquared(centre, n->Centre());
       float h = CentreDistanceSquared(n->Centre(), goalCentre);

@@ -16,21 +16,19 @@ Quaternion MakeQuaternion(const Vector3& axis, float angle) {
   return {float(axis.x * s), float(axis.y * s), float(axis.z * s), float(std::cos(angle * 0.5))};
 }
 
-Quaternion Blend(const Quaternion& a, Quaternion b, float u) {
-  float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
-  if (dot < 0) {
-    b = {-b.x, -b.y, -b.z, -b.w};
-    dot = -dot;
-  }
+// Spherical interpolation from k0 to k1 (whose arc fields describe the pair): the
+// short way, linear weights when the rotations nearly agree.
+Quaternion Blend(const Animation::Keyframe& k0, const Animation::Keyframe& k1, float u) {
+  const Quaternion& a = k0.rotation;
+  Quaternion b = k1.rotation;
+  if (k1.negated) b = {-b.x, -b.y, -b.z, -b.w};
   float wa, wb;
-  if (1.0f - dot < kLinearBlendThreshold) {
+  if (k1.linear) {
     wa = 1.0f - u;
     wb = u;
   } else {
-    const float angle = std::acos(std::min(dot, 1.0f));
-    const float s = std::sqrt(1.0f - dot * dot);  // sin(acos(dot))
-    wa = std::sin((1.0f - u) * angle) / s;
-    wb = std::sin(u * angle) / s;
+    wa = std::sin((1.0f - u) * k1.arc) * k1.inverseSinArc;
+    wb = std::sin(u * k1.arc) * k1.inverseSinArc;
   }
   Quaternion q{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
   const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
@@ -124,7 +122,21 @@ int Animation::AddTrack(std::string_view name) {
 void Animation::AddKeyframe(int track, float time, const Vector3& translation, const Vector3& axis,
                             float angle) {
   if (track < 0 || track >= GetTrackCount()) return;
-  tracks_[track].keyframes.push_back({time, translation, axis, angle, MakeQuaternion(axis, angle)});
+  std::vector<Keyframe>& keys = tracks_[track].keyframes;
+  Keyframe key{time, translation, axis, angle, MakeQuaternion(axis, angle)};
+  if (!keys.empty()) {
+    const Quaternion& a = keys.back().rotation;
+    const Quaternion& b = key.rotation;
+    float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    key.negated = dot < 0;
+    if (key.negated) dot = -dot;
+    key.linear = 1.0f - dot < kLinearBlendThreshold;
+    if (!key.linear) {
+      key.arc = std::acos(std::min(dot, 1.0f));
+      key.inverseSinArc = 1.0f / std::sin(key.arc);
+    }
+  }
+  keys.push_back(key);
 }
 
 int Animation::FindTrack(std::string_view name) const {
@@ -166,7 +178,7 @@ void Animation::SampleRotation(int track, float time, Vector3* translation, Quat
   const Keyframe& k1 = *next;
   const float u = (time - k0.time) / (k1.time - k0.time);
   *translation = k0.translation + (k1.translation - k0.translation) * u;
-  *rotation = Blend(k0.rotation, k1.rotation, u);
+  *rotation = Blend(k0, k1, u);
 }
 
 void Animation::Sample(int track, float time, Vector3* translation, Vector3* axis, float* angle) const {

@@ -18,6 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 class Databases : public ::testing::Test {
  protected:
   void SetUp() override { qmtest::StartLogAndVfs(); }
+  qmtest::TestDirectory dir;
   void TearDown() override {
     ReleaseAnimationDatabase();
     ReleaseVfs();

@@ -11,6 +11,7 @@
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
 #include "databases/string_manager.h"
+#include "databases/test_support.h"
 #include "world/project.h"
 
 namespace {
@@ -42,6 +43,7 @@ Bytes BuildDumpBuild(const std::string& source, const std::string& name, const s
 }
 
 TEST(Qmtool, DemoSourcesRoundTripThroughTheRuntimeReaders) {
+  qmtest::TestDirectory dir;
   Bytes prj = BuildDumpBuild("build " + kDemo + "Demo.qmt", "Demo.prj", ".qmt");
   Project project;
   ASSERT_TRUE(project.LoadFromMemory(prj));
@@ -90,6 +92,7 @@ TEST(Qmtool, DemoSourcesRoundTripThroughTheRuntimeReaders) {
 }
 
 TEST(Qmtool, AwkwardTextsSurviveTheRoundTrip) {
+  qmtest::TestDirectory dir;
   std::ofstream("odd.qmt") << "format = entities\n"
                               "[entity]\n"
                               "name = \"Old \\\"Tom\\\"\"\n"
@@ -131,6 +134,7 @@ TEST(Qmtool, AwkwardTextsSurviveTheRoundTrip) {
 }
 
 TEST(Qmtool, BadSourcesAreRefused) {
+  qmtest::TestDirectory dir;
   const char* bad[] = {
       "format = entities\n[entity]\nname = A\ncolour = 1 2\n",  // colour needs four numbers
       "format = entities\n[entity]\nname = A\nweight = 3\n",    // unknown key
@@ -154,6 +158,7 @@ TEST(Qmtool, BadSourcesAreRefused) {
 }
 
 TEST(Qmtool, DumpPrintsGameCfgThroughTheFbsReader) {
+  qmtest::TestDirectory dir;
   ASSERT_EQ(Qm("dump " + kDemo + "Game.cfg > cfg.txt"), 0);
   std::ifstream in("cfg.txt");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -12,7 +13,30 @@
 #include "core/log.h"
 #include "core/vfs.h"
 
+#include <gtest/gtest.h>
+
 namespace qmtest {
+
+// Each test works in a folder of its own under the scratch directory, so tests of one
+// program may run side by side; the previous directory comes back at the end.
+class TestDirectory {
+ public:
+  TestDirectory() : previous_(std::filesystem::current_path()) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    std::filesystem::path dir = previous_ / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+  }
+  ~TestDirectory() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
 
 // A fresh "Game.log" in the working directory and a VFS on it.
 inline void StartLogAndVfs() {

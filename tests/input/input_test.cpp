@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "databases/test_support.h"
 #include "input/event_input_driver.h"
 #include "input/scan_codes.h"
 #include "platform/input_events.h"
@@ -339,6 +340,7 @@ TEST(PlatformInput, PushedEventsReachTheListenerWithoutAJoystick) {
 }
 
 TEST(PlatformInput, ReplayFileIsInjectedWhenItsTimeComes) {
+  qmtest::TestDirectory dir;
   {
     std::ofstream f("replay.txt");
     f << "# a click and a key\n0 move 320 200\n0 down left\n5 up left\n10 keydown Escape\n10 keyup 41\n";

@@ -34,6 +34,7 @@ struct Keys : InputListener {
 };
 
 TEST(GameDemo, StartsOnTheBuiltProjectAndHearsReplayedInput) {
+  qmtest::TestDirectory dir;
   ReleaseLog();
   CreateLog(true, true);
   // The game folder is the current directory of a real run.

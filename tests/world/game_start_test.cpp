@@ -82,6 +82,7 @@ class GameTest : public ::testing::Test {
     CreateEntityManager();
     CreateScriptDatabase();
   }
+  qmtest::TestDirectory dir;
   std::unique_ptr<Game> game = std::make_unique<Game>();
 };
 
@@ -205,7 +206,10 @@ TEST_F(GameStart, EscapeEndsTheIntroductoryVideo) {
   p.introVideo = "Videos/Intro.ogv";
   p.Save("Projects/Demo.prj");
   params.projectPath = "Projects/Demo.prj";
-  if (!game->InitGame(params)) GTEST_SKIP() << "no OpenGL here";
+  if (!game->InitGame(params)) {
+    if (qmtest::LogText().find("graphics engine") != std::string::npos) GTEST_SKIP() << "no OpenGL here";
+    FAIL() << qmtest::LogText();
+  }
   EXPECT_EQ(EndlessVideo::plays, 1);
   EXPECT_FALSE(game->videoPlaying());
   SetVideoPlayerFactory(nullptr);

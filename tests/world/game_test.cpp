@@ -81,6 +81,7 @@ class GameTest : public ::testing::Test {
     CreateEntityManager();
     CreateScriptDatabase();
   }
+  qmtest::TestDirectory dir;
   std::unique_ptr<Game> game = std::make_unique<Game>();
 };
 

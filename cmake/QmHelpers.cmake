@@ -23,7 +23,7 @@ endfunction()
 
 # qm_test(<name> SOURCES <files>... [LIBS <libs>...] [LABELS <labels>...] [ENV <VAR=value>...])
 # A GoogleTest executable whose cases are registered with CTest one by one.
-# Tests run in their own scratch directory under the build tree.
+# Each test process runs in a scratch directory of its own under the build tree.
 function(qm_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   if(NOT ARG_LABELS)
@@ -32,8 +32,8 @@ function(qm_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     QM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -424,6 +424,38 @@ TEST_F(GlTest, TexturesKnowTheirAlphaAndBumpMapsHaveTwoObjects) {
   EXPECT_EQ(engine_->GetTextureDictionary()->bumpMapCount(), 0u);
 }
 
+TEST_F(GlTest, PassTableSwitchesFixedFunctionState) {
+  RenderStates* states = engine_->GetRenderStates();
+  ASSERT_NE(states, nullptr);
+  states->Reset();
+  glDisable(GL_TEXTURE_2D);  // texturing is the caller's outside the passes
+  auto on = [](GLenum cap) { return glIsEnabled(cap) == GL_TRUE; };
+  EXPECT_FALSE(on(GL_DEPTH_TEST));
+  EXPECT_FALSE(on(GL_BLEND));
+  EXPECT_TRUE(on(GL_CULL_FACE));
+  EXPECT_TRUE(on(GL_COLOR_MATERIAL));
+  struct Case { int pass; GLenum cap; bool during; };
+  for (const Case& c : {Case{kPassOpaque, GL_DEPTH_TEST, true}, Case{kPassOpaque, GL_LIGHTING, true},
+                        Case{kPassBlended, GL_ALPHA_TEST, true}, Case{kPassSorted, GL_BLEND, true},
+                        Case{kPassVertexBuffers, GL_BLEND, true}, Case{kPassScreen, GL_CULL_FACE, false},
+                        Case{kPassScreenBlended, GL_ALPHA_TEST, true}, Case{kPassScreenTransparent, GL_BLEND, true},
+                        Case{kPassSky, GL_CULL_FACE, false}, Case{kPassShadows, GL_STENCIL_TEST, true},
+                        Case{kPassImages, GL_TEXTURE_2D, true}}) {
+    bool before = on(c.cap);
+    states->BeginPass(c.pass);
+    EXPECT_EQ(on(c.cap), c.during) << "pass " << c.pass;
+    EXPECT_EQ(states->GetCurrentPass(), c.pass);
+    if (c.pass == kPassBlended) {
+      GLfloat ref = 0;
+      glGetFloatv(GL_ALPHA_TEST_REF, &ref);
+      EXPECT_NEAR(ref, 32.0f / 255.0f, 1e-3);
+    }
+    states->EndPass(c.pass);
+    EXPECT_EQ(on(c.cap), before) << "pass " << c.pass << " restores the state";
+    EXPECT_EQ(states->GetCurrentPass(), kPassNone);
+  }
+}
+
 TEST_F(GlTest, ViewsOnlyInWindowedMode) {
   EXPECT_TRUE(engine_->AddView("Side"));
   EXPECT_FALSE(engine_->AddView("SIDE"));

@@ -1,6 +1,7 @@
 # The demo's characters: the Clonk of demo/assets/clonk/ imported by qmtool into
-# Models/ of the game folder (model, textures, collision model and the animations the
-# animation database names).
+# Models/ of the game folder (model, textures, collision model and the animations that
+# demo/project/Animations.qmt names, so the importer's own database entries are not
+# written here).
 set(clonk_src ${CMAKE_CURRENT_SOURCE_DIR}/assets/clonk)
 set(models_out ${QM_GAME_DIR}/Models)
 
@@ -19,7 +20,7 @@ function(qm_import_character name mesh texture)
   endforeach()
   add_custom_command(OUTPUT ${outputs}
     COMMAND qmtool import ${clonk_src}/${mesh} ${models_out} --name ${name} --model-path Models/${name}.qmm
-            --texture ${clonk_src}/${texture} --flip-v --anim-dir Anims --anim-ext anm ${clip_args}
+            --texture ${clonk_src}/${texture} --flip-v --anim-dir Anims --anim-ext anm --no-database ${clip_args}
     DEPENDS qmtool ${clonk_src}/${mesh} ${clonk_src}/Clonk.skeleton ${clonk_src}/${texture}
     COMMENT "qmtool import ${name}"
     VERBATIM)

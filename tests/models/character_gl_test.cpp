@@ -130,6 +130,8 @@ TEST_F(CharacterGl, BindPoseAndMidWalk) {
   Clump* hero = engine_->LoadModel(models + "Hero.qmm");
   ASSERT_TRUE(hero) << "demo character missing; build demo_models";
   ASSERT_TRUE(hero->GetSkeleton());
+  ASSERT_EQ(hero->GetNodeCount(), 1);
+  EXPECT_TRUE(hero->GetModelNode(0)->IsTextured()) << "texture from Models/Textures/";
   const Sphere bounds = hero->GetBoundingSphere();
   EXPECT_GT(bounds.radius, 50.0f) << "imported at 180 units tall";
   EXPECT_NEAR(bounds.centre.y, 90.0f, 20.0f) << "standing on y = 0";

@@ -175,6 +175,27 @@ TEST(SkinTest, KeepsTheFourHeaviestInfluencesAndNormalizes) {
   EXPECT_EQ(skin.GetWeights(1)[0], 0.0f) << "negative weights are not kept";
 }
 
+TEST(MeshTest, TangentsFollowTheTextureDirections) {
+  // A quad in the xy plane facing +z, u along +x and v along +y.
+  std::vector<MeshVertex> v(4);
+  const float corners[4][4] = {{0, 0, 0, 0}, {2, 0, 1, 0}, {2, 2, 1, 1}, {0, 2, 0, 1}};
+  for (int i = 0; i < 4; ++i) {
+    v[i] = MeshVertex{{corners[i][0], corners[i][1], 0}, {0, 0, 1}, {corners[i][2], corners[i][3]}, {0, 0}};
+  }
+  std::vector<MeshOpenGL::Tangent> tangents;
+  MeshOpenGL::ComputeTangents(v, {0, 1, 2, 0, 2, 3}, &tangents);
+  ASSERT_EQ(tangents.size(), 4u);
+  for (const auto& t : tangents) {
+    ExpectNear(t.tangent, {1, 0, 0}, "tangent along u");
+    ExpectNear(t.binormal, {0, 1, 0}, "binormal along v");
+  }
+  // Mirrored texture (u running along -x) flips the tangent, the binormal stays.
+  for (auto& vertex : v) vertex.tex0[0] = 1 - vertex.tex0[0];
+  MeshOpenGL::ComputeTangents(v, {0, 1, 2, 0, 2, 3}, &tangents);
+  ExpectNear(tangents[0].tangent, {-1, 0, 0}, "mirrored tangent");
+  ExpectNear(tangents[0].binormal, {0, 1, 0}, "binormal still along v");
+}
+
 TEST_F(DictionaryTest, RefusesLoopsAndUnknownBones) {
   ModelDocument loop = TwoBoneBar();
   loop.bones.push_back({2, "A", "B", {0, 0, 0}, {0, 0, 0}, 0});

@@ -59,6 +59,7 @@ struct Options {
   int forward = 0;         // 0 find it, else +3 / -3 for +z / -z, +1 / -1 for +x / -x
   bool flipV = false;
   bool allClips = false;
+  bool database = true;         // write <name>.adb and <name>.anims.txt
   std::string animDir;          // below the out dir; empty: the out dir itself
   std::string animExtension = "qma";
   std::vector<ClipChoice> clips;
@@ -518,7 +519,7 @@ bool Importer::WriteCollision() {
 }
 
 bool Importer::WriteDatabase() {
-  if (written_.empty()) return true;
+  if (written_.empty() || !options_.database) return true;
   const std::string folder = fs::path(options_.modelPath).parent_path().string();
   AnimationSet set;
   set.model = options_.modelPath;
@@ -575,6 +576,8 @@ int RunImport(const std::vector<std::string>& args) {
       o.animExtension = value();
     } else if (a == "--flip-v") {
       o.flipV = true;
+    } else if (a == "--no-database") {
+      o.database = false;
     } else if (a == "--all-clips") {
       o.allClips = true;
     } else if (a == "--clip") {
@@ -598,7 +601,7 @@ int RunImport(const std::vector<std::string>& args) {
   if (positional.size() != 2 || !(o.height > 0)) {
     std::fprintf(stderr, "usage: qmtool import <model file> <out dir> [--name N] [--model-path P] [--texture T]\n"
                          "       [--anim-dir D] [--anim-ext E] [--height H] [--forward +z|-z|+x|-x] [--flip-v] [--clip NAME=Clip[:once]]... "
-                         "[--all-clips]\n");
+                         "[--all-clips] [--no-database]\n");
     return 2;
   }
   o.input = positional[0];

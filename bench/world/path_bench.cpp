@@ -37,7 +37,8 @@ void BM_FindPathCold(benchmark::State& state) {
     benchmark::DoNotOptimize(path.data());
   }
   state.counters["cells"] = static_cast<double>(net->cells().size());
-  state.counters["found"] = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+  state.counters["found"] =
+      benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FindPathCold)->Arg(40)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
 

@@ -18,13 +18,21 @@ ObjId ObjIdTable::Loaded(ObjKind kind, std::uint32_t number) {
   return ObjId(kind, number);
 }
 
-std::uint32_t ObjIdTable::Counter(ObjKind kind) const { return counters_[static_cast<int>(kind)]; }
+std::uint32_t ObjIdTable::Counter(ObjKind kind) const {
+  return counters_[static_cast<int>(kind)];
+}
 
-ObjIdTable* GetObjIdTable() { return GetModule<ObjIdTable>(); }
+ObjIdTable* GetObjIdTable() {
+  return GetModule<ObjIdTable>();
+}
 
-ObjIdTable* CreateObjIdTable() { return CreateModule<ObjIdTable>(L"OBJID", L"Init"); }
+ObjIdTable* CreateObjIdTable() {
+  return CreateModule<ObjIdTable>(L"OBJID", L"Init");
+}
 
-void ReleaseObjIdTable() { ReleaseModule<ObjIdTable>(); }
+void ReleaseObjIdTable() {
+  ReleaseModule<ObjIdTable>();
+}
 
 namespace {
 
@@ -35,8 +43,14 @@ ObjIdTable& Table() {
 
 }  // namespace
 
-void ResetObjIds() { Table().Reset(); }
+void ResetObjIds() {
+  Table().Reset();
+}
 
-ObjId NewObjId(ObjKind kind) { return Table().New(kind); }
+ObjId NewObjId(ObjKind kind) {
+  return Table().New(kind);
+}
 
-ObjId LoadedObjId(ObjKind kind, std::uint32_t number) { return Table().Loaded(kind, number); }
+ObjId LoadedObjId(ObjKind kind, std::uint32_t number) {
+  return Table().Loaded(kind, number);
+}

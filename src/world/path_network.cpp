@@ -119,7 +119,8 @@ PathCell::Crossings PathCell::EdgeCrossings(const Segment& segment) const {
     const Edge& e = edges_[i];
     double along = double(e.nx) * direction.x + double(e.nz) * direction.z;
     if (along == 0.0) continue;
-    float t = static_cast<float>(-(double(e.nx) * segment.start.x + double(e.nz) * segment.start.z + e.d) / along);
+    float t =
+        static_cast<float>(-(double(e.nx) * segment.start.x + double(e.nz) * segment.start.z + e.d) / along);
     if (t < 0 || t > length) continue;
     if (!Contains(segment.start + direction * t)) continue;
     Vector3 meeting;

@@ -16,7 +16,9 @@ namespace {
 
 const wchar_t kTag[] = L"SCENELOADER";
 
-std::wstring W(const std::string& s) { return Widen(s, 1024); }
+std::wstring W(const std::string& s) {
+  return Widen(s, 1024);
+}
 
 // A node of three (or count) numbers; false when it is not a list that long.
 bool ReadNumbers(const FbsNode* node, std::size_t count, float* out) {
@@ -26,16 +28,21 @@ bool ReadNumbers(const FbsNode* node, std::size_t count, float* out) {
 }
 
 // The modelling tool's frame is z-up; ours is y-up.
-Vector3 SwapYZ(const float* v) { return {v[0], v[2], v[1]}; }
+Vector3 SwapYZ(const float* v) {
+  return {v[0], v[2], v[1]};
+}
 
 // Euler angles of the modelling tool, in degrees, as the rotation our frame uses.
 void EulerToAxisAngle(const float* degrees, Vector3* axis, float* angle) {
-  Quaternion q = Quaternion::FromEuler(DegToRad(degrees[1]), DegToRad(-degrees[2]), DegToRad(90 - degrees[0]));
+  Quaternion q =
+      Quaternion::FromEuler(DegToRad(degrees[1]), DegToRad(-degrees[2]), DegToRad(90 - degrees[0]));
   *axis = q.Axis();
   *angle = q.Angle();
 }
 
-int IntOr(const FbsNode* node, int fallback) { return node ? node->AsInt() : fallback; }
+int IntOr(const FbsNode* node, int fallback) {
+  return node ? node->AsInt() : fallback;
+}
 
 }  // namespace
 
@@ -68,7 +75,9 @@ void GeometryObject::CreateBuffer() {
 
 SceneLoader::SceneLoader() : networks_(std::make_unique<PathNetworkList>()) {}
 
-SceneLoader::~SceneLoader() { ReleaseLights(); }
+SceneLoader::~SceneLoader() {
+  ReleaseLights();
+}
 
 void SceneLoader::ReleaseLights() {
   if (lightsOwner_) {
@@ -152,7 +161,8 @@ bool SceneLoader::Parse(std::span<const std::uint8_t> data, const std::string& f
       WriteLog(kTag, L"ERROR The file is not a scene file: %ls", W(fileName).c_str());
       return false;
     case SceneDecodeError::BadVersion:
-      WriteLog(kTag, L"Invalid SCN version: %d. Current version: %d.", static_cast<int>(result.version), current);
+      WriteLog(kTag, L"Invalid SCN version: %d. Current version: %d.", static_cast<int>(result.version),
+               current);
       return false;
     default:
       break;
@@ -413,7 +423,8 @@ bool CheckVersion(const FbsNode* root, const wchar_t* kind, bool* read) {
   }
   int version = node->AsInt();
   if (version > SceneLoader::kTextVersion) {
-    WriteLog(kTag, L"Invalid %ls version: %d. Current version: %d.", kind, version, SceneLoader::kTextVersion);
+    WriteLog(kTag, L"Invalid %ls version: %d. Current version: %d.", kind, version,
+             SceneLoader::kTextVersion);
     return false;
   }
   if (version < SceneLoader::kTextVersion) {
@@ -429,7 +440,9 @@ const FbsNode* RequiredList(const FbsNode* root, const char* name, const wchar_t
   return node;
 }
 
-std::string StringOf(const FbsNode* node) { return node ? node->AsStdString() : std::string(); }
+std::string StringOf(const FbsNode* node) {
+  return node ? node->AsStdString() : std::string();
+}
 
 }  // namespace
 
@@ -521,7 +534,8 @@ bool SceneLoader::ReadGeometryDocument(const FbsNode* root) {
     vertexCount_ += vertices;
     faceCount_ += faces;
     float c[3];
-    if (ReadNumbers(node->Find(".COLOR"), 3, c)) object->colour = {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f};
+    if (ReadNumbers(node->Find(".COLOR"), 3, c))
+      object->colour = {c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f, 1.0f};
     // The counts are the document's word; the lists may be shorter, never read past.
     const FbsNode* list = node->Find(".VERTICES");
     std::size_t available = list ? list->GetChildCount() / 3 : 0;
@@ -575,8 +589,8 @@ ImageArea* SceneLoader::FindImageArea(ObjId id) const {
   return nullptr;
 }
 
-ImageArea* SceneLoader::NewImageArea(const std::string& name, std::int32_t cameraIndex, float lowX, float lowY,
-                                     float highX, float highY) {
+ImageArea* SceneLoader::NewImageArea(const std::string& name, std::int32_t cameraIndex, float lowX,
+                                     float lowY, float highX, float highY) {
   auto area = std::make_unique<ImageArea>();
   area->id = NewObjId(ObjKind::ImageArea);
   area->name = name;
@@ -606,8 +620,14 @@ bool EraseOwned(std::vector<std::unique_ptr<T>>& list, const T* item) {
 
 }  // namespace
 
-bool SceneLoader::RemoveImageArea(ImageArea* area) { return EraseOwned(imageAreas_, area); }
+bool SceneLoader::RemoveImageArea(ImageArea* area) {
+  return EraseOwned(imageAreas_, area);
+}
 
-bool SceneLoader::RemoveGeometryObject(GeometryObject* object) { return EraseOwned(geometry_, object); }
+bool SceneLoader::RemoveGeometryObject(GeometryObject* object) {
+  return EraseOwned(geometry_, object);
+}
 
-bool SceneLoader::RemovePathNetwork(PathNetwork* network) { return networks_->Remove(network); }
+bool SceneLoader::RemovePathNetwork(PathNetwork* network) {
+  return networks_->Remove(network);
+}

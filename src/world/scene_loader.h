@@ -35,8 +35,8 @@ struct SceneCamera {
   std::string name;
   Vector3 position;
   Vector3 axis;
-  float angle = 0;         // radians
-  float fieldOfView = 0;   // vertical, degrees
+  float angle = 0;        // radians
+  float fieldOfView = 0;  // vertical, degrees
   float nearClip = 1.0f;
   float farClip = 1000.0f;
   std::string renderFile;  // the background image

@@ -49,11 +49,21 @@ std::vector<std::string> Tokens(std::string_view value, int line) {
         if (i >= value.size()) Fail(line, "escape at the end of the line");
         char e = value[i++];
         switch (e) {
-          case 'n': token.push_back('\n'); break;
-          case 'r': token.push_back('\r'); break;
-          case 't': token.push_back('\t'); break;
-          case '\\': token.push_back('\\'); break;
-          case '"': token.push_back('"'); break;
+          case 'n':
+            token.push_back('\n');
+            break;
+          case 'r':
+            token.push_back('\r');
+            break;
+          case 't':
+            token.push_back('\t');
+            break;
+          case '\\':
+            token.push_back('\\');
+            break;
+          case '"':
+            token.push_back('"');
+            break;
           case 'x': {
             if (i + 2 > value.size()) Fail(line, "short \\x escape");
             std::string hex(value.substr(i, 2));
@@ -64,12 +74,14 @@ std::vector<std::string> Tokens(std::string_view value, int line) {
             i += 2;
             break;
           }
-          default: Fail(line, std::string("unknown escape \\") + e);
+          default:
+            Fail(line, std::string("unknown escape \\") + e);
         }
       }
       if (!closed) Fail(line, "unterminated quoted token");
     } else {
-      while (i < value.size() && value[i] != ' ' && value[i] != '\t' && value[i] != '\r') token.push_back(value[i++]);
+      while (i < value.size() && value[i] != ' ' && value[i] != '\t' && value[i] != '\r')
+        token.push_back(value[i++]);
     }
     out.push_back(std::move(token));
   }
@@ -105,7 +117,9 @@ std::string Num(float v) {
   return buf;
 }
 
-std::string Vec(const Vector3& v) { return Num(v.x) + " " + Num(v.y) + " " + Num(v.z); }
+std::string Vec(const Vector3& v) {
+  return Num(v.x) + " " + Num(v.y) + " " + Num(v.z);
+}
 
 struct Field {
   int line;
@@ -301,7 +315,8 @@ void BuildFromRecord(const Record& r, const std::string& baseDir, SceneData* out
       t.kind = -1;
       if (r.Has("cells")) {
         const Field& f = r.Get("cells", 0);
-        for (const std::string& c : f.tokens) t.cells.push_back(static_cast<std::uint32_t>(Record::ToNumber(c, f.line)));
+        for (const std::string& c : f.tokens)
+          t.cells.push_back(static_cast<std::uint32_t>(Record::ToNumber(c, f.line)));
       }
     } else {
       Fail(r.line(), "kind is split or leaf");
@@ -420,10 +435,11 @@ std::string FormatSceneSource(const SceneData& d) {
   o << "format = scene\nversion = " << d.version << "\nproject = " << Quote(d.project)
     << "\nambient = " << colour(d.ambient) << "\n";
   for (const auto& c : d.cameras) {
-    o << "\n[camera]\nnumber = " << c.number << "\nname = " << Quote(c.name) << "\nposition = " << Vec(c.position)
-      << "\naxis = " << Vec(c.axis) << "\nangle = " << Num(c.angle) << "\nfov = " << Num(c.fieldOfView)
-      << "\nnear = " << Num(c.nearClip) << "\nfar = " << Num(c.farClip) << "\nrender = " << Quote(c.renderFile)
-      << "\ndepth = " << Quote(c.depthFile) << "\nauto = " << c.autoSelect << "\n";
+    o << "\n[camera]\nnumber = " << c.number << "\nname = " << Quote(c.name)
+      << "\nposition = " << Vec(c.position) << "\naxis = " << Vec(c.axis) << "\nangle = " << Num(c.angle)
+      << "\nfov = " << Num(c.fieldOfView) << "\nnear = " << Num(c.nearClip) << "\nfar = " << Num(c.farClip)
+      << "\nrender = " << Quote(c.renderFile) << "\ndepth = " << Quote(c.depthFile)
+      << "\nauto = " << c.autoSelect << "\n";
   }
   for (const auto& a : d.areas) {
     o << "\n[area]\nnumber = " << a.number << "\nname = " << Quote(a.name) << "\ncamera = " << a.camera
@@ -436,8 +452,9 @@ std::string FormatSceneSource(const SceneData& d) {
     o << "\n[network]\nnumber = " << n.number << "\nname = " << Quote(n.name)
       << "\ntree = " << (n.hasTree ? "stored" : "none") << "\n";
     for (const auto& p : n.points) {
-      o << "\n[point]\nnumber = " << p.number << "\nname = " << Quote(p.name) << "\nposition = " << Vec(p.position)
-        << "\naxis = " << Vec(p.axis) << "\nangle = " << Num(p.angle) << "\n";
+      o << "\n[point]\nnumber = " << p.number << "\nname = " << Quote(p.name)
+        << "\nposition = " << Vec(p.position) << "\naxis = " << Vec(p.axis) << "\nangle = " << Num(p.angle)
+        << "\n";
     }
     for (const auto& c : n.cells) {
       o << "\n[cell]\nnumber = " << c.number << "\ncamera = " << c.camera << "\ncorners =";
@@ -458,10 +475,11 @@ std::string FormatSceneSource(const SceneData& d) {
     }
   }
   for (const auto& l : d.lights) {
-    o << "\n[light]\ntype = " << l.type << "\ncolour = " << colour(l.colour) << "\nposition = " << Vec(l.position)
-      << "\naxis = " << Vec(l.axis) << "\nangle = " << Num(l.angle) << "\nrange = " << Num(l.range)
-      << "\nattenuation = " << Num(l.extra[0]) << " " << Num(l.extra[1]) << " " << Num(l.extra[2])
-      << "\nspot = " << Num(l.extra[3]) << " " << Num(l.extra[4]) << " " << Num(l.extra[5]) << "\n";
+    o << "\n[light]\ntype = " << l.type << "\ncolour = " << colour(l.colour)
+      << "\nposition = " << Vec(l.position) << "\naxis = " << Vec(l.axis) << "\nangle = " << Num(l.angle)
+      << "\nrange = " << Num(l.range) << "\nattenuation = " << Num(l.extra[0]) << " " << Num(l.extra[1])
+      << " " << Num(l.extra[2]) << "\nspot = " << Num(l.extra[3]) << " " << Num(l.extra[4]) << " "
+      << Num(l.extra[5]) << "\n";
   }
   for (const auto& g : d.geometry) {
     o << "\n[geometry]\nname = " << Quote(g.name) << "\ncolour = " << colour(g.colour) << "\nvertices =";
@@ -471,8 +489,8 @@ std::string FormatSceneSource(const SceneData& d) {
     o << "\n";
   }
   for (const auto& p : d.placements) {
-    o << "\n[placement]\nentity = " << Quote(p.entity) << "\nnetwork = "
-      << (p.network == 0xFFFFFFFF ? std::string("none") : std::to_string(p.network))
+    o << "\n[placement]\nentity = " << Quote(p.entity)
+      << "\nnetwork = " << (p.network == 0xFFFFFFFF ? std::string("none") : std::to_string(p.network))
       << "\npoint = " << (p.point == 0xFFFFFFFF ? std::string("none") : std::to_string(p.point)) << "\n";
   }
   return o.str();

@@ -14,9 +14,9 @@ struct GridOptions {
   int columns = 6;
   int rows = 7;
   float size = 100.0f;
-  double holes = 0.0;       // share of squares left out
-  double triangles = 0.0;   // share of squares split into two triangles
-  float heightJitter = 0;   // corner heights drawn from [0, heightJitter)
+  double holes = 0.0;      // share of squares left out
+  double triangles = 0.0;  // share of squares split into two triangles
+  float heightJitter = 0;  // corner heights drawn from [0, heightJitter)
   std::uint32_t seed = 1;
 };
 

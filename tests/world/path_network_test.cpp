@@ -3,8 +3,8 @@
 #include <random>
 
 #include "world/path_fixtures.h"
-#include "world/path_oracle.h"
 #include "world/path_network.h"
+#include "world/path_oracle.h"
 #include "world/pick_world.h"
 #include "world/scene_loader.h"
 
@@ -15,7 +15,8 @@ struct Net {
   std::unique_ptr<PathNetwork> net = std::make_unique<PathNetwork>(ObjId(ObjKind::PathNetwork, 0u), "n");
 
   PathPoint* Point(float x, float z, float y = 0) {
-    PathPoint* p = net->AddPoint(ObjId(ObjKind::PathPoint, static_cast<std::uint32_t>(net->points().size())), "");
+    PathPoint* p =
+        net->AddPoint(ObjId(ObjKind::PathPoint, static_cast<std::uint32_t>(net->points().size())), "");
     p->node().SetTranslation({x, y, z});
     return p;
   }
@@ -154,7 +155,9 @@ TEST(PathNetwork, TreeShape) {
     EXPECT_FLOAT_EQ(nodes[0].plane.point.x, 30);
     const auto& front = nodes[nodes[0].left].cells;
     const auto& behind = nodes[nodes[0].right].cells;
-    auto has = [](const std::vector<PathCell*>& v, PathCell* c) { return std::find(v.begin(), v.end(), c) != v.end(); };
+    auto has = [](const std::vector<PathCell*>& v, PathCell* c) {
+      return std::find(v.begin(), v.end(), c) != v.end();
+    };
     EXPECT_TRUE(has(front, cells[2]) && has(behind, cells[2])) << "corner on the plane: both sides";
     EXPECT_TRUE(has(front, straddler) && has(behind, straddler));
     EXPECT_TRUE(has(behind, cells[0]) && !has(front, cells[0]));
@@ -260,7 +263,8 @@ TEST(PathNetwork, FindPathCases) {
   steep.heightJitter = 500;
   auto hills = MakeGrid(steep);
   hills->ComputeNeighbours();
-  Vector3 s = hills->FindCell(Vector3(50, 0, 50))->Centre(), g = hills->FindCell(Vector3(550, 0, 650))->Centre();
+  Vector3 s = hills->FindCell(Vector3(50, 0, 50))->Centre(),
+          g = hills->FindCell(Vector3(550, 0, 650))->Centre();
   if (Distance(s, g) <= 10 * std::fabs(s.y - g.y)) {
     ASSERT_TRUE(hills->FindPath(s, g, &path));
     EXPECT_GT(path.size(), 2u);
@@ -427,7 +431,8 @@ TEST(PathNetwork, SearchGivesUpBeyondTheNodeLimit) {
   // A lone cell far away that touches nothing.
   PathCell* lone = net->AddCell(ObjId(ObjKind::PathCell, 9999u), 0);
   for (auto [x, z] : {std::pair{5000.0f, 5000.0f}, {5000.0f, 5100.0f}, {5100.0f, 5100.0f}}) {
-    PathPoint* p = net->AddPoint(ObjId(ObjKind::PathPoint, static_cast<std::uint32_t>(net->points().size())), "");
+    PathPoint* p =
+        net->AddPoint(ObjId(ObjKind::PathPoint, static_cast<std::uint32_t>(net->points().size())), "");
     p->node().SetTranslation({x, 0, z});
     lone->AddCorner(p);
   }

@@ -6,8 +6,11 @@
 #include <sstream>
 
 #include "core/log.h"
+#include "core/module.h"
 #include "databases/entity_manager.h"
 #include "render/light.h"
+#include "render/null_engine.h"
+#include "render/vertex_buffer.h"
 #include "world/obj_id.h"
 #include "world/scene_data.h"
 #include "world/scene_loader.h"
@@ -61,7 +64,8 @@ SceneData SampleScene(std::uint32_t version) {
   net.number = 5;
   net.name = "Floor";
   const Vector3 corners[] = {{0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0}, {20, 0, 10}, {20, 0, 0}};
-  for (std::uint32_t i = 0; i < 6; ++i) net.points.push_back({i + 10, "P" + std::to_string(i), corners[i], {}, 0});
+  for (std::uint32_t i = 0; i < 6; ++i)
+    net.points.push_back({i + 10, "P" + std::to_string(i), corners[i], {}, 0});
   net.points[1].axis = {0, 1, 0};
   net.points[1].angle = 1.0f;
   net.cells.push_back({20, 0, {10, 11, 12, 13}});
@@ -365,9 +369,11 @@ TEST_F(SceneLoaderTest, SourceTextRoundTrip) {
 }
 
 TEST_F(SceneLoaderTest, SourceTextWithObjGeometryAndBuiltTree) {
-  WriteText("box.obj", "# a quad\nv 0 0 0\nv 0 0 1\nv 1 0 1\nv 1 0 0\nvn 0 1 0\nf 1//1 2//1 3//1 4//1\nf -4 -2 -1\n");
-  std::string text = "format = scene\nproject = Manor\n\n[geometry]\nname = Box\nobj = box.obj\n\n"
-                     "[network]\nname = Grid\ntree = build\n";
+  WriteText("box.obj",
+            "# a quad\nv 0 0 0\nv 0 0 1\nv 1 0 1\nv 1 0 0\nvn 0 1 0\nf 1//1 2//1 3//1 4//1\nf -4 -2 -1\n");
+  std::string text =
+      "format = scene\nproject = Manor\n\n[geometry]\nname = Box\nobj = box.obj\n\n"
+      "[network]\nname = Grid\ntree = build\n";
   for (int z = 0; z <= 1; ++z) {
     for (int x = 0; x <= 8; ++x) {
       text += "[point]\nnumber = " + std::to_string(z * 9 + x) + "\nposition = " + std::to_string(x * 10) +
@@ -375,8 +381,8 @@ TEST_F(SceneLoaderTest, SourceTextWithObjGeometryAndBuiltTree) {
     }
   }
   for (int x = 0; x < 8; ++x) {
-    text += "[cell]\ncorners = " + std::to_string(x) + " " + std::to_string(9 + x) + " " + std::to_string(10 + x) +
-            " " + std::to_string(x + 1) + "\n";
+    text += "[cell]\ncorners = " + std::to_string(x) + " " + std::to_string(9 + x) + " " +
+            std::to_string(10 + x) + " " + std::to_string(x + 1) + "\n";
   }
   text += "[placement]\nentity = Hero\nnetwork = 0\npoint = 3\n[placement]\nentity = Maid\nnetwork = none\n";
   SceneData s;
@@ -421,7 +427,8 @@ TEST_F(SceneLoaderTest, TextDocuments) {
             "  [ .NAME Ignored ]\n ) ]\n");
   WriteText("Hall.geo",
             "[\n .VERSION 1\n .GEOMETRYOBJECTS 1\n .SCENELIGHTS 3\n .LIGHTS (\n"
-            "  [ .NAME Sun .TYPE FREEDIRECT .POSITION ( 1 2 3 ) .ROTATION ( 0 0 1 90.0 ) .COLOR ( 255 0 51 ) .RANGE 10.0 ]\n"
+            "  [ .NAME Sun .TYPE FREEDIRECT .POSITION ( 1 2 3 ) .ROTATION ( 0 0 1 90.0 ) .COLOR ( 255 0 51 ) "
+            ".RANGE 10.0 ]\n"
             "  [ .NAME Spot .TYPE spot ]\n"
             "  [ .NAME Bulb .TYPE omni .ROTATION ( 0 0 0 ) ]\n )\n"
             " .OBJECTS (\n  [ .NAME Floor .NUMVERTICES 3 .NUMFACES 2\n"
@@ -480,6 +487,32 @@ TEST_F(SceneLoaderTest, TextDocuments) {
   EXPECT_TRUE(loader.LoadTextSceneFromMemory("[ .VERSION 0 ]", "[ .VERSION 0 ]", "x.cam"));
   EXPECT_TRUE(Logged("Old CAM version: 0. Current version: 1."));
   EXPECT_TRUE(Logged("Old GEO version: 0. Current version: 1."));
+}
+
+// With an engine running, geometry becomes engine triangle lists and lights live in the
+// engine's light set until the scene is cleared.
+TEST(SceneLoaderEngine, GeometryAndLightsGoToTheEngine) {
+  auto* engine = static_cast<NullEngine*>(CreateModule<Engine, NullEngine>(nullptr, nullptr));
+  ASSERT_TRUE(engine->InitEngine(EngineSettings{}));
+  {
+    SceneLoader loader;
+    ASSERT_TRUE(loader.LoadSceneFromMemory(EncodeScene(SampleScene(3)), "Manor.scn", std::nullopt));
+    VertexBuffer* buffer = loader.GetGeometryObject(0)->buffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetPrimitiveType(), kTriangleList);
+    EXPECT_EQ(buffer->GetVertexCount(), 4);
+    EXPECT_EQ(buffer->GetIndexCount(), 6);
+    EXPECT_EQ(buffer->GetVertexPosition(3), Vector3(10, 5, -10));
+    LightSet* set = engine->GetLights();
+    EXPECT_EQ(set->directionalLights().size(), 1u);
+    EXPECT_EQ(set->pointLights().size(), 1u);
+    loader.Clear();
+    EXPECT_EQ(set->directionalLights().size() + set->pointLights().size(), 0u) << "handed back on Clear";
+    ASSERT_TRUE(loader.LoadSceneFromMemory(EncodeScene(SampleScene(3)), "Manor.scn", std::nullopt));
+  }
+  EXPECT_EQ(engine->GetLights()->pointLights().size(), 0u) << "and when the loader goes";
+  engine->StopEngine();
+  ReleaseModule<Engine>();
 }
 
 }  // namespace

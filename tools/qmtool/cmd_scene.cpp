@@ -83,10 +83,11 @@ int Build(const std::vector<std::string>& args) {
     std::fprintf(stderr, "qmtool scene build: cannot write %s\n", output.c_str());
     return 1;
   }
-  std::printf("%s: version %u, %zu cameras, %zu image areas, %zu networks, %zu lights, %zu geometry objects, "
-              "%zu placements, %zu bytes\n",
-              output.c_str(), scene.version, scene.cameras.size(), scene.areas.size(), scene.networks.size(),
-              scene.lights.size(), scene.geometry.size(), scene.placements.size(), bytes.size());
+  std::printf(
+      "%s: version %u, %zu cameras, %zu image areas, %zu networks, %zu lights, %zu geometry objects, "
+      "%zu placements, %zu bytes\n",
+      output.c_str(), scene.version, scene.cameras.size(), scene.areas.size(), scene.networks.size(),
+      scene.lights.size(), scene.geometry.size(), scene.placements.size(), bytes.size());
   return 0;
 }
 
@@ -101,18 +102,23 @@ int Dump(const std::vector<std::string>& args) {
     return 1;
   }
   SceneData scene;
-  SceneDecodeResult r = DecodeScene(
-      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), &scene);
+  SceneDecodeResult r =
+      DecodeScene(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), &scene);
   switch (r.error) {
-    case SceneDecodeError::None: break;
-    case SceneDecodeError::BadMagic: std::fprintf(stderr, "%s: not a scene file\n", args[0].c_str()); return 1;
+    case SceneDecodeError::None:
+      break;
+    case SceneDecodeError::BadMagic:
+      std::fprintf(stderr, "%s: not a scene file\n", args[0].c_str());
+      return 1;
     case SceneDecodeError::BadVersion:
       std::fprintf(stderr, "%s: version %u is not 1, 2 or 3\n", args[0].c_str(), r.version);
       return 1;
     case SceneDecodeError::BadTreeNode:
       std::fprintf(stderr, "%s: cell tree node of kind %d\n", args[0].c_str(), r.badKind);
       return 1;
-    case SceneDecodeError::Truncated: std::fprintf(stderr, "%s: truncated or corrupt\n", args[0].c_str()); return 1;
+    case SceneDecodeError::Truncated:
+      std::fprintf(stderr, "%s: truncated or corrupt\n", args[0].c_str());
+      return 1;
   }
   std::fputs(FormatSceneSource(scene).c_str(), stdout);
   return 0;
@@ -121,7 +127,8 @@ int Dump(const std::vector<std::string>& args) {
 int RunScene(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "build") return Build({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "dump") return Dump({args.begin() + 1, args.end()});
-  std::fprintf(stderr, "usage: qmtool scene build <source> <out.scn> [--version N] | scene dump <file.scn>\n");
+  std::fprintf(stderr,
+               "usage: qmtool scene build <source> <out.scn> [--version N] | scene dump <file.scn>\n");
   return 2;
 }
 

@@ -11,3 +11,12 @@ qm_test(models_gl_tests
 if(TARGET demo_models)
   add_dependencies(models_gl_tests demo_models)
 endif()
+
+if(TARGET qmtool AND TARGET qm_databases)
+  qm_test(models_import_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/import_test.cpp
+    LIBS qm_models qm_databases qm_core qm_platform
+    LABELS e2e)
+  target_compile_definitions(models_import_tests PRIVATE QMTOOL_PATH="$<TARGET_FILE:qmtool>")
+  add_dependencies(models_import_tests qmtool)
+endif()

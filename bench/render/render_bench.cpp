@@ -18,7 +18,9 @@
 
 namespace {
 
-std::string TempPath(const std::string& name) { return "/tmp/qm_render_bench_" + name; }
+std::string TempPath(const std::string& name) {
+  return "/tmp/qm_render_bench_" + name;
+}
 
 void WriteAssets() {
   std::vector<std::uint8_t> bg(640 * 480 * 4);
@@ -102,7 +104,9 @@ void BM_SyntheticFrameOpenGL(benchmark::State& state) {
   std::vector<PlacedGlyph> glyphs;
   for (int i = 0; i < 1000; ++i) {
     glyphs.push_back({font ? font->GetGlyph(static_cast<std::uint16_t>(32 + i % 64)) : nullptr,
-                      static_cast<float>((i % 70) * 9), static_cast<float>(20 + (i / 70) * 16), {1, 1, 1, 1}});
+                      static_cast<float>((i % 70) * 9),
+                      static_cast<float>(20 + (i / 70) * 16),
+                      {1, 1, 1, 1}});
   }
   for (auto _ : state) {
     engine->BeginScene(camera.get());
@@ -110,7 +114,8 @@ void BM_SyntheticFrameOpenGL(benchmark::State& state) {
     engine->Submit(mesh);
     engine->AddScreenText(font, glyphs);
     for (int i = 0; i < 100; ++i) {
-      engine->AddScreenSprite(sprite, {static_cast<float>((i % 20) * 32), static_cast<float>(300 + (i / 20) * 32), 0},
+      engine->AddScreenSprite(sprite,
+                              {static_cast<float>((i % 20) * 32), static_cast<float>(300 + (i / 20) * 32), 0},
                               {1, 1, 1, 1});
     }
     engine->RenderScene();
@@ -120,7 +125,8 @@ void BM_SyntheticFrameOpenGL(benchmark::State& state) {
   std::vector<std::uint8_t> rgba;
   int w = 0, h = 0;
   engine->ReadFrame(&rgba, &w, &h);
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   engine->ReleaseVertexBuffer(mesh);
   engine->StopEngine();
   DestroyEngine();
@@ -146,12 +152,14 @@ void BM_EngineCpu10000Objects(benchmark::State& state) {
     engine->BeginScene(&camera);
     for (auto& node : nodes) engine->Submit(node.get());
     for (int i = 0; i < 1000; ++i) {
-      engine->AddFilledRect({static_cast<float>(i % 640), 0}, {static_cast<float>(i % 640 + 4), 4}, {1, 1, 1, 0.5f});
+      engine->AddFilledRect({static_cast<float>(i % 640), 0}, {static_cast<float>(i % 640 + 4), 4},
+                            {1, 1, 1, 0.5f});
     }
     engine->RenderScene();
     benchmark::DoNotOptimize(engine->stats());
   }
-  state.counters["drawn_3d"] = static_cast<double>(engine->stats()[kStatOpaqueDrawn] + engine->stats()[kStatAlphaDrawn]);
+  state.counters["drawn_3d"] =
+      static_cast<double>(engine->stats()[kStatOpaqueDrawn] + engine->stats()[kStatAlphaDrawn]);
   engine->StopEngine();
   ReleaseModule<Engine>();
 }

@@ -14,7 +14,9 @@ std::string& ErrorText() {
 }
 }  // namespace
 
-const std::string& GlContext::LastError() { return ErrorText(); }
+const std::string& GlContext::LastError() {
+  return ErrorText();
+}
 
 std::unique_ptr<GlContext> GlContext::Create(Window& window) {
   auto* native = static_cast<SDL_Window*>(window.native());
@@ -53,9 +55,13 @@ bool GlContext::MakeCurrent() {
   return true;
 }
 
-void GlContext::Swap() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_)); }
+void GlContext::Swap() {
+  SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));
+}
 
-void* GlContext::GetProcAddress(const char* name) const { return SDL_GL_GetProcAddress(name); }
+void* GlContext::GetProcAddress(const char* name) const {
+  return SDL_GL_GetProcAddress(name);
+}
 
 void GlContext::DrawableSize(int* width, int* height) const {
   SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), width, height);

@@ -32,7 +32,9 @@ void MarkerObject::UpdateViewDepth(Camera* camera) {
 
 // ---------------------------------------------------------------------------- Camera
 
-void Camera::Translate(const Vector3& v) { frame_->Translate(v, TransformMode::Parent); }
+void Camera::Translate(const Vector3& v) {
+  frame_->Translate(v, TransformMode::Parent);
+}
 
 void Camera::MoveForward(float distance) {
   frame_->Translate(frame_->GetMatrix().GetRow(2).Normalized() * distance, TransformMode::Parent);
@@ -49,8 +51,8 @@ void Camera::RotateAround(const Vector3& point, const Vector3& axis, float angle
   m.Translate(point, TransformMode::Parent);
 }
 
-void Camera::GetPickSegment(const Point2& screen, float screenWidth, float screenHeight,
-                            Vector3* nearPoint, Vector3* farPoint) const {
+void Camera::GetPickSegment(const Point2& screen, float screenWidth, float screenHeight, Vector3* nearPoint,
+                            Vector3* farPoint) const {
   float w = std::trunc(screenWidth), h = std::trunc(screenHeight);
   float u = w != 0 ? screen.x / w : 0;
   float v = h != 0 ? screen.y / h : 0;

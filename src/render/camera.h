@@ -32,8 +32,8 @@ class Camera {
   virtual const std::array<float, 16>& GetViewMatrix() const { return viewMatrix_; }
   virtual const std::array<float, 16>& GetProjectionMatrix() const { return projectionMatrix_; }
   // The points of the near and far planes under a pixel.
-  virtual void GetPickSegment(const Point2& screen, float screenWidth, float screenHeight,
-                              Vector3* nearPoint, Vector3* farPoint) const;
+  virtual void GetPickSegment(const Point2& screen, float screenWidth, float screenHeight, Vector3* nearPoint,
+                              Vector3* farPoint) const;
 
   float GetFieldOfView() const { return fieldOfView_; }
   float GetAspect() const { return aspect_; }

@@ -122,9 +122,13 @@ void Engine::StopEngine() {
   clock_.reset();
 }
 
-bool Engine::AddView(const std::string&) { return true; }
+bool Engine::AddView(const std::string&) {
+  return true;
+}
 void Engine::SelectView(const std::string&) {}
-void Engine::RemoveView(const std::string&) { currentView_ = -1; }
+void Engine::RemoveView(const std::string&) {
+  currentView_ = -1;
+}
 
 void Engine::SetScreenSize(int width, int height) {
   width_ = static_cast<std::uint32_t>(width);
@@ -244,10 +248,18 @@ VertexBuffer* Engine::CreateVertexBuffer() {
   return vertexBuffers_.back().get();
 }
 
-void Engine::ReleaseImage(Image* image) { CountedRelease(images_, image); }
-void Engine::ReleaseSprite(Sprite* sprite) { CountedRelease(sprites_, sprite); }
-void Engine::ReleaseFont(Font* font) { CountedRelease(fonts_, font); }
-void Engine::ReleaseMesh(Mesh* mesh) { CountedRelease(meshes_, mesh); }
+void Engine::ReleaseImage(Image* image) {
+  CountedRelease(images_, image);
+}
+void Engine::ReleaseSprite(Sprite* sprite) {
+  CountedRelease(sprites_, sprite);
+}
+void Engine::ReleaseFont(Font* font) {
+  CountedRelease(fonts_, font);
+}
+void Engine::ReleaseMesh(Mesh* mesh) {
+  CountedRelease(meshes_, mesh);
+}
 
 void Engine::ReleaseVertexBuffer(VertexBuffer* buffer) {
   auto it = std::find_if(vertexBuffers_.begin(), vertexBuffers_.end(),
@@ -287,7 +299,9 @@ namespace {
 VideoPlayerFactory gVideoFactory = nullptr;
 }  // namespace
 
-void SetVideoPlayerFactory(VideoPlayerFactory factory) { gVideoFactory = factory; }
+void SetVideoPlayerFactory(VideoPlayerFactory factory) {
+  gVideoFactory = factory;
+}
 
 VideoPlayer* Engine::GetVideo() {
   if (video_) return video_.get();
@@ -543,8 +557,12 @@ void Engine::RenderPasses() {
   if (lights) lights->ApplyLights();
   if (states) states->Reset();
   SetFillMode(wireframe_);
-  auto begin = [&](int pass) { if (states) states->BeginPass(pass); };
-  auto end = [&](int pass) { if (states) states->EndPass(pass); };
+  auto begin = [&](int pass) {
+    if (states) states->BeginPass(pass);
+  };
+  auto end = [&](int pass) {
+    if (states) states->EndPass(pass);
+  };
 
   if (!skyList_.empty()) {
     if (lights) lights->ApplyBlackAmbient();
@@ -579,12 +597,23 @@ void Engine::RenderPasses() {
   for (RenderObject* object : vertexBufferList_) {
     SetWorldTransform(nullptr);
     switch (object->GetKind()) {
-      case KindVertexBuffer: static_cast<VertexBuffer*>(object)->Draw(); break;
-      case KindLine: DrawLine(*static_cast<LineObject*>(object)); break;
-      case KindBox: DrawBox(*static_cast<BoxObject*>(object)); break;
-      case KindCircle: DrawCircle(*static_cast<CircleObject*>(object)); break;
-      case KindMarker: DrawMarker(*static_cast<MarkerObject*>(object)); break;
-      default: continue;
+      case KindVertexBuffer:
+        static_cast<VertexBuffer*>(object)->Draw();
+        break;
+      case KindLine:
+        DrawLine(*static_cast<LineObject*>(object));
+        break;
+      case KindBox:
+        DrawBox(*static_cast<BoxObject*>(object));
+        break;
+      case KindCircle:
+        DrawCircle(*static_cast<CircleObject*>(object));
+        break;
+      case KindMarker:
+        DrawMarker(*static_cast<MarkerObject*>(object));
+        break;
+      default:
+        continue;
     }
     ++stats_[kStatVertexBufferDrawn];
   }
@@ -615,7 +644,7 @@ void Engine::RenderScreenPass() {
   for (RenderObject* object : screenList_) {
     SetWorldTransform(nullptr);
     if (!object->IsTextured()) SetTexture(nullptr);
-    int pass = object->IsBlended() ? kPassScreenBlended
+    int pass = object->IsBlended()       ? kPassScreenBlended
                : object->IsAlphaSorted() ? kPassScreenTransparent
                                          : kPassScreen;
     if (states && pass != current) {
@@ -634,9 +663,14 @@ void Engine::RenderScreenPass() {
         if (t->font) t->font->DrawGlyphs(t->glyphs);
         break;
       }
-      case KindScreenFilledRect: DrawFilledRect(*static_cast<ScreenRectObject*>(object)); break;
-      case KindScreenRect: DrawRectOutline(*static_cast<ScreenRectObject*>(object)); break;
-      default: continue;
+      case KindScreenFilledRect:
+        DrawFilledRect(*static_cast<ScreenRectObject*>(object));
+        break;
+      case KindScreenRect:
+        DrawRectOutline(*static_cast<ScreenRectObject*>(object));
+        break;
+      default:
+        continue;
     }
     ++stats_[kStatScreenDrawn];
   }
@@ -645,34 +679,54 @@ void Engine::RenderScreenPass() {
 
 // ---------------------------------------------------------------------------- factories
 
-Engine* GetEngine() { return GetModule<Engine>(); }
+Engine* GetEngine() {
+  return GetModule<Engine>();
+}
 
-std::unique_ptr<Image> CreateDriverImage() { return GetEngine() ? GetEngine()->NewImage() : nullptr; }
-std::unique_ptr<Sprite> CreateDriverSprite() { return GetEngine() ? GetEngine()->NewSprite() : nullptr; }
-std::unique_ptr<Font> CreateDriverFont() { return GetEngine() ? GetEngine()->NewFont() : nullptr; }
-std::unique_ptr<Mesh> CreateDriverMesh() { return GetEngine() ? GetEngine()->NewMesh() : nullptr; }
+std::unique_ptr<Image> CreateDriverImage() {
+  return GetEngine() ? GetEngine()->NewImage() : nullptr;
+}
+std::unique_ptr<Sprite> CreateDriverSprite() {
+  return GetEngine() ? GetEngine()->NewSprite() : nullptr;
+}
+std::unique_ptr<Font> CreateDriverFont() {
+  return GetEngine() ? GetEngine()->NewFont() : nullptr;
+}
+std::unique_ptr<Mesh> CreateDriverMesh() {
+  return GetEngine() ? GetEngine()->NewMesh() : nullptr;
+}
 std::unique_ptr<Skin> CreateDriverSkin(int vertexCount, int boneCount) {
   return GetEngine() ? GetEngine()->NewSkin(vertexCount, boneCount) : nullptr;
 }
 std::unique_ptr<VertexBuffer> CreateDriverVertexBuffer() {
   return GetEngine() ? GetEngine()->NewVertexBuffer() : nullptr;
 }
-std::unique_ptr<Texture> CreateDriverTexture() { return GetEngine() ? GetEngine()->NewTexture() : nullptr; }
+std::unique_ptr<Texture> CreateDriverTexture() {
+  return GetEngine() ? GetEngine()->NewTexture() : nullptr;
+}
 std::unique_ptr<Material> CreateDriverMaterial() {
   return GetEngine() ? GetEngine()->NewMaterial() : nullptr;
 }
-std::unique_ptr<Light> CreateDriverLight() { return GetEngine() ? GetEngine()->NewLight() : nullptr; }
+std::unique_ptr<Light> CreateDriverLight() {
+  return GetEngine() ? GetEngine()->NewLight() : nullptr;
+}
 std::unique_ptr<LightSet> CreateDriverLightSet() {
   return GetEngine() ? GetEngine()->NewLightSet() : nullptr;
 }
 std::unique_ptr<RenderStates> CreateDriverRenderStates() {
   return GetEngine() ? GetEngine()->NewRenderStates() : nullptr;
 }
-std::unique_ptr<Camera> CreateDriverCamera() { return GetEngine() ? GetEngine()->NewCamera() : nullptr; }
+std::unique_ptr<Camera> CreateDriverCamera() {
+  return GetEngine() ? GetEngine()->NewCamera() : nullptr;
+}
 
 namespace {
 ModelStoreFactory gModelStoreFactory = nullptr;
 }  // namespace
 
-void SetModelStoreFactory(ModelStoreFactory factory) { gModelStoreFactory = factory; }
-ModelStoreFactory GetModelStoreFactory() { return gModelStoreFactory; }
+void SetModelStoreFactory(ModelStoreFactory factory) {
+  gModelStoreFactory = factory;
+}
+ModelStoreFactory GetModelStoreFactory() {
+  return gModelStoreFactory;
+}

@@ -37,18 +37,20 @@
 class Animation;
 class Clock;
 class Clump;
-namespace platform { class Window; }
+namespace platform {
+class Window;
+}
 
 enum DriverType { kDriverDirectX = 0, kDriverOpenGL = 1 };
 
 struct EngineSettings {
-  void* instance = nullptr;               // unused on this platform
-  platform::Window* window = nullptr;     // created with openGl set for the OpenGL driver
+  void* instance = nullptr;            // unused on this platform
+  platform::Window* window = nullptr;  // created with openGl set for the OpenGL driver
   bool fullscreen = false;
   std::uint32_t width = 640;
   std::uint32_t height = 480;
   std::uint32_t colorBits = 32;
-  std::uint32_t multisample = 0;          // 0, 2, 4, 8, 16
+  std::uint32_t multisample = 0;  // 0, 2, 4, 8, 16
   std::wstring windowClass = L"WindowClassName";
   std::wstring windowTitle = L"Quenmoor";
   std::uint32_t modelQuality = 1;
@@ -102,8 +104,7 @@ class Engine {
   virtual void ClearAndPresent() {}
   // World point to (x, y from the top-left corner, depth 0..1).
   virtual void ProjectToScreen(Vector3* screen, const Vector3& world, Camera* camera) = 0;
-  virtual void UnprojectFromScreen(Vector3* world, const Vector3& screen, float depth,
-                                   Camera* camera) = 0;
+  virtual void UnprojectFromScreen(Vector3* world, const Vector3& screen, float depth, Camera* camera) = 0;
   virtual bool SetRefZBuffer(const float* depthValues, Camera* camera) = 0;
   virtual void SetRefZBufferEnabled(bool flag) { refZBufferEnabled_ = flag; }
   // 0 low, 1 medium, 2 high.
@@ -157,7 +158,7 @@ class Engine {
   void ReleaseImage(Image* image);
   void ReleaseSprite(Sprite* sprite);
   void ReleaseFont(Font* font);
-  void ReleaseMesh(Mesh* mesh);  // counted
+  void ReleaseMesh(Mesh* mesh);                    // counted
   void ReleaseVertexBuffer(VertexBuffer* buffer);  // always destroys
 
   Texture* LoadTexture(const std::string& name);
@@ -300,8 +301,8 @@ class Engine {
   std::vector<std::unique_ptr<Font>> fonts_;
   std::vector<std::unique_ptr<VertexBuffer>> vertexBuffers_;
   std::vector<std::unique_ptr<Mesh>> meshes_;
-  std::vector<RenderObject*> opaqueList_, blendedList_, sortedAlphaList_, vertexBufferList_,
-      screenList_, glowList_, skyList_, shadowCasterList_, imageList_;
+  std::vector<RenderObject*> opaqueList_, blendedList_, sortedAlphaList_, vertexBufferList_, screenList_,
+      glowList_, skyList_, shadowCasterList_, imageList_;
   std::vector<std::unique_ptr<RenderObject>> frameObjects_;
   Light* bumpLight_ = nullptr;
   Light* shadowLight_ = nullptr;

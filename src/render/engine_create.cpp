@@ -31,4 +31,6 @@ bool CreateEngine(int driver) {
   return true;
 }
 
-void DestroyEngine() { ReleaseModule<Engine>(L"ENGINE", L"ShutDown"); }
+void DestroyEngine() {
+  ReleaseModule<Engine>(L"ENGINE", L"ShutDown");
+}

@@ -31,7 +31,9 @@ std::uint8_t ToByte(float v) {
 
 }  // namespace
 
-Font::~Font() { ReleasePages(); }
+Font::~Font() {
+  ReleasePages();
+}
 
 void Font::ReleasePages() {
   Engine* engine = GetEngine();
@@ -95,7 +97,8 @@ bool Font::LoadFromMemory(std::span<const std::uint8_t> data, bool loadPages) {
     in.U8();
     in.I32();
   }
-  if (!in.ok() || textureWidth <= 0 || textureHeight <= 0 || pageCount > static_cast<std::uint32_t>(kMaxPages)) {
+  if (!in.ok() || textureWidth <= 0 || textureHeight <= 0 ||
+      pageCount > static_cast<std::uint32_t>(kMaxPages)) {
     WriteLog(L"FONT", L"File %hs is not a valid font file.", path_.c_str());
     return false;
   }
@@ -119,7 +122,8 @@ bool Font::LoadFromMemory(std::span<const std::uint8_t> data, bool loadPages) {
       g.reserved5 = in.I32();
       if (!in.ok()) break;
       if (x0 < 0 || y0 < 0 || x1 < x0 || y1 < y0 || x1 > textureWidth || y1 > textureHeight) {
-        WriteLog(L"FONT", L"File %hs: glyph %d lies outside its page.", path_.c_str(), static_cast<int>(g.code));
+        WriteLog(L"FONT", L"File %hs: glyph %d lies outside its page.", path_.c_str(),
+                 static_cast<int>(g.code));
         return false;
       }
       g.uLeft = static_cast<float>(x0) / static_cast<float>(textureWidth);
@@ -168,8 +172,12 @@ Texture* Font::GetPageTexture(int page) const {
   return pages_[static_cast<std::size_t>(page)];
 }
 
-int Font::GetLineHeight() const { return static_cast<int>(static_cast<float>(lineHeight_) * scaleY_); }
-int Font::GetCharWidth() const { return static_cast<int>(static_cast<float>(charWidth_) * scaleX_); }
+int Font::GetLineHeight() const {
+  return static_cast<int>(static_cast<float>(lineHeight_) * scaleY_);
+}
+int Font::GetCharWidth() const {
+  return static_cast<int>(static_cast<float>(charWidth_) * scaleX_);
+}
 
 int Font::GetCapitalHeight() const {
   auto it = glyphs_.find(kCapitalM);

@@ -56,7 +56,10 @@ class Font : public SharedResource {
   virtual int GetCharWidth() const;
   virtual int GetCapitalHeight() const;  // -1 without "M"
   virtual void SetScale(float x, float y);
-  virtual void GetScale(float* x, float* y) const { *x = scaleX_; *y = scaleY_; }
+  virtual void GetScale(float* x, float* y) const {
+    *x = scaleX_;
+    *y = scaleY_;
+  }
   // One texture change per page, at most kBatchGlyphs glyphs per draw call.
   virtual void DrawGlyphs(std::span<const PlacedGlyph> glyphs);
   // Appends six vertices; ignored when the batch is full.

@@ -128,7 +128,8 @@ bool Image::Load(const std::string& path, bool background) {
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   if (!EqualsNoCase(ext, "PNG")) {
     file = ChangeExtension(file, ".png");
-    WriteLog(L"IMAGE", L"WARNING: Format '%hs' is not supported. Trying to load: %hs", ext.c_str(), file.c_str());
+    WriteLog(L"IMAGE", L"WARNING: Format '%hs' is not supported. Trying to load: %hs", ext.c_str(),
+             file.c_str());
   }
   std::string full = GetVfs() ? GetVfs()->Resolve(file) : file;
   WriteLog(L"IMAGE", L"Loading image: %hs", full.c_str());

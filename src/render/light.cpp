@@ -8,7 +8,9 @@ void LightSet::SetLightingEnabled(bool flag) {
   EnableApiLighting(flag);
 }
 
-std::unique_ptr<Light> LightSet::NewLight() { return std::make_unique<Light>(); }
+std::unique_ptr<Light> LightSet::NewLight() {
+  return std::make_unique<Light>();
+}
 
 Light* LightSet::CreateLight(int type) {
   std::unique_ptr<Light> light = NewLight();

@@ -176,7 +176,8 @@ bool SavePngRgba(const std::string& path, int width, int height, const std::uint
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
-    png_write_row(png, const_cast<png_bytep>(rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4));
+    png_write_row(
+        png, const_cast<png_bytep>(rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 4));
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

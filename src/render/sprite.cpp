@@ -16,6 +16,12 @@ bool Sprite::Load(const std::string& name) {
   return texture_ != nullptr;
 }
 
-const char* Sprite::GetName() const { return texture_ ? texture_->GetName().c_str() : nullptr; }
-int Sprite::GetWidth() const { return texture_ ? texture_->GetWidth() : 0; }
-int Sprite::GetHeight() const { return texture_ ? texture_->GetHeight() : 0; }
+const char* Sprite::GetName() const {
+  return texture_ ? texture_->GetName().c_str() : nullptr;
+}
+int Sprite::GetWidth() const {
+  return texture_ ? texture_->GetWidth() : 0;
+}
+int Sprite::GetHeight() const {
+  return texture_ ? texture_->GetHeight() : 0;
+}

@@ -17,11 +17,17 @@ class Sprite : public SharedResource {
   virtual const char* GetName() const;
   virtual int GetWidth() const;
   virtual int GetHeight() const;
-  virtual void SetScale(float x, float y) { scaleX_ = x; scaleY_ = y; }
+  virtual void SetScale(float x, float y) {
+    scaleX_ = x;
+    scaleY_ = y;
+  }
   // Top-left at (position.x, position.y) pixels, size = scale x texture size, tinted.
   virtual void Draw(const Point2& position, const Colour& colour) = 0;
 
-  void GetScale(float* x, float* y) const { *x = scaleX_; *y = scaleY_; }
+  void GetScale(float* x, float* y) const {
+    *x = scaleX_;
+    *y = scaleY_;
+  }
   Texture* GetTexture() const { return texture_; }
 
  protected:

@@ -49,7 +49,9 @@ AlphaTestEntry LookupTextureEntry(const std::string& path) {
 }
 
 TextureDictionary::TextureDictionary() = default;
-TextureDictionary::~TextureDictionary() { Clear(); }
+TextureDictionary::~TextureDictionary() {
+  Clear();
+}
 
 Texture* TextureDictionary::LoadTexture(const std::string& path) {
   std::string base = TextureBaseName(path);

@@ -61,7 +61,8 @@ std::vector<Vector3> VertexBuffer::ComputeLitNormals() const {
   for (std::size_t i = 0; i + 2 < indices_.size(); i += 3) {
     std::uint32_t a = indices_[i], b = indices_[i + 1], c = indices_[i + 2];
     if (a >= vertices_.size() || b >= vertices_.size() || c >= vertices_.size()) continue;
-    Vector3 n = Cross(vertices_[b].position - vertices_[a].position, vertices_[c].position - vertices_[a].position);
+    Vector3 n =
+        Cross(vertices_[b].position - vertices_[a].position, vertices_[c].position - vertices_[a].position);
     if (n.Length() == 0) continue;
     n.Normalize();
     for (std::uint32_t k : {a, b, c}) {

@@ -42,7 +42,10 @@ class VertexBuffer : public SharedResource, public RenderObject {
   virtual Frame* GetFrame() { return frame_.get(); }
   virtual Sphere GetBoundingSphere() const { return {centre_, radius_}; }
   virtual bool IsLit() const { return lit_; }
-  virtual void SetLit(bool flag) { lit_ = flag; dirty_ = true; }
+  virtual void SetLit(bool flag) {
+    lit_ = flag;
+    dirty_ = true;
+  }
   virtual void Draw() = 0;
 
   int GetPrimitiveType() const { return primitiveType_; }

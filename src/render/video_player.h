@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
-namespace platform { class Window; }
+namespace platform {
+class Window;
+}
 
 class VideoPlayer {
  public:

@@ -76,7 +76,8 @@ TEST_F(EngineTest, ImagesSwitchedOffAreQueuedButNotDrawn) {
     engine_->RenderScene();
     EXPECT_EQ(engine_->stats()[kStatOpaqueQueued], 1u);
     EXPECT_EQ(engine_->stats()[kStatOpaqueDrawn], enabled ? 1u : 0u);
-    bool imagePass = std::find(engine_->passes.begin(), engine_->passes.end(), kPassImages) != engine_->passes.end();
+    bool imagePass =
+        std::find(engine_->passes.begin(), engine_->passes.end(), kPassImages) != engine_->passes.end();
     EXPECT_EQ(imagePass, enabled);
   }
 }
@@ -91,7 +92,10 @@ TEST_F(EngineTest, PassOrderAndNoSkyPassWithoutSky) {
 
 TEST(TransparentSort, FarFirstThenLargerOrderFirst) {
   struct Obj : RenderObject {
-    Obj(float d, int o) { viewDepth_ = d; order_ = o; }
+    Obj(float d, int o) {
+      viewDepth_ = d;
+      order_ = o;
+    }
   };
   Obj a(5, 0), b(10, 0), c(5, 3), d(5, -2), e(1, 9);
   std::vector<RenderObject*> list = {&a, &b, &c, &d, &e};
@@ -195,6 +199,8 @@ TEST_F(EngineTest, CachesShareByNameIgnoringCaseAndReleaseByCount) {
   EXPECT_EQ(engine_->GetTextureDictionary()->colourTextureCount(), 0u);
 }
 
-TEST_F(EngineTest, VideoIsNoneWithoutAPlayer) { EXPECT_EQ(engine_->GetVideo(), nullptr); }
+TEST_F(EngineTest, VideoIsNoneWithoutAPlayer) {
+  EXPECT_EQ(engine_->GetVideo(), nullptr);
+}
 
 }  // namespace

@@ -15,8 +15,7 @@ FontFileData SampleFont() {
   data.textureHeight = 32;
   data.charWidth = 8;
   data.lineHeight = 20;
-  data.pages = {{{'A', 0, 0, 8, 10, 1, 9, 9}, {'M', 8, 0, 18, 12, 0, 11, 11}},
-                {{'b', 0, 0, 6, 8, 0, 7, 7}}};
+  data.pages = {{{'A', 0, 0, 8, 10, 1, 9, 9}, {'M', 8, 0, 18, 12, 0, 11, 11}}, {{'b', 0, 0, 6, 8, 0, 7, 7}}};
   return data;
 }
 
@@ -96,10 +95,14 @@ TEST_F(FontTest, BadFilesAreRefused) {
   std::vector<std::uint8_t> manyGlyphs = WriteFontFile(absurdGlyphs);
   std::size_t countAt = 16 + 4 + 8 * 4 + 1 + 1 + 4 + 4;  // first page's glyph count
   manyGlyphs[countAt + 3] = 0x40;
-  struct Case { const char* name; std::vector<std::uint8_t> bytes; };
-  for (const Case& c : {Case{"version 3", version3}, Case{"signature", badSignature}, Case{"truncated", truncated},
-                        Case{"page count", absurdPages}, Case{"glyph count", manyGlyphs},
-                        Case{"rectangle outside", WriteFontFile(outside)}, Case{"empty", {}}}) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  for (const Case& c :
+       {Case{"version 3", version3}, Case{"signature", badSignature}, Case{"truncated", truncated},
+        Case{"page count", absurdPages}, Case{"glyph count", manyGlyphs},
+        Case{"rectangle outside", WriteFontFile(outside)}, Case{"empty", {}}}) {
     Font font;
     font.SetPath(c.name);
     EXPECT_FALSE(font.LoadFromMemory(c.bytes, false)) << c.name;

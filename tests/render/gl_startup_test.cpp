@@ -52,14 +52,16 @@ TEST(GlStartup, MultisampleFallsBackAndRecreatesTheWindow) {
   std::string log(1 << 16, '\0');
   log.resize(std::fread(log.data(), 1, log.size(), f));
   std::fclose(f);
-  for (const char* line : {"[ENGINE]: Init [Driver = OPENGL]", "[ENGINE_OPENGL]: InitEngine(OpenGL)",
-                           "[ENGINE]: InitEngine", "[SYSTEM]: Operating System Info: ", "[SYSTEM]: CPU Info: ",
-                           "[SYSTEM]: OpenGL Info:", "[SYSTEM]:   Vendor: ", "[SYSTEM]:   Renderer: ",
-                           "[ENGINE_OPENGL]: StopEngine (OpenGL)", "[ENGINE]: ShutDown"}) {
+  for (const char* line :
+       {"[ENGINE]: Init [Driver = OPENGL]", "[ENGINE_OPENGL]: InitEngine(OpenGL)", "[ENGINE]: InitEngine",
+        "[SYSTEM]: Operating System Info: ", "[SYSTEM]: CPU Info: ", "[SYSTEM]: OpenGL Info:",
+        "[SYSTEM]:   Vendor: ", "[SYSTEM]:   Renderer: ", "[ENGINE_OPENGL]: StopEngine (OpenGL)",
+        "[ENGINE]: ShutDown"}) {
     EXPECT_NE(log.find(line), std::string::npos) << "missing log line " << line;
   }
-  bool multitexture = log.find("The GL_ARB_multitexture extension will be used.") != std::string::npos ||
-                      log.find("Your version of OpenGL does not support multitexturing.") != std::string::npos;
+  bool multitexture =
+      log.find("The GL_ARB_multitexture extension will be used.") != std::string::npos ||
+      log.find("Your version of OpenGL does not support multitexturing.") != std::string::npos;
   EXPECT_TRUE(multitexture);
 }
 

@@ -64,7 +64,8 @@ class GlTest : public ::testing::Test {
   }
 
   static bool Near(const std::uint8_t* p, int r, int g, int b, int tolerance = 10) {
-    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+    return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance &&
+           std::abs(p[2] - b) <= tolerance;
   }
 
   Engine* engine_ = nullptr;
@@ -122,7 +123,8 @@ TEST_F(GlTest, TintedSprite) {
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) {
       bool on = (x + y) % 2 == 0;
-      for (int v : {on ? 255 : 0, on ? 255 : 0, 255, 255}) spec.packedRows.push_back(static_cast<unsigned char>(v));
+      for (int v : {on ? 255 : 0, on ? 255 : 0, 255, 255})
+        spec.packedRows.push_back(static_cast<unsigned char>(v));
     }
   }
   ASSERT_TRUE(WritePng("checker.png", spec));
@@ -195,7 +197,10 @@ TEST_F(GlTest, GameFontsRenderALine) {
     ASSERT_NE(font->GetPageTexture(0), nullptr);
     std::vector<PlacedGlyph> text;
     float x = 20;
-    for (char c : std::string("Quenmoor: \xc4" "rger \xfc" "ber Stra\xdf" "e, 0123456789!")) {
+    for (char c : std::string("Quenmoor: \xc4"
+                              "rger \xfc"
+                              "ber Stra\xdf"
+                              "e, 0123456789!")) {
       const Glyph* g = font->GetGlyph(static_cast<unsigned char>(c));
       ASSERT_NE(g, nullptr) << c;
       text.push_back({g, x, y, {1, 1, 1, 1}});
@@ -340,14 +345,23 @@ class SquareMesh : public Mesh {
  public:
   bool Create(const ModelReader&, int, Material*) override { return true; }
   bool CreateSkin(const ModelReader&, int, Skeleton*) override { return true; }
-  void GetBoundingBox(Vector3* mn, Vector3* mx) const override { *mn = {-1, 2, -1}; *mx = {1, 2, 1}; }
+  void GetBoundingBox(Vector3* mn, Vector3* mx) const override {
+    *mn = {-1, 2, -1};
+    *mx = {1, 2, 1};
+  }
   int GetVertexCount() const override { return 4; }
   int GetTriangleCount() const override { return 4; }
   Vector3 GetShortestDifference(const Frame*, const VertexBuffer*, const Frame*) const override { return {}; }
   Vector3 GetShortestDifference(const Frame*, const Mesh*, const Frame*) const override { return {}; }
   Material* GetMaterial() const override { return nullptr; }
-  const Vector3* GetVertexPositions(int* count) const override { *count = 0; return nullptr; }
-  const std::uint32_t* GetIndices(int* count) const override { *count = 0; return nullptr; }
+  const Vector3* GetVertexPositions(int* count) const override {
+    *count = 0;
+    return nullptr;
+  }
+  const std::uint32_t* GetIndices(int* count) const override {
+    *count = 0;
+    return nullptr;
+  }
   void Draw(Frame*, Skeleton*, const Colour*) override {}
   void DrawPositionsOnly() override {
     glBegin(GL_QUADS);
@@ -434,13 +448,17 @@ TEST_F(GlTest, PassTableSwitchesFixedFunctionState) {
   EXPECT_FALSE(on(GL_BLEND));
   EXPECT_TRUE(on(GL_CULL_FACE));
   EXPECT_TRUE(on(GL_COLOR_MATERIAL));
-  struct Case { int pass; GLenum cap; bool during; };
+  struct Case {
+    int pass;
+    GLenum cap;
+    bool during;
+  };
   for (const Case& c : {Case{kPassOpaque, GL_DEPTH_TEST, true}, Case{kPassOpaque, GL_LIGHTING, true},
                         Case{kPassBlended, GL_ALPHA_TEST, true}, Case{kPassSorted, GL_BLEND, true},
                         Case{kPassVertexBuffers, GL_BLEND, true}, Case{kPassScreen, GL_CULL_FACE, false},
-                        Case{kPassScreenBlended, GL_ALPHA_TEST, true}, Case{kPassScreenTransparent, GL_BLEND, true},
-                        Case{kPassSky, GL_CULL_FACE, false}, Case{kPassShadows, GL_STENCIL_TEST, true},
-                        Case{kPassImages, GL_TEXTURE_2D, true}}) {
+                        Case{kPassScreenBlended, GL_ALPHA_TEST, true},
+                        Case{kPassScreenTransparent, GL_BLEND, true}, Case{kPassSky, GL_CULL_FACE, false},
+                        Case{kPassShadows, GL_STENCIL_TEST, true}, Case{kPassImages, GL_TEXTURE_2D, true}}) {
     bool before = on(c.cap);
     states->BeginPass(c.pass);
     EXPECT_EQ(on(c.cap), c.during) << "pass " << c.pass;

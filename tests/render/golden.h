@@ -16,14 +16,17 @@
 struct Frame32 {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;
-  const std::uint8_t* At(int x, int y) const { return rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
+  const std::uint8_t* At(int x, int y) const {
+    return rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+  }
 };
 
 inline std::string GoldenPath(const std::string& name) {
   return std::string(QM_SOURCE_DIR) + "/tests/render/golden/" + name + ".png";
 }
 
-inline ::testing::AssertionResult MatchesGolden(const Frame32& actual, const std::string& name, int tolerance = 8) {
+inline ::testing::AssertionResult MatchesGolden(const Frame32& actual, const std::string& name,
+                                                int tolerance = 8) {
   std::string path = GoldenPath(name);
   const char* update = std::getenv("QM_UPDATE_GOLDEN");
   if ((update && *update == '1') || !std::filesystem::exists(path)) {
@@ -35,8 +38,9 @@ inline ::testing::AssertionResult MatchesGolden(const Frame32& actual, const std
     return ::testing::AssertionFailure() << "cannot read golden " << path;
   }
   if (golden.GetWidth() != actual.width || golden.GetHeight() != actual.height) {
-    return ::testing::AssertionFailure() << "size " << actual.width << "x" << actual.height << " but golden is "
-                                         << golden.GetWidth() << "x" << golden.GetHeight();
+    return ::testing::AssertionFailure()
+           << "size " << actual.width << "x" << actual.height << " but golden is " << golden.GetWidth() << "x"
+           << golden.GetHeight();
   }
   std::ostringstream diffs;
   int count = 0;
@@ -48,8 +52,8 @@ inline ::testing::AssertionResult MatchesGolden(const Frame32& actual, const std
       for (int c = 0; c < 3; ++c) differs = differs || std::abs(int(a[c]) - int(g[x * 4 + c])) > tolerance;
       if (!differs) continue;
       if (count < 10) {
-        diffs << " (" << x << "," << y << ") got " << int(a[0]) << "," << int(a[1]) << "," << int(a[2]) << " want "
-              << int(g[x * 4]) << "," << int(g[x * 4 + 1]) << "," << int(g[x * 4 + 2]) << ";";
+        diffs << " (" << x << "," << y << ") got " << int(a[0]) << "," << int(a[1]) << "," << int(a[2])
+              << " want " << int(g[x * 4]) << "," << int(g[x * 4 + 1]) << "," << int(g[x * 4 + 2]) << ";";
       }
       ++count;
     }

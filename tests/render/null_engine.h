@@ -49,13 +49,17 @@ class NullLightSet : public LightSet {
 class RecordingLight : public Light {
  public:
   explicit RecordingLight(NullLightSet* set) : set_(set) {}
-  void Apply(int n) override { set_->calls.push_back("on" + std::to_string(n) + ":" + std::to_string(type_)); }
+  void Apply(int n) override {
+    set_->calls.push_back("on" + std::to_string(n) + ":" + std::to_string(type_));
+  }
 
  private:
   NullLightSet* set_;
 };
 
-inline std::unique_ptr<Light> NullLightSet::NewLight() { return std::make_unique<RecordingLight>(this); }
+inline std::unique_ptr<Light> NullLightSet::NewLight() {
+  return std::make_unique<RecordingLight>(this);
+}
 
 class NullEngine : public Engine {
  public:

@@ -29,14 +29,17 @@ inline bool WritePng(const std::string& path, const PngSpec& spec) {
   png_init_io(png, f);
   png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+  if (!spec.palette.empty())
+    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
   if (!spec.trns.empty()) {
-    png_set_tRNS(png, info, const_cast<unsigned char*>(spec.trns.data()), static_cast<int>(spec.trns.size()), nullptr);
+    png_set_tRNS(png, info, const_cast<unsigned char*>(spec.trns.data()), static_cast<int>(spec.trns.size()),
+                 nullptr);
   }
   png_write_info(png, info);
   std::size_t rowBytes = spec.packedRows.size() / static_cast<std::size_t>(spec.height);
   for (int y = 0; y < spec.height; ++y) {
-    png_write_row(png, const_cast<unsigned char*>(spec.packedRows.data() + static_cast<std::size_t>(y) * rowBytes));
+    png_write_row(
+        png, const_cast<unsigned char*>(spec.packedRows.data() + static_cast<std::size_t>(y) * rowBytes));
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

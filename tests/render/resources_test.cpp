@@ -111,14 +111,20 @@ TEST(PngLoad, BadInputFailsCleanly) {
   std::vector<unsigned char> huge = good;
   // 100,000 x 100,000 in the header (with a matching checksum, so only the size refuses it).
   auto put32 = [&](std::size_t at, std::uint32_t v) {
-    huge[at] = v >> 24; huge[at + 1] = (v >> 16) & 0xff; huge[at + 2] = (v >> 8) & 0xff; huge[at + 3] = v & 0xff;
+    huge[at] = v >> 24;
+    huge[at + 1] = (v >> 16) & 0xff;
+    huge[at + 2] = (v >> 8) & 0xff;
+    huge[at + 3] = v & 0xff;
   };
   put32(16, 100000);
   put32(20, 100000);
   put32(29, static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), huge.data() + 12, 17)));
   std::vector<unsigned char> notPng = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-  struct Case { const char* name; std::vector<unsigned char> bytes; };
+  struct Case {
+    const char* name;
+    std::vector<unsigned char> bytes;
+  };
   for (const Case& c : {Case{"truncated", truncated}, Case{"bad crc", badCrc}, Case{"huge", huge},
                         Case{"not png", notPng}, Case{"empty", {}}}) {
     Image image;
@@ -192,7 +198,12 @@ TEST_F(ResourceTest, MaterialBlendModes) {
   leaf->SetName("Elmleaf");
   Texture* other = engine_->LoadTexture("Textures/Bush_alpha.png");
   Texture* plain = engine_->LoadTexture("Textures/Stone.png");
-  struct Case { const char* name; Texture* texture; float alpha; int mode; };
+  struct Case {
+    const char* name;
+    Texture* texture;
+    float alpha;
+    int mode;
+  };
   for (const Case& c : {Case{"listed texture with alpha", leaf, 1.0f, kBlendAlphaTested},
                         Case{"unlisted texture with alpha", other, 1.0f, kBlendTextureAlpha},
                         Case{"no texture, alpha 0.5", nullptr, 0.5f, kBlendTranslucent},

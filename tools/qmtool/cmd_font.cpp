@@ -35,8 +35,8 @@ std::vector<unsigned> Charset(const std::string& name) {
     for (unsigned c = 160; c < 256; ++c) codes.push_back(c);
   }
   if (name == "cp1252") {
-    for (unsigned c : {0x20ACu, 0x201Au, 0x201Eu, 0x2026u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2013u, 0x2014u,
-                       0x0152u, 0x0153u, 0x0160u, 0x0161u, 0x017Du, 0x017Eu, 0x0178u}) {
+    for (unsigned c : {0x20ACu, 0x201Au, 0x201Eu, 0x2026u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2013u,
+                       0x2014u, 0x0152u, 0x0153u, 0x0160u, 0x0161u, 0x017Du, 0x017Eu, 0x0178u}) {
       codes.push_back(c);
     }
   }
@@ -73,14 +73,16 @@ bool Parse(const std::vector<std::string>& args, Options* o) {
 int RunFont(const std::vector<std::string>& args) {
   Options opt;
   if (!Parse(args, &opt)) {
-    std::fprintf(stderr,
-                 "usage: qmtool font <font.ttf> <out.fnt> [--size PX] [--page PX] [--charset ascii|latin1|cp1252]\n");
+    std::fprintf(
+        stderr,
+        "usage: qmtool font <font.ttf> <out.fnt> [--size PX] [--page PX] [--charset ascii|latin1|cp1252]\n");
     return 2;
   }
   FT_Library library;
   FT_Face face;
   if (FT_Init_FreeType(&library)) return 1;
-  if (FT_New_Face(library, opt.ttf.c_str(), 0, &face) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(opt.size))) {
+  if (FT_New_Face(library, opt.ttf.c_str(), 0, &face) ||
+      FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(opt.size))) {
     std::fprintf(stderr, "qmtool font: cannot open %s at %d px\n", opt.ttf.c_str(), opt.size);
     FT_Done_FreeType(library);
     return 1;
@@ -95,7 +97,8 @@ int RunFont(const std::vector<std::string>& args) {
   int penX = kPadding, penY = kPadding, shelf = 0;
   auto newPage = [&] {
     pages.emplace_back(static_cast<std::size_t>(page) * page * 4, 0);
-    for (std::size_t i = 0; i < pages.back().size(); i += 4) pages.back()[i] = pages.back()[i + 1] = pages.back()[i + 2] = 255;
+    for (std::size_t i = 0; i < pages.back().size(); i += 4)
+      pages.back()[i] = pages.back()[i + 1] = pages.back()[i + 2] = 255;
     data.pages.emplace_back();
     penX = penY = kPadding;
     shelf = 0;
@@ -182,6 +185,7 @@ int RunFont(const std::vector<std::string>& args) {
 }
 
 const bool registered = RegisterCommand(
-    {"font", "<font.ttf> <out.fnt> [--size PX] [--page PX] [--charset ascii|latin1|cp1252]: bitmap font", &RunFont});
+    {"font", "<font.ttf> <out.fnt> [--size PX] [--page PX] [--charset ascii|latin1|cp1252]: bitmap font",
+     &RunFont});
 
 }  // namespace

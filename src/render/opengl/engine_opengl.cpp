@@ -44,7 +44,9 @@ constexpr std::size_t kNarrowTextCapacity = 1024;
 constexpr float kMarkerShade = 0.3f;
 constexpr float kShadowAlpha = 0.5f;
 
-std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); }
+std::uint8_t Byte(float v) {
+  return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f);
+}
 
 bool HasExtension(const char* list, const char* name) {
   if (!list) return false;
@@ -92,7 +94,9 @@ EngineOpenGL::~EngineOpenGL() {
   }
 }
 
-bool EngineOpenGL::IsReady() const { return context_ != nullptr; }
+bool EngineOpenGL::IsReady() const {
+  return context_ != nullptr;
+}
 
 bool EngineOpenGL::InitEngine(const EngineSettings& settings) {
   WriteLog(L"ENGINE_OPENGL", L"InitEngine(OpenGL)");
@@ -117,7 +121,8 @@ bool EngineOpenGL::CreateContext(const EngineSettings& settings) {
   // without GL or with another sample count (the platform falls back 16, 8, 4, 2).
   if (!config.openGl || config.glMultisample != asked || config.fullscreen != settings.fullscreen ||
       config.glColorBits != static_cast<int>(settings.colorBits)) {
-    bool retrying = config.openGl && config.glMultisample < asked && config.fullscreen == settings.fullscreen &&
+    bool retrying = config.openGl && config.glMultisample < asked &&
+                    config.fullscreen == settings.fullscreen &&
                     config.glColorBits == static_cast<int>(settings.colorBits);
     if (!retrying) {
       config.openGl = true;
@@ -152,10 +157,12 @@ void EngineOpenGL::LoadExtensions() {
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   std::string list = extensions ? extensions : "";
   std::replace(list.begin(), list.end(), ' ', '\n');
-  if (HasExtension(list.c_str(), "GL_ARB_multitexture") && HasExtension(list.c_str(), "GL_EXT_texture_env_combine")) {
+  if (HasExtension(list.c_str(), "GL_ARB_multitexture") &&
+      HasExtension(list.c_str(), "GL_EXT_texture_env_combine")) {
     glMultiTexCoord2fARBPtr =
         reinterpret_cast<void (*)(unsigned, float, float)>(context_->GetProcAddress("glMultiTexCoord2fARB"));
-    glActiveTextureARBPtr = reinterpret_cast<void (*)(unsigned)>(context_->GetProcAddress("glActiveTextureARB"));
+    glActiveTextureARBPtr =
+        reinterpret_cast<void (*)(unsigned)>(context_->GetProcAddress("glActiveTextureARB"));
     glClientActiveTextureARBPtr =
         reinterpret_cast<void (*)(unsigned)>(context_->GetProcAddress("glClientActiveTextureARB"));
     WriteLog(L"ENGINE_OPENGL", L"The GL_ARB_multitexture extension will be used.");
@@ -316,8 +323,12 @@ void EngineOpenGL::RenderScene() {
   camera_ = nullptr;
 }
 
-void EngineOpenGL::SetMultisample(bool on) { on ? glEnable(GL_MULTISAMPLE) : glDisable(GL_MULTISAMPLE); }
-void EngineOpenGL::SetFillMode(bool wireframe) { glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL); }
+void EngineOpenGL::SetMultisample(bool on) {
+  on ? glEnable(GL_MULTISAMPLE) : glDisable(GL_MULTISAMPLE);
+}
+void EngineOpenGL::SetFillMode(bool wireframe) {
+  glPolygonMode(GL_FRONT_AND_BACK, wireframe ? GL_LINE : GL_FILL);
+}
 
 bool EngineOpenGL::ReadFrame(std::vector<std::uint8_t>* rgba, int* width, int* height) {
   if (!context_) return false;
@@ -399,7 +410,8 @@ void EngineOpenGL::ProjectToScreen(Vector3* screen, const Vector3& world, Camera
   const GLint viewport[4] = {0, 0, static_cast<GLint>(width_), static_cast<GLint>(height_)};
   double x = 0, y = 0, z = 0;
   gluProject(world.x, world.y, -world.z, view.data(), projection.data(), viewport, &x, &y, &z);
-  *screen = {static_cast<float>(x), static_cast<float>(static_cast<double>(height_) - y), static_cast<float>(z)};
+  *screen = {static_cast<float>(x), static_cast<float>(static_cast<double>(height_) - y),
+             static_cast<float>(z)};
 }
 
 void EngineOpenGL::UnprojectFromScreen(Vector3* world, const Vector3& screen, float depth, Camera* camera) {
@@ -409,12 +421,14 @@ void EngineOpenGL::UnprojectFromScreen(Vector3* world, const Vector3& screen, fl
   CameraMatrices(camera, &view, &projection);
   const GLint viewport[4] = {0, 0, static_cast<GLint>(width_), static_cast<GLint>(height_)};
   double x = 0, y = 0, z = 0;
-  gluUnProject(screen.x, static_cast<double>(height_) - screen.y, depth, view.data(), projection.data(), viewport,
-               &x, &y, &z);
+  gluUnProject(screen.x, static_cast<double>(height_) - screen.y, depth, view.data(), projection.data(),
+               viewport, &x, &y, &z);
   *world = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(-z)};
 }
 
-bool EngineOpenGL::SetRefZBuffer(const float*, Camera*) { return false; }
+bool EngineOpenGL::SetRefZBuffer(const float*, Camera*) {
+  return false;
+}
 
 void EngineOpenGL::SetWorldTransform(Frame* frame) {
   if (!frame) return;
@@ -507,8 +521,12 @@ void EngineOpenGL::DrawBox(const BoxObject& o) {
 }
 
 void EngineOpenGL::DrawLine(const LineObject& o) {
-  C4ubV3f v[2] = {{{Byte(o.colour0.r), Byte(o.colour0.g), Byte(o.colour0.b), Byte(o.colour0.a)}, o.p0.x, o.p0.y, -o.p0.z},
-                  {{Byte(o.colour1.r), Byte(o.colour1.g), Byte(o.colour1.b), Byte(o.colour1.a)}, o.p1.x, o.p1.y, -o.p1.z}};
+  C4ubV3f v[2] = {
+      {{Byte(o.colour0.r), Byte(o.colour0.g), Byte(o.colour0.b), Byte(o.colour0.a)}, o.p0.x, o.p0.y, -o.p0.z},
+      {{Byte(o.colour1.r), Byte(o.colour1.g), Byte(o.colour1.b), Byte(o.colour1.a)},
+       o.p1.x,
+       o.p1.y,
+       -o.p1.z}};
   glInterleavedArrays(GL_C4UB_V3F, 0, v);
   glDrawArrays(GL_LINES, 0, 2);
   glDisableClientState(GL_COLOR_ARRAY);
@@ -546,10 +564,16 @@ void EngineOpenGL::DrawShadow(RenderModelNode* node, Light* light) {
   float L[4];
   if (light->GetType() == kLightDirectional) {
     Vector3 d = lightWorld.GetRow(2).Normalized();
-    L[0] = d.x; L[1] = d.y; L[2] = d.z; L[3] = 0;
+    L[0] = d.x;
+    L[1] = d.y;
+    L[2] = d.z;
+    L[3] = 0;
   } else {
     Vector3 d = nodePos - lightWorld.GetTranslation();
-    L[0] = d.x; L[1] = d.y; L[2] = d.z; L[3] = 1;
+    L[0] = d.x;
+    L[1] = d.y;
+    L[2] = d.z;
+    L[3] = 1;
   }
   // The horizontal plane through the node: normal (0, -1, 0).
   const float P[4] = {0, -1, 0, nodePos.y};
@@ -601,7 +625,8 @@ void EngineOpenGL::DrawSystemText(const char* text, const Colour& colour, int x,
   glListBase(static_cast<GLuint>(fontListBase_));
   glColor3f(colour.r, colour.g, colour.b);
   float w = static_cast<float>(width_), h = static_cast<float>(height_);
-  glRasterPos2f(static_cast<float>(x) / w, (h - static_cast<float>(systemCharHeight_) - static_cast<float>(y)) / h);
+  glRasterPos2f(static_cast<float>(x) / w,
+                (h - static_cast<float>(systemCharHeight_) - static_cast<float>(y)) / h);
   glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
   glPopAttrib();
   glMatrixMode(GL_PROJECTION);
@@ -646,9 +671,15 @@ void EngineOpenGL::SetTexture(Texture* texture) {
 
 // ---------------------------------------------------------------------------- factories
 
-std::unique_ptr<Image> EngineOpenGL::NewImage() { return std::make_unique<ImageOpenGL>(); }
-std::unique_ptr<Sprite> EngineOpenGL::NewSprite() { return std::make_unique<SpriteOpenGL>(); }
-std::unique_ptr<Font> EngineOpenGL::NewFont() { return std::make_unique<FontOpenGL>(); }
+std::unique_ptr<Image> EngineOpenGL::NewImage() {
+  return std::make_unique<ImageOpenGL>();
+}
+std::unique_ptr<Sprite> EngineOpenGL::NewSprite() {
+  return std::make_unique<SpriteOpenGL>();
+}
+std::unique_ptr<Font> EngineOpenGL::NewFont() {
+  return std::make_unique<FontOpenGL>();
+}
 std::unique_ptr<Mesh> EngineOpenGL::NewMesh() {
 #ifdef QM_HAVE_MESH_OPENGL
   return std::make_unique<MeshOpenGL>();
@@ -656,17 +687,32 @@ std::unique_ptr<Mesh> EngineOpenGL::NewMesh() {
   return nullptr;
 #endif
 }
-std::unique_ptr<Skin> EngineOpenGL::NewSkin([[maybe_unused]] int vertexCount, [[maybe_unused]] int boneCount) {
+std::unique_ptr<Skin> EngineOpenGL::NewSkin([[maybe_unused]] int vertexCount,
+                                            [[maybe_unused]] int boneCount) {
 #ifdef QM_HAVE_SKIN_OPENGL
   return std::make_unique<SkinOpenGL>(vertexCount, boneCount);
 #else
   return nullptr;
 #endif
 }
-std::unique_ptr<VertexBuffer> EngineOpenGL::NewVertexBuffer() { return std::make_unique<VertexBufferOpenGL>(); }
-std::unique_ptr<Texture> EngineOpenGL::NewTexture() { return std::make_unique<TextureOpenGL>(); }
-std::unique_ptr<Material> EngineOpenGL::NewMaterial() { return std::make_unique<MaterialOpenGL>(); }
-std::unique_ptr<Light> EngineOpenGL::NewLight() { return std::make_unique<LightOpenGL>(); }
-std::unique_ptr<LightSet> EngineOpenGL::NewLightSet() { return std::make_unique<LightSetOpenGL>(); }
-std::unique_ptr<RenderStates> EngineOpenGL::NewRenderStates() { return std::make_unique<RenderStatesOpenGL>(); }
-std::unique_ptr<Camera> EngineOpenGL::NewCamera() { return std::make_unique<CameraOpenGL>(); }
+std::unique_ptr<VertexBuffer> EngineOpenGL::NewVertexBuffer() {
+  return std::make_unique<VertexBufferOpenGL>();
+}
+std::unique_ptr<Texture> EngineOpenGL::NewTexture() {
+  return std::make_unique<TextureOpenGL>();
+}
+std::unique_ptr<Material> EngineOpenGL::NewMaterial() {
+  return std::make_unique<MaterialOpenGL>();
+}
+std::unique_ptr<Light> EngineOpenGL::NewLight() {
+  return std::make_unique<LightOpenGL>();
+}
+std::unique_ptr<LightSet> EngineOpenGL::NewLightSet() {
+  return std::make_unique<LightSetOpenGL>();
+}
+std::unique_ptr<RenderStates> EngineOpenGL::NewRenderStates() {
+  return std::make_unique<RenderStatesOpenGL>();
+}
+std::unique_ptr<Camera> EngineOpenGL::NewCamera() {
+  return std::make_unique<CameraOpenGL>();
+}

@@ -8,7 +8,9 @@
 
 #include "render/engine.h"
 
-namespace platform { class GlContext; }
+namespace platform {
+class GlContext;
+}
 
 class EngineOpenGL : public Engine {
  public:

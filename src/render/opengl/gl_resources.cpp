@@ -19,7 +19,9 @@ constexpr float kSpotCutoff = 45.0f;
 constexpr float kSpotExponent = 25.0f;
 constexpr float kBlendedAlphaRef = 32.0f / 255.0f;
 
-int GlFilter(int textureFilter) { return textureFilter == 0 ? GL_NEAREST : GL_LINEAR; }
+int GlFilter(int textureFilter) {
+  return textureFilter == 0 ? GL_NEAREST : GL_LINEAR;
+}
 
 int NearestPowerOfTwo(int v) {
   if (v <= 1) return 1;
@@ -67,7 +69,9 @@ void UploadTexture(const std::uint8_t* pixels, int width, int height, bool rgba,
 
 // ---------------------------------------------------------------------------- textures
 
-TextureOpenGL::~TextureOpenGL() { DeleteTextures(); }
+TextureOpenGL::~TextureOpenGL() {
+  DeleteTextures();
+}
 
 void TextureOpenGL::DeleteTextures() {
   for (int* id : {&textureId_, &secondTextureId_}) {
@@ -148,7 +152,9 @@ bool TextureOpenGL::LoadBumpMap(const std::string& path) {
 
 // ---------------------------------------------------------------------------- images
 
-ImageOpenGL::~ImageOpenGL() { DeleteTexture(); }
+ImageOpenGL::~ImageOpenGL() {
+  DeleteTexture();
+}
 
 void ImageOpenGL::DeleteTexture() {
   if (textureId_ != -1) {
@@ -175,7 +181,8 @@ bool ImageOpenGL::CreateTexture(bool background) {
       WriteLog(L"IMAGE", L"ERROR Image %hs is too large for a texture", name_.c_str());
       return false;
     }
-    std::vector<std::uint8_t> padded(static_cast<std::size_t>(texWidth) * static_cast<std::size_t>(texHeight) * 4, 0);
+    std::vector<std::uint8_t> padded(
+        static_cast<std::size_t>(texWidth) * static_cast<std::size_t>(texHeight) * 4, 0);
     for (int y = 0; y < picHeight; ++y) {
       std::memcpy(padded.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(texWidth) * 4,
                   rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picWidth) * 4,
@@ -189,7 +196,8 @@ bool ImageOpenGL::CreateTexture(bool background) {
     texWidth = picWidth > maxSize ? maxSize : NearestPowerOfTwo(picWidth);
     texHeight = picHeight > maxSize ? maxSize : NearestPowerOfTwo(picHeight);
     if (texWidth != picWidth || texHeight != picHeight) {
-      std::vector<std::uint8_t> scaled(static_cast<std::size_t>(texWidth) * static_cast<std::size_t>(texHeight) * 4);
+      std::vector<std::uint8_t> scaled(static_cast<std::size_t>(texWidth) *
+                                       static_cast<std::size_t>(texHeight) * 4);
       gluScaleImage(GL_RGBA, picWidth, picHeight, GL_UNSIGNED_BYTE, rgba.data(), texWidth, texHeight,
                     GL_UNSIGNED_BYTE, scaled.data());
       rgba = std::move(scaled);
@@ -291,13 +299,16 @@ void ImageOpenGL::DrawDepthRect(const Point2& minIn, const Point2& maxIn, float 
       int dx = std::min(static_cast<int>(static_cast<float>(c) * W / uw), depthWidth_ - 1);
       float stored = depthValues_[static_cast<std::size_t>(dy) * static_cast<std::size_t>(depthWidth_) +
                                   static_cast<std::size_t>(dx)];
-      pixels[(static_cast<std::size_t>(r) * static_cast<std::size_t>(rowTexels) + static_cast<std::size_t>(c)) * 4 + 3] =
-          stored > depth ? 255 : 0;
+      pixels[(static_cast<std::size_t>(r) * static_cast<std::size_t>(rowTexels) +
+              static_cast<std::size_t>(c)) *
+                 4 +
+             3] = stored > depth ? 255 : 0;
     }
     if (x1 > x0) {
       glTexSubImage2D(GL_TEXTURE_2D, 0, x0, r, x1 - x0, 1, GL_RGBA, GL_UNSIGNED_BYTE,
                       pixels + (static_cast<std::size_t>(r) * static_cast<std::size_t>(rowTexels) +
-                                static_cast<std::size_t>(x0)) * 4);
+                                static_cast<std::size_t>(x0)) *
+                                   4);
     }
   }
   glColor3ub(255, 255, 255);
@@ -398,11 +409,21 @@ void VertexBufferOpenGL::Draw() {
   }
   GLenum mode = GL_TRIANGLES;
   switch (primitiveType_) {
-    case kLineList: mode = GL_LINES; break;
-    case kLineStrip: mode = GL_LINE_STRIP; break;
-    case kTriangleStrip: mode = GL_TRIANGLE_STRIP; break;
-    case kTriangleFan: mode = GL_TRIANGLE_FAN; break;
-    default: mode = GL_TRIANGLES; break;
+    case kLineList:
+      mode = GL_LINES;
+      break;
+    case kLineStrip:
+      mode = GL_LINE_STRIP;
+      break;
+    case kTriangleStrip:
+      mode = GL_TRIANGLE_STRIP;
+      break;
+    case kTriangleFan:
+      mode = GL_TRIANGLE_FAN;
+      break;
+    default:
+      mode = GL_TRIANGLES;
+      break;
   }
   Engine* engine = GetEngine();
   glPushMatrix();
@@ -459,9 +480,13 @@ void LightOpenGL::Apply(int n) {
   glPopMatrix();
 }
 
-LightSetOpenGL::LightSetOpenGL() { lightingEnabled_ = glIsEnabled(GL_LIGHTING) == GL_TRUE; }
+LightSetOpenGL::LightSetOpenGL() {
+  lightingEnabled_ = glIsEnabled(GL_LIGHTING) == GL_TRUE;
+}
 
-void LightSetOpenGL::EnableApiLighting(bool flag) { flag ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING); }
+void LightSetOpenGL::EnableApiLighting(bool flag) {
+  flag ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
+}
 
 void LightSetOpenGL::DisableApiLight(int n) {
   GLint maxLights = 8;
@@ -469,7 +494,9 @@ void LightSetOpenGL::DisableApiLight(int n) {
   if (n >= 0 && n < maxLights) glDisable(static_cast<GLenum>(GL_LIGHT0 + n));
 }
 
-std::unique_ptr<Light> LightSetOpenGL::NewLight() { return std::make_unique<LightOpenGL>(); }
+std::unique_ptr<Light> LightSetOpenGL::NewLight() {
+  return std::make_unique<LightOpenGL>();
+}
 
 void LightSetOpenGL::ApplyAmbient() {
   const float c[4] = {ambient_.r, ambient_.g, ambient_.b, 1.0f};
@@ -638,10 +665,18 @@ namespace {
 void LookAt(const Vector3& eye, const Vector3& target, const Vector3& up, std::array<double, 16>* m) {
   double fx = target.x - eye.x, fy = target.y - eye.y, fz = target.z - eye.z;
   double fl = std::sqrt(fx * fx + fy * fy + fz * fz);
-  if (fl > 0) { fx /= fl; fy /= fl; fz /= fl; }
+  if (fl > 0) {
+    fx /= fl;
+    fy /= fl;
+    fz /= fl;
+  }
   double sx = fy * up.z - fz * up.y, sy = fz * up.x - fx * up.z, sz = fx * up.y - fy * up.x;
   double sl = std::sqrt(sx * sx + sy * sy + sz * sz);
-  if (sl > 0) { sx /= sl; sy /= sl; sz /= sl; }
+  if (sl > 0) {
+    sx /= sl;
+    sy /= sl;
+    sz /= sl;
+  }
   double ux = sy * fz - sz * fy, uy = sz * fx - sx * fz, uz = sx * fy - sy * fx;
   // Column-major.
   *m = {sx, ux, -fx, 0, sy, uy, -fy, 0, sz, uz, -fz, 0, 0, 0, 0, 1};
@@ -681,7 +716,8 @@ void CameraOpenGL::Apply() {
   glLoadMatrixd(view.data());
   for (int i = 0; i < 16; ++i) {
     viewMatrix_[static_cast<std::size_t>(i)] = static_cast<float>(view[static_cast<std::size_t>(i)]);
-    projectionMatrix_[static_cast<std::size_t>(i)] = static_cast<float>(projection[static_cast<std::size_t>(i)]);
+    projectionMatrix_[static_cast<std::size_t>(i)] =
+        static_cast<float>(projection[static_cast<std::size_t>(i)]);
   }
   applied_ = true;
 }

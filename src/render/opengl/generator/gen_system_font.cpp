@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   std::memset(table, 0, sizeof table);
   for (int code = 32; code < 256; ++code) {
     if (code >= 127 && code < 160) continue;  // control characters stay blank
-    if (FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) {
+    if (FT_Load_Char(face, static_cast<FT_ULong>(code),
+                     FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME)) {
       continue;
     }
     FT_GlyphSlot g = face->glyph;
@@ -56,7 +57,8 @@ int main(int argc, char** argv) {
   std::fprintf(out, "static const unsigned char kSystemFontCells[256][%d] = {\n", kCellHeight);
   for (int code = 0; code < 256; ++code) {
     std::fprintf(out, "  {");
-    for (int y = 0; y < kCellHeight; ++y) std::fprintf(out, "0x%02x%s", table[code][y], y + 1 < kCellHeight ? ", " : "");
+    for (int y = 0; y < kCellHeight; ++y)
+      std::fprintf(out, "0x%02x%s", table[code][y], y + 1 < kCellHeight ? ", " : "");
     std::fprintf(out, "},\n");
   }
   std::fprintf(out, "};\n");

@@ -106,6 +106,33 @@ TEST_F(DictionaryTest, LevelOfDetailByDistance) {
   EXPECT_EQ(c->ChooseLevel(away, false, 1), 0) << "with the switch off level 0 is drawn";
 }
 
+TEST_F(DictionaryTest, QueueAndSkeletonDrawing) {
+  WriteText("Actors/Man.qmm", WriteModelDocument(TwoBoneBar()));
+  WriteText("Actors/Man_l1.qmm", WriteModelDocument(TwoBoneBar()));
+  Clump* c = dict_->CreateClump("Actors/Man.qmm");
+  ASSERT_TRUE(c);
+  Engine* engine = GetEngine();
+  auto camera = engine->NewCamera();
+  camera->GetFrame()->SetPosition({0, 1, -100});
+  ASSERT_TRUE(engine->BeginScene(camera.get()));
+  c->Queue(camera.get());
+  EXPECT_EQ(c->GetChosenLevel(), 1) << "far away: the second level";
+  EXPECT_EQ(engine->stats()[kStatOpaqueQueued], 1u) << "only the chosen level's node is queued";
+
+  c->DrawSkeleton(1);
+  const auto& list = engine->vertexBufferList();
+  ASSERT_EQ(list.size(), 3u) << "a box per bone and a line to the child";
+  const auto* rootBox = dynamic_cast<const BoxObject*>(list[0]);
+  const auto* line = dynamic_cast<const LineObject*>(list[1]);
+  const auto* tipBox = dynamic_cast<const BoxObject*>(list[2]);
+  ASSERT_TRUE(rootBox && line && tipBox);
+  EXPECT_EQ(rootBox->colour, (Colour{0, 0, 1, 1}));
+  EXPECT_EQ(line->colour0, (Colour{0.5f, 0, 0, 1}));
+  EXPECT_EQ(line->colour1, (Colour{1, 0, 0, 1}));
+  EXPECT_EQ(tipBox->colour, (Colour{1, 1, 0, 1})) << "the highlighted bone";
+  EXPECT_EQ(line->p1, (Vector3{0, 1, 0}));
+}
+
 TEST_F(DictionaryTest, AnimationsAreCountedByBaseName) {
   WriteText("Actors/Bend.anim", WriteAnimationDocument(BendTip()));
   Animation* a = dict_->AddAnimation("Actors/Bend.anim");

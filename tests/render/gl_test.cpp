@@ -117,17 +117,17 @@ TEST_F(GlTest, ProjectionRoundTripAndMirror) {
 }
 
 TEST_F(GlTest, TintedSprite) {
-  PngSpec spec;
-  spec.width = spec.height = 4;
-  spec.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  PngPicture pic;
+  pic.width = pic.height = 4;
+  pic.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) {
       bool on = (x + y) % 2 == 0;
       for (int v : {on ? 255 : 0, on ? 255 : 0, 255, 255})
-        spec.packedRows.push_back(static_cast<unsigned char>(v));
+        pic.packedRows.push_back(static_cast<unsigned char>(v));
     }
   }
-  ASSERT_TRUE(WritePng("checker.png", spec));
+  ASSERT_TRUE(WritePng("checker.png", pic));
   engine_->SetTextureQuality(0);
   Sprite* sprite = engine_->LoadSprite("checker.png");
   engine_->SetTextureQuality(1);
@@ -147,7 +147,7 @@ TEST_F(GlTest, TintedSprite) {
 TEST_F(GlTest, FontTextSitsOnItsBaseline) {
   // One page with a solid 6 x 8 glyph "A" whose top is 8 above the baseline.
   std::filesystem::create_directories("fonts/Textures");
-  PngSpec page;
+  PngPicture page;
   page.width = page.height = 16;
   page.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
   for (int y = 0; y < 16; ++y) {
@@ -216,7 +216,7 @@ TEST_F(GlTest, GameFontsRenderALine) {
 
 // A 640 x 480 picture: four quadrants and a diagonal, so any shift or scaling shows.
 void WriteBackground(const char* path) {
-  PngSpec bg;
+  PngPicture bg;
   bg.width = 640;
   bg.height = 480;
   for (int y = 0; y < 480; ++y) {
@@ -254,11 +254,11 @@ TEST_F(GlTest, BackgroundIsPaddedTo1024x512AndDrawnFullScreen) {
 }
 
 TEST_F(GlTest, OrdinaryImagesScaleToNearestPowersOfTwo) {
-  PngSpec spec;
-  spec.width = 300;
-  spec.height = 200;
-  spec.packedRows.assign(300 * 200 * 3, 90);
-  ASSERT_TRUE(WritePng("ordinary.png", spec));
+  PngPicture pic;
+  pic.width = 300;
+  pic.height = 200;
+  pic.packedRows.assign(300 * 200 * 3, 90);
+  ASSERT_TRUE(WritePng("ordinary.png", pic));
   auto image = CreateDriverImage();
   ASSERT_TRUE(image->Load("ordinary.png", false));
   EXPECT_EQ(image->GetWidth(), 256);
@@ -266,7 +266,7 @@ TEST_F(GlTest, OrdinaryImagesScaleToNearestPowersOfTwo) {
 }
 
 TEST_F(GlTest, DepthTestedRedrawCoversTheQuadOnTheLeftOnly) {
-  PngSpec bg;
+  PngPicture bg;
   bg.width = 640;
   bg.height = 480;
   bg.packedRows.assign(640 * 480 * 3, 0);
@@ -376,7 +376,7 @@ class SquareMesh : public Mesh {
 };
 
 TEST_F(GlTest, PlanarShadowDarkensTheGroundOnce) {
-  PngSpec bg;
+  PngPicture bg;
   bg.width = 640;
   bg.height = 480;
   bg.packedRows.assign(640 * 480 * 3, 200);
@@ -407,7 +407,7 @@ TEST_F(GlTest, PlanarShadowDarkensTheGroundOnce) {
 }
 
 TEST_F(GlTest, TexturesKnowTheirAlphaAndBumpMapsHaveTwoObjects) {
-  PngSpec leaf;
+  PngPicture leaf;
   leaf.width = leaf.height = 2;
   leaf.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
   leaf.packedRows = {9, 9, 9, 255, 9, 9, 9, 254, 9, 9, 9, 255, 9, 9, 9, 255};

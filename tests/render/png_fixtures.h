@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct PngSpec {
+struct PngPicture {
   int width = 1, height = 1;
   int colourType = PNG_COLOR_TYPE_RGB;
   int bitDepth = 8;
@@ -16,7 +16,7 @@ struct PngSpec {
   std::vector<unsigned char> trns;
 };
 
-inline bool WritePng(const std::string& path, const PngSpec& spec) {
+inline bool WritePng(const std::string& path, const PngPicture& pic) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -27,19 +27,19 @@ inline bool WritePng(const std::string& path, const PngSpec& spec) {
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colourType, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, pic.width, pic.height, pic.bitDepth, pic.colourType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty())
-    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
-  if (!spec.trns.empty()) {
-    png_set_tRNS(png, info, const_cast<unsigned char*>(spec.trns.data()), static_cast<int>(spec.trns.size()),
+  if (!pic.palette.empty())
+    png_set_PLTE(png, info, pic.palette.data(), static_cast<int>(pic.palette.size()));
+  if (!pic.trns.empty()) {
+    png_set_tRNS(png, info, const_cast<unsigned char*>(pic.trns.data()), static_cast<int>(pic.trns.size()),
                  nullptr);
   }
   png_write_info(png, info);
-  std::size_t rowBytes = spec.packedRows.size() / static_cast<std::size_t>(spec.height);
-  for (int y = 0; y < spec.height; ++y) {
+  std::size_t rowBytes = pic.packedRows.size() / static_cast<std::size_t>(pic.height);
+  for (int y = 0; y < pic.height; ++y) {
     png_write_row(
-        png, const_cast<unsigned char*>(spec.packedRows.data() + static_cast<std::size_t>(y) * rowBytes));
+        png, const_cast<unsigned char*>(pic.packedRows.data() + static_cast<std::size_t>(y) * rowBytes));
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

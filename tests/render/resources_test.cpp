@@ -24,12 +24,12 @@ class ResourceTest : public ::testing::Test {
 // ---- PNG loading ----
 
 TEST(PngLoad, TwoBitGreyBecomesEightBitWithGreyRamp) {
-  PngSpec spec;
-  spec.width = 4;
-  spec.colourType = PNG_COLOR_TYPE_GRAY;
-  spec.bitDepth = 2;
-  spec.packedRows = {0b00011011};  // 0, 1, 2, 3
-  ASSERT_TRUE(WritePng("grey2.png", spec));
+  PngPicture pic;
+  pic.width = 4;
+  pic.colourType = PNG_COLOR_TYPE_GRAY;
+  pic.bitDepth = 2;
+  pic.packedRows = {0b00011011};  // 0, 1, 2, 3
+  ASSERT_TRUE(WritePng("grey2.png", pic));
   Image image;
   ASSERT_TRUE(LoadPng(L"grey2.png", &image));
   EXPECT_EQ(image.GetBitsPerPixel(), 8);
@@ -45,10 +45,10 @@ TEST(PngLoad, TwoBitGreyBecomesEightBitWithGreyRamp) {
 }
 
 TEST(PngLoad, RgbGetsOpaqueFillerAndFormatFive) {
-  PngSpec spec;
-  spec.width = 2;
-  spec.packedRows = {10, 20, 30, 40, 50, 60};
-  ASSERT_TRUE(WritePng("rgb.png", spec));
+  PngPicture pic;
+  pic.width = 2;
+  pic.packedRows = {10, 20, 30, 40, 50, 60};
+  ASSERT_TRUE(WritePng("rgb.png", pic));
   Image image;
   ASSERT_TRUE(LoadPng(L"rgb.png", &image));
   EXPECT_EQ(image.GetBitsPerPixel(), 32);
@@ -59,11 +59,11 @@ TEST(PngLoad, RgbGetsOpaqueFillerAndFormatFive) {
 }
 
 TEST(PngLoad, OneAlpha254PixelGivesFormatFour) {
-  PngSpec spec;
-  spec.width = 3;
-  spec.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
-  spec.packedRows = {1, 1, 1, 255, 2, 2, 2, 254, 3, 3, 3, 255};
-  ASSERT_TRUE(WritePng("rgba.png", spec));
+  PngPicture pic;
+  pic.width = 3;
+  pic.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+  pic.packedRows = {1, 1, 1, 255, 2, 2, 2, 254, 3, 3, 3, 255};
+  ASSERT_TRUE(WritePng("rgba.png", pic));
   Image image;
   ASSERT_TRUE(LoadPng(L"rgba.png", &image));
   EXPECT_EQ(image.ComputePixelFormat(), kFormatA8R8G8B8);
@@ -71,7 +71,7 @@ TEST(PngLoad, OneAlpha254PixelGivesFormatFour) {
 }
 
 TEST(PngLoad, PaletteWithTransparencyAndGreyAlpha) {
-  PngSpec pal;
+  PngPicture pal;
   pal.width = 2;
   pal.colourType = PNG_COLOR_TYPE_PALETTE;
   pal.bitDepth = 4;
@@ -87,7 +87,7 @@ TEST(PngLoad, PaletteWithTransparencyAndGreyAlpha) {
   EXPECT_EQ(image.GetPalette()[1 * 4 + 3], 0);
   EXPECT_EQ(image.ComputePixelFormat(), kFormatA8R8G8B8) << "a used entry is transparent";
 
-  PngSpec ga;
+  PngPicture ga;
   ga.colourType = PNG_COLOR_TYPE_GRAY_ALPHA;
   ga.packedRows = {100, 200};
   ASSERT_TRUE(WritePng("ga.png", ga));
@@ -97,11 +97,11 @@ TEST(PngLoad, PaletteWithTransparencyAndGreyAlpha) {
 }
 
 TEST(PngLoad, BadInputFailsCleanly) {
-  PngSpec spec;
-  spec.width = 16;
-  spec.height = 16;
-  spec.packedRows.assign(16 * 16 * 3, 7);
-  ASSERT_TRUE(WritePng("good.png", spec));
+  PngPicture pic;
+  pic.width = 16;
+  pic.height = 16;
+  pic.packedRows.assign(16 * 16 * 3, 7);
+  ASSERT_TRUE(WritePng("good.png", pic));
   std::vector<unsigned char> good = ReadBytes("good.png");
   ASSERT_GT(good.size(), 60u);
 
@@ -136,9 +136,9 @@ TEST(PngLoad, BadInputFailsCleanly) {
 }
 
 TEST(ImageLoad, OtherExtensionIsRetriedAsPng) {
-  PngSpec spec;
-  spec.packedRows = {1, 2, 3};
-  ASSERT_TRUE(WritePng("room.png", spec));
+  PngPicture pic;
+  pic.packedRows = {1, 2, 3};
+  ASSERT_TRUE(WritePng("room.png", pic));
   Image image;
   ASSERT_TRUE(image.Load("room.bmp", true));
   EXPECT_EQ(image.GetName(), "room.bmp") << "the name is kept as given";
@@ -149,9 +149,9 @@ TEST(ImageLoad, OtherExtensionIsRetriedAsPng) {
 }
 
 TEST_F(ResourceTest, SameImageInTwoLetterCasesSharesOneObject) {
-  PngSpec spec;
-  spec.packedRows = {1, 2, 3};
-  ASSERT_TRUE(WritePng("ROOM.PNG", spec));
+  PngPicture pic;
+  pic.packedRows = {1, 2, 3};
+  ASSERT_TRUE(WritePng("ROOM.PNG", pic));
   Image* a = engine_->LoadImage("ROOM.PNG");
   ASSERT_NE(a, nullptr);
   Image* b = engine_->LoadImage("room.png");

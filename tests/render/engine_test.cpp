@@ -204,3 +204,25 @@ TEST_F(EngineTest, VideoIsNoneWithoutAPlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CameraMoves, TranslateForwardUpAndRotateAround) {
+  Camera camera;
+  camera.Translate({1, 2, 3});
+  EXPECT_EQ(camera.GetFrame()->GetPosition(), Vector3(1, 2, 3));
+  camera.MoveForward(2);
+  camera.MoveUp(1);
+  EXPECT_EQ(camera.GetFrame()->GetPosition(), Vector3(1, 3, 5));
+  Camera orbit;
+  orbit.GetFrame()->SetPosition({10, 0, 0});
+  orbit.RotateAround({5, 0, 0}, {0, 1, 0}, 1.5707964f);
+  Vector3 p = orbit.GetFrame()->GetPosition();
+  EXPECT_NEAR(p.x, 5, 1e-4);
+  EXPECT_NEAR(p.y, 0, 1e-4);
+  EXPECT_NEAR(std::fabs(p.z), 5, 1e-4) << "the distance to the point is kept";
+  EXPECT_FLOAT_EQ(orbit.GetNear(), 1.0f);
+  EXPECT_FLOAT_EQ(orbit.GetFar(), 1000.0f);
+}
+
+}  // namespace

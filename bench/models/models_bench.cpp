@@ -30,7 +30,8 @@ void BM_SkinFourInfluences(benchmark::State& state) {
     int used[4] = {-1, -1, -1, -1};
     for (int s = 0; s < 4; ++s) {
       int b;
-      do b = bone(random); while (b == used[0] || b == used[1] || b == used[2]);
+      do b = bone(random);
+      while (b == used[0] || b == used[1] || b == used[2]);
       used[s] = b;
       skin.SetBoneInfluences(b, 1, &index, &weights[s]);
     }
@@ -52,8 +53,8 @@ void BM_SkinFourInfluences(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * vertices);
-  state.counters["vertices/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * vertices,
-                                                    benchmark::Counter::kIsRate);
+  state.counters["vertices/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * vertices, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SkinFourInfluences)->Arg(6000)->Arg(50000);
 

@@ -10,7 +10,8 @@ namespace {
 constexpr float kLinearBlendThreshold = 1e-6f;
 
 Quaternion MakeQuaternion(const Vector3& axis, float angle) {
-  const double length = std::sqrt(double(axis.x) * axis.x + double(axis.y) * axis.y + double(axis.z) * axis.z);
+  const double length =
+      std::sqrt(double(axis.x) * axis.x + double(axis.y) * axis.y + double(axis.z) * axis.z);
   if (length == 0 || !std::isfinite(length) || !std::isfinite(angle)) return {};
   const double s = std::sin(angle * 0.5) / length;
   return {float(axis.x * s), float(axis.y * s), float(axis.z * s), float(std::cos(angle * 0.5))};
@@ -165,7 +166,8 @@ void Animation::SampleRotation(int track, float time, Vector3* translation, Quat
     }
   }
   if (next == keys.end()) {
-    next = std::lower_bound(keys.begin(), keys.end(), time, [](const Keyframe& k, float t) { return k.time < t; });
+    next = std::lower_bound(keys.begin(), keys.end(), time,
+                            [](const Keyframe& k, float t) { return k.time < t; });
   }
   if (hint) *hint = static_cast<int>(next - keys.begin());
   if (next == keys.begin()) return;

@@ -141,7 +141,8 @@ bool AnimationReader::Read(const FbsNode* root) {
                Widen(track.name).c_str(), badTimes);
     }
     if (!ordered) {
-      WriteLog(kTag, L"WARNING Track %ls: keyframes out of time order were sorted.", Widen(track.name).c_str());
+      WriteLog(kTag, L"WARNING Track %ls: keyframes out of time order were sorted.",
+               Widen(track.name).c_str());
       std::stable_sort(track.keyframes.begin(), track.keyframes.end(),
                        [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
     }

@@ -77,14 +77,22 @@ void ModelNode::AddMesh(Mesh* mesh) {
   }
 }
 
-Sphere ModelNode::GetBoundingSphere() const { return WorldBox(*this).BoundingSphere(); }
+Sphere ModelNode::GetBoundingSphere() const {
+  return WorldBox(*this).BoundingSphere();
+}
 
-bool ModelNode::IsSky() const { return owner_ && owner_->IsSky(); }
-Skeleton* ModelNode::GetSkeleton() const { return owner_ ? owner_->GetSkeleton() : nullptr; }
+bool ModelNode::IsSky() const {
+  return owner_ && owner_->IsSky();
+}
+Skeleton* ModelNode::GetSkeleton() const {
+  return owner_ ? owner_->GetSkeleton() : nullptr;
+}
 const Colour* ModelNode::GetTint() const {
   return owner_ && owner_->IsTintEnabled() ? &owner_->GetTint() : nullptr;
 }
-Image* ModelNode::GetDepthImage() const { return owner_ ? owner_->GetDepthImage() : nullptr; }
+Image* ModelNode::GetDepthImage() const {
+  return owner_ ? owner_->GetDepthImage() : nullptr;
+}
 
 bool ModelNode::IsAlphaSorted() const {
   if (owner_ && owner_->IsTintEnabled() && owner_->GetTint().a != 1.0f) return true;
@@ -109,7 +117,9 @@ int ModelNode::GetTriangleCount() const {
 
 // ---- Clump ----
 
-Clump::Clump() : frame_(std::make_unique<Frame>()) { levels_.emplace_back(); }
+Clump::Clump() : frame_(std::make_unique<Frame>()) {
+  levels_.emplace_back();
+}
 
 Clump::~Clump() {
   collision_.reset();
@@ -169,7 +179,9 @@ Sphere Clump::GetBoundingSphere() const {
   return merged.BoundingSphere();
 }
 
-void Clump::SetSkeleton(std::unique_ptr<Skeleton> skeleton) { skeleton_ = std::move(skeleton); }
+void Clump::SetSkeleton(std::unique_ptr<Skeleton> skeleton) {
+  skeleton_ = std::move(skeleton);
+}
 
 int Clump::GetNodeCount(int level) const {
   return level >= 0 && level < GetLevelCount() ? static_cast<int>(levels_[level].size()) : 0;
@@ -202,7 +214,9 @@ void Clump::StopAnimation() {
   if (skeleton_) skeleton_->RestoreBindPose();
 }
 
-void Clump::AddLevel() { levels_.emplace_back(); }
+void Clump::AddLevel() {
+  levels_.emplace_back();
+}
 
 CollisionModel* Clump::GetCollisionModel() {
   if (collision_) collision_->Pose(*this);

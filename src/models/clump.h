@@ -70,36 +70,36 @@ class Clump {
   Clump(const Clump&) = delete;
   Clump& operator=(const Clump&) = delete;
 
-  virtual bool AddNode(int level, std::unique_ptr<ModelNode> node);  // 1
-  virtual void Queue(Camera* camera);                                 // 2
-  virtual void DrawSkeleton(int highlightedBone);                     // 3
-  virtual Frame* GetNode() const { return frame_.get(); }             // 4
-  virtual Sphere GetBoundingSphere() const;                           // 5
-  virtual void SetSkeleton(std::unique_ptr<Skeleton> skeleton);       // 6
-  virtual Skeleton* GetSkeleton() const { return skeleton_.get(); }   // 7
-  virtual int GetNodeCount() const { return GetNodeCount(0); }        // 8
-  virtual int GetNodeCount(int level) const;                          // 9
-  virtual ModelNode* GetModelNode(int i) const { return GetModelNode(0, i); }  // 10
-  virtual ModelNode* GetModelNode(int level, int i) const;                    // 11
-  virtual int GetVertexTotal() const { return GetVertexTotal(0); }     // 12
-  virtual int GetTriangleTotal() const { return GetTriangleTotal(0); } // 13
-  virtual int GetVertexTotal(int level) const;                         // 14
-  virtual int GetTriangleTotal(int level) const;                       // 15
-  virtual void SetAnimation(const Animation* animation, bool loop);    // 16
-  virtual void StopAnimation();                                        // 17
-  virtual bool IsTintEnabled() const { return tintEnabled_; }          // 18
-  virtual void SetTintEnabled(bool flag) { tintEnabled_ = flag; }      // 19
-  virtual void SetTint(const Colour& colour) { tint_ = colour; }       // 20
-  virtual const Colour& GetTint() const { return tint_; }              // 21
-  virtual void SetSky(bool flag) { sky_ = flag; }                      // 22
-  virtual bool IsSky() const { return sky_; }                          // 23
-  virtual void SetDepthImage(Image* image) { depthImage_ = image; }    // 24
-  virtual Image* GetDepthImage() const { return depthImage_; }         // 25
+  virtual bool AddNode(int level, std::unique_ptr<ModelNode> node);               // 1
+  virtual void Queue(Camera* camera);                                             // 2
+  virtual void DrawSkeleton(int highlightedBone);                                 // 3
+  virtual Frame* GetNode() const { return frame_.get(); }                         // 4
+  virtual Sphere GetBoundingSphere() const;                                       // 5
+  virtual void SetSkeleton(std::unique_ptr<Skeleton> skeleton);                   // 6
+  virtual Skeleton* GetSkeleton() const { return skeleton_.get(); }               // 7
+  virtual int GetNodeCount() const { return GetNodeCount(0); }                    // 8
+  virtual int GetNodeCount(int level) const;                                      // 9
+  virtual ModelNode* GetModelNode(int i) const { return GetModelNode(0, i); }     // 10
+  virtual ModelNode* GetModelNode(int level, int i) const;                        // 11
+  virtual int GetVertexTotal() const { return GetVertexTotal(0); }                // 12
+  virtual int GetTriangleTotal() const { return GetTriangleTotal(0); }            // 13
+  virtual int GetVertexTotal(int level) const;                                    // 14
+  virtual int GetTriangleTotal(int level) const;                                  // 15
+  virtual void SetAnimation(const Animation* animation, bool loop);               // 16
+  virtual void StopAnimation();                                                   // 17
+  virtual bool IsTintEnabled() const { return tintEnabled_; }                     // 18
+  virtual void SetTintEnabled(bool flag) { tintEnabled_ = flag; }                 // 19
+  virtual void SetTint(const Colour& colour) { tint_ = colour; }                  // 20
+  virtual const Colour& GetTint() const { return tint_; }                         // 21
+  virtual void SetSky(bool flag) { sky_ = flag; }                                 // 22
+  virtual bool IsSky() const { return sky_; }                                     // 23
+  virtual void SetDepthImage(Image* image) { depthImage_ = image; }               // 24
+  virtual Image* GetDepthImage() const { return depthImage_; }                    // 25
   virtual int GetLevelCount() const { return static_cast<int>(levels_.size()); }  // 26
-  virtual void AddLevel();                                             // 27
-  virtual int GetChosenLevel() const { return chosenLevel_; }          // 28
-  virtual CollisionModel* GetCollisionModel();                         // 29
-  virtual void SetCollisionModel(std::unique_ptr<CollisionModel> model);  // 30
+  virtual void AddLevel();                                                        // 27
+  virtual int GetChosenLevel() const { return chosenLevel_; }                     // 28
+  virtual CollisionModel* GetCollisionModel();                                    // 29
+  virtual void SetCollisionModel(std::unique_ptr<CollisionModel> model);          // 30
 
   // The level-of-detail choice of Queue, without queuing: remembered and returned.
   int ChooseLevel(const Vector3& cameraPosition, bool useLod, int modelQuality);

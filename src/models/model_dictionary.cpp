@@ -20,7 +20,9 @@ namespace {
 constexpr const wchar_t* kTag = L"MODEL3DDICT";
 constexpr int kMaxDetailLevels = 64;
 
-bool IsZero(const Vector3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+bool IsZero(const Vector3& v) {
+  return v.x == 0 && v.y == 0 && v.z == 0;
+}
 
 Matrix AxisAngleThenTranslate(const Vector3& axis, float angle, const Vector3& position) {
   Matrix m;
@@ -73,7 +75,9 @@ struct Model3DDictionary::ModelRecord {
 
 Model3DDictionary::Model3DDictionary() = default;
 
-Model3DDictionary::~Model3DDictionary() { Clear(); }
+Model3DDictionary::~Model3DDictionary() {
+  Clear();
+}
 
 const Model3DDictionary::ModelRecord* Model3DDictionary::Find(const std::string& fileName) const {
   for (const auto& record : models_) {
@@ -213,7 +217,9 @@ Clump* Model3DDictionary::NewInstance(ModelRecord& record) {
     std::vector<std::unique_ptr<ModelNode>> own;
     for (Mesh* mesh : record.levels[levelIndex].meshes) {
       const int mode = mesh->GetMaterial() ? mesh->GetMaterial()->GetBlendMode() : kBlendOpaque;
-      std::unique_ptr<ModelNode>* shared = mode == kBlendOpaque ? &opaque : mode == kBlendAlphaTested ? &tested : nullptr;
+      std::unique_ptr<ModelNode>* shared = mode == kBlendOpaque        ? &opaque
+                                           : mode == kBlendAlphaTested ? &tested
+                                                                       : nullptr;
       if (shared) {
         if (!*shared) *shared = std::make_unique<ModelNode>();
         (*shared)->AddMesh(mesh);

@@ -181,7 +181,8 @@ bool ModelReader::ReadSubMesh(const FbsNode* node, int index) {
         ++dropped;
         continue;
       }
-      sub.assignments.push_back({static_cast<std::uint32_t>(vertex), static_cast<std::uint32_t>(bone), weight});
+      sub.assignments.push_back(
+          {static_cast<std::uint32_t>(vertex), static_cast<std::uint32_t>(bone), weight});
     }
     if (dropped) {
       WriteLog(kTag, L"WARNING Sub-mesh %d: %d bone assignments with invalid weights were dropped.", index,
@@ -282,7 +283,8 @@ bool ModelReader::Validate() {
     // are then checked against that skeleton when the meshes are skinned.
     for (const BoneAssignment& a : sub.assignments) {
       if (a.vertex >= static_cast<std::uint32_t>(sub.vertexCount) || (boneCount && a.bone >= boneCount)) {
-        WriteLog(kTag, L"ERROR Sub-mesh %d: a bone assignment names vertex %u and bone %u (%d vertices, %d bones).",
+        WriteLog(kTag,
+                 L"ERROR Sub-mesh %d: a bone assignment names vertex %u and bone %u (%d vertices, %d bones).",
                  index, a.vertex, a.bone, sub.vertexCount, static_cast<int>(boneCount));
         return false;
       }

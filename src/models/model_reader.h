@@ -5,8 +5,9 @@
 // Besides the document's own checks the reader refuses what the drivers could not draw
 // safely: face counts beyond the face list, vertex counts beyond the vertex list, face
 // indices outside the vertex count, bone assignments naming a vertex or bone that does
-// not exist (bones only when the file has a skeleton). Assignments with a negative or non-finite weight are dropped with a warning.
-// After a failed Open the lists may hold part of the file until the next Open or Clear.
+// not exist (bones only when the file has a skeleton). Assignments with a negative or non-finite weight are
+// dropped with a warning. After a failed Open the lists may hold part of the file until the next Open or
+// Clear.
 #pragma once
 
 #include <cstdint>

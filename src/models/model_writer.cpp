@@ -19,7 +19,9 @@ void Vec(std::string& out, const Vector3& v) {
   Reals(out, a, 3);
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) {
+  return "\"" + s + "\"";
+}
 
 }  // namespace
 
@@ -69,8 +71,8 @@ std::string WriteModelDocument(const ModelDocument& model) {
     if (sub.hasBoneAssignments) {
       out += "      .BoneAssignments (\n";
       for (const ModelReader::BoneAssignment& a : sub.assignments) {
-        out += "        ( " + std::to_string(a.vertex) + " " + std::to_string(a.bone) + " " + FbsReal(a.weight) +
-               " )\n";
+        out += "        ( " + std::to_string(a.vertex) + " " + std::to_string(a.bone) + " " +
+               FbsReal(a.weight) + " )\n";
       }
       out += "      )\n";
     }

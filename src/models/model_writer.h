@@ -13,14 +13,14 @@ struct ModelDocument {
   int version = 1;
   std::vector<ModelReader::SubMesh> subMeshes;  // faceCount / vertexCount as listed
   std::vector<ModelReader::MaterialRecord> materials;
-  bool hasCrop = false;                         // write ".Crop" for every material
-  std::vector<ModelReader::BoneRecord> bones;   // empty: no ".Skeleton"
+  bool hasCrop = false;                        // write ".Crop" for every material
+  std::vector<ModelReader::BoneRecord> bones;  // empty: no ".Skeleton"
 };
 
 struct AnimationDocument {
   int version = 1;
   std::string name;
-  int length = 0;     // frames
+  int length = 0;  // frames
   int frameRate = 30;
   std::vector<AnimationReader::BasePose> bones;
   // Translations as the runtime sees them; the writer exchanges y and z as the

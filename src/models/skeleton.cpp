@@ -11,7 +11,9 @@ namespace {
 
 constexpr const wchar_t* kTag = L"SKELETON";
 
-bool IsZero(const Vector3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+bool IsZero(const Vector3& v) {
+  return v.x == 0 && v.y == 0 && v.z == 0;
+}
 
 // a x b for the pose loop, in single precision (Matrix::Multiply works in double).
 void MultiplyInto(const Matrix& a, const Matrix& b, Matrix* out) {
@@ -99,7 +101,8 @@ void Skeleton::UpdatePose() {
   if (orderDirty_) RebuildOrder();
   for (Bone* bone : order_) {
     MultiplyInto(bone->animationTransform, bone->localTransform, &bone->worldTransform);
-    if (bone->parent_) MultiplyInto(bone->worldTransform, bone->parent_->worldTransform, &bone->worldTransform);
+    if (bone->parent_)
+      MultiplyInto(bone->worldTransform, bone->parent_->worldTransform, &bone->worldTransform);
   }
 }
 
@@ -160,7 +163,8 @@ bool Skeleton::SetAnimation(const Animation* animation, bool loop) {
   for (std::size_t j = 0; j < bones_.size(); ++j) {
     Bone& bone = *bones_[j];
     bone.correctionTransform = Matrix::Multiply(bindWorlds[j].InverseRigid(), bone.worldTransform);
-    bone.inverseBindTransform = Matrix::Multiply(bone.correctionTransform, bone.worldTransform.InverseRigid());
+    bone.inverseBindTransform =
+        Matrix::Multiply(bone.correctionTransform, bone.worldTransform.InverseRigid());
   }
   return true;
 }

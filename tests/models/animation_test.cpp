@@ -35,7 +35,8 @@ std::unique_ptr<Skeleton> Bar() {
   tip->localTransform.Translate({0, 1, 0}, TransformMode::Set);
   root->AddChild(tip);
   s->UpdatePose();
-  for (int i = 0; i < s->BoneCount(); ++i) s->GetBone(i)->inverseBindTransform = s->GetBone(i)->worldTransform.InverseRigid();
+  for (int i = 0; i < s->BoneCount(); ++i)
+    s->GetBone(i)->inverseBindTransform = s->GetBone(i)->worldTransform.InverseRigid();
   s->SaveBindPose();
   return s;
 }

@@ -81,7 +81,8 @@ TEST_F(DictionaryTest, DetailLevelsUntilOneIsMissingOrOfAnotherVersion) {
   WriteText("Actors/Old.qmm", WriteModelDocument(v2));
   ClearLog();
   EXPECT_EQ(dict_->CreateClump("Actors/Old.qmm"), nullptr);
-  EXPECT_NE(LogText().find("[MODEL3DDICT]: Invalid clump version: 3. Current version: 1."), std::string::npos);
+  EXPECT_NE(LogText().find("[MODEL3DDICT]: Invalid clump version: 3. Current version: 1."),
+            std::string::npos);
 }
 
 TEST_F(DictionaryTest, LevelOfDetailByDistance) {
@@ -229,7 +230,8 @@ TEST_F(DictionaryTest, RefusesLoopsAndUnknownBones) {
   loop.bones.push_back({3, "B", "A", {0, 0, 0}, {0, 0, 0}, 0});
   WriteText("Actors/Loop.qmm", WriteModelDocument(loop));
   EXPECT_EQ(dict_->CreateClump("Actors/Loop.qmm"), nullptr);
-  EXPECT_NE(LogText().find("[MODEL3DDICT]: ERROR The bone hierarchy of Actors/Loop.qmm loops"), std::string::npos)
+  EXPECT_NE(LogText().find("[MODEL3DDICT]: ERROR The bone hierarchy of Actors/Loop.qmm loops"),
+            std::string::npos)
       << LogText();
 
   // A level file without skeleton whose assignments name a bone the model lacks.

@@ -14,7 +14,9 @@ class HeadlessEngine : public Engine {
  public:
   bool IsReady() const override { return true; }
   void ProjectToScreen(Vector3* screen, const Vector3& world, Camera*) override { *screen = world; }
-  void UnprojectFromScreen(Vector3* world, const Vector3& screen, float, Camera*) override { *world = screen; }
+  void UnprojectFromScreen(Vector3* world, const Vector3& screen, float, Camera*) override {
+    *world = screen;
+  }
   bool SetRefZBuffer(const float*, Camera*) override { return false; }
   void SetWorldTransform(Frame*) override {}
   void SetWorldMatrix(const float[16]) override {}

@@ -22,9 +22,10 @@ TEST(ImportTest, ClonkReadsBackUprightAndFacingForward) {
   StartLogAndVfs();
   std::filesystem::remove_all("out");
   const std::string assets = std::string(QM_SOURCE_DIR) + "/demo/assets/clonk/";
-  const std::string command = std::string(QMTOOL_PATH) + " import " + assets + "Graphics.mesh out --name Clonk" +
-                              " --model-path Actors/Clonk.qmm --texture " + assets + "ClonkHero.png --flip-v" +
-                              " --clip IDLE=Stand --clip WALK=Walk --clip TALK=IdleLookAround --clip DIE=Dead:once";
+  const std::string command =
+      std::string(QMTOOL_PATH) + " import " + assets + "Graphics.mesh out --name Clonk" +
+      " --model-path Actors/Clonk.qmm --texture " + assets + "ClonkHero.png --flip-v" +
+      " --clip IDLE=Stand --clip WALK=Walk --clip TALK=IdleLookAround --clip DIE=Dead:once";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   ModelReader model;
@@ -52,7 +53,8 @@ TEST(ImportTest, ClonkReadsBackUprightAndFacingForward) {
   EXPECT_LT(v, 0.3f) << "the face is at the top of the texture";
 
   // Every animation has a track for every bone of the model, in the model's order.
-  for (const char* file : {"out/Clonk_Idle.qma", "out/Clonk_Walk.qma", "out/Clonk_Talk.qma", "out/Clonk_Die.qma"}) {
+  for (const char* file :
+       {"out/Clonk_Idle.qma", "out/Clonk_Walk.qma", "out/Clonk_Talk.qma", "out/Clonk_Die.qma"}) {
     AnimationReader anim;
     ASSERT_TRUE(anim.Open(file)) << file;
     ASSERT_EQ(anim.GetBoneCount(), model.GetBoneCount()) << file;
@@ -72,7 +74,8 @@ TEST(ImportTest, ClonkReadsBackUprightAndFacingForward) {
   }
 
   std::ifstream in("out/Clonk.adb", std::ios::binary);
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
   AnimationDatabase db;
   ASSERT_TRUE(db.LoadFromMemory(bytes));
   const int set = db.FindSet("actors/clonk.qmm");

@@ -23,7 +23,9 @@ inline std::string LogText() {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline void ClearLog() { std::ofstream("Game.log", std::ios::binary | std::ios::trunc); }
+inline void ClearLog() {
+  std::ofstream("Game.log", std::ios::binary | std::ios::trunc);
+}
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

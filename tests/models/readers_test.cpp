@@ -101,7 +101,8 @@ TEST_F(ReadersTest, RefusesWhatCannotBeDrawnSafely) {
        "Failed to read the fbs node: .Mesh"},
       {"missing .Materials", [](std::string& s) { Replace(s, ".Materials (", ".Stuff ("); },
        "Failed to read the fbs node: .Materials"},
-      {"more sub-meshes than listed", [](std::string& s) { Replace(s, ".NumSubMeshes 1", ".NumSubMeshes 5"); },
+      {"more sub-meshes than listed",
+       [](std::string& s) { Replace(s, ".NumSubMeshes 1", ".NumSubMeshes 5"); },
        "Failed to read the submesh node."},
       {"more bones than listed", [](std::string& s) { Replace(s, ".NumBones 2", ".NumBones 900000"); },
        "Failed to read the bone node."},
@@ -113,10 +114,12 @@ TEST_F(ReadersTest, RefusesWhatCannotBeDrawnSafely) {
        "declares 4 vertices but lists 3"},
       {"face index out of range", [](std::string& s) { Replace(s, "0 1 2 )", "0 1 7 )"); },
        "face index 7 is outside its 3 vertices"},
-      {"negative face index", [](std::string& s) { Replace(s, "0 1 2 )", "0 -1 2 )"); }, "is outside its 3 vertices"},
+      {"negative face index", [](std::string& s) { Replace(s, "0 1 2 )", "0 -1 2 )"); },
+       "is outside its 3 vertices"},
       {"bone index out of range", [](std::string& s) { Replace(s, "( 1 1 1.000000 )", "( 1 2 1.000000 )"); },
        "a bone assignment names vertex 1 and bone 2"},
-      {"assignment vertex out of range", [](std::string& s) { Replace(s, "( 1 1 1.000000 )", "( 3 1 1.000000 )"); },
+      {"assignment vertex out of range",
+       [](std::string& s) { Replace(s, "( 1 1 1.000000 )", "( 3 1 1.000000 )"); },
        "a bone assignment names vertex 3"},
       {"short vertex", [](std::string& s) { Replace(s, "0.500000 0.0 0.0 0.0 1.000000", "0.500000"); },
        "Failed to read a vertex node."},
@@ -145,11 +148,12 @@ TEST_F(ReadersTest, DropsAssignmentsWithInvalidWeights) {
 
 TEST_F(ReadersTest, AnimationKeepsKeysUpToTheLengthAndExchangesTranslations) {
   AnimationDocument doc = BendTip();
-  doc.tracks[1].keyframes.push_back({20, {1, 2, 3}, {0, 1, 0}, 0.5f});   // at the length: kept
+  doc.tracks[1].keyframes.push_back({20, {1, 2, 3}, {0, 1, 0}, 0.5f});  // at the length: kept
   doc.tracks[1].keyframes.push_back({20.5f, {0, 0, 0}, {0, 1, 0}, 1});  // beyond: dropped
   std::string text = WriteAnimationDocument(doc);
   // The writer stores translations in the modelling frame; write one by hand too.
-  Replace(text, ".Translate ( 0.0 0.0 0.0 ) .Rotate ( 0.0 0.0 1.000000", ".Translate ( 1 2 3 ) .Rotate ( 0.0 0.0 1.000000");
+  Replace(text, ".Translate ( 0.0 0.0 0.0 ) .Rotate ( 0.0 0.0 1.000000",
+          ".Translate ( 1 2 3 ) .Rotate ( 0.0 0.0 1.000000");
   WriteText("bend.anim", text);
   AnimationReader reader;
   ASSERT_TRUE(reader.Open("bend.anim")) << LogText();
@@ -169,13 +173,20 @@ TEST_F(ReadersTest, AnimationKeepsKeysUpToTheLengthAndExchangesTranslations) {
 
 TEST_F(ReadersTest, AnimationBadInput) {
   const BadModel cases[] = {
-      {"no skeleton", [](std::string& s) { Replace(s, ".Skeleton [", ".Skel ["); }, "Failed to read the fbs node: .Skeleton"},
-      {"no version", [](std::string& s) { Replace(s, ".Version 1", ".Versio 1"); }, "Failed to read the fbs node: .Version"},
-      {"no tracks", [](std::string& s) { Replace(s, ".Tracks (", ".Track ("); }, "Failed to read the fbs node: .Tracks"},
-      {"no keyframes", [](std::string& s) { Replace(s, ".Keyframes (", ".Keys ("); }, "Failed to read the fbs node: .Keyframes"},
-      {"more bones than listed", [](std::string& s) { Replace(s, ".NumBones 2", ".NumBones 3"); }, "Failed to read the bone node."},
-      {"frame rate 0", [](std::string& s) { Replace(s, ".FrameRate 10", ".FrameRate 0"); }, "ERROR Invalid frame rate: 0."},
-      {"negative length", [](std::string& s) { Replace(s, ".Length 20", ".Length -4"); }, "ERROR Invalid length: -4."},
+      {"no skeleton", [](std::string& s) { Replace(s, ".Skeleton [", ".Skel ["); },
+       "Failed to read the fbs node: .Skeleton"},
+      {"no version", [](std::string& s) { Replace(s, ".Version 1", ".Versio 1"); },
+       "Failed to read the fbs node: .Version"},
+      {"no tracks", [](std::string& s) { Replace(s, ".Tracks (", ".Track ("); },
+       "Failed to read the fbs node: .Tracks"},
+      {"no keyframes", [](std::string& s) { Replace(s, ".Keyframes (", ".Keys ("); },
+       "Failed to read the fbs node: .Keyframes"},
+      {"more bones than listed", [](std::string& s) { Replace(s, ".NumBones 2", ".NumBones 3"); },
+       "Failed to read the bone node."},
+      {"frame rate 0", [](std::string& s) { Replace(s, ".FrameRate 10", ".FrameRate 0"); },
+       "ERROR Invalid frame rate: 0."},
+      {"negative length", [](std::string& s) { Replace(s, ".Length 20", ".Length -4"); },
+       "ERROR Invalid length: -4."},
   };
   for (const BadModel& c : cases) {
     std::string text = WriteAnimationDocument(BendTip());
@@ -183,7 +194,8 @@ TEST_F(ReadersTest, AnimationBadInput) {
     ClearLog();
     AnimationReader reader;
     EXPECT_FALSE(reader.OpenFromMemory(text)) << c.name;
-    EXPECT_NE(LogText().find(std::string("[QMAREADER]: ") + c.message), std::string::npos) << c.name << ": " << LogText();
+    EXPECT_NE(LogText().find(std::string("[QMAREADER]: ") + c.message), std::string::npos)
+        << c.name << ": " << LogText();
     EXPECT_EQ(reader.GetTrackCount(), 0) << "no partial animation is kept";
   }
 }

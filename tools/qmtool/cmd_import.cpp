@@ -9,9 +9,9 @@
 // ones the engine expects, scales the model to --height and stands it on y = 0. An
 // extra root bone carries every source root, so the runtime's rule that an animation
 // keeps only the height of its first bone never moves the character.
-#include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <assimp/Importer.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -52,15 +52,15 @@ struct ClipChoice {
 struct Options {
   std::string input;
   std::string outDir;
-  std::string modelName;   // file title of the outputs
-  std::string modelPath;   // the model's name as the game's entities give it
-  std::string texture;     // replaces the source's diffuse texture
+  std::string modelName;  // file title of the outputs
+  std::string modelPath;  // the model's name as the game's entities give it
+  std::string texture;    // replaces the source's diffuse texture
   float height = kDefaultHeight;
-  int forward = 0;         // 0 find it, else +3 / -3 for +z / -z, +1 / -1 for +x / -x
+  int forward = 0;  // 0 find it, else +3 / -3 for +z / -z, +1 / -1 for +x / -x
   bool flipV = false;
   bool allClips = false;
-  bool database = true;         // write <name>.adb and <name>.anims.txt
-  std::string animDir;          // below the out dir; empty: the out dir itself
+  bool database = true;  // write <name>.adb and <name>.anims.txt
+  std::string animDir;   // below the out dir; empty: the out dir itself
   std::string animExtension = "qma";
   std::vector<ClipChoice> clips;
 };
@@ -128,8 +128,8 @@ void AxisAngle(const Matrix& m, Vector3* axis, float* angle) {
 }
 
 struct SkeletonBone {
-  std::string name;       // as written (safe)
-  std::string source;     // node name in the source
+  std::string name;    // as written (safe)
+  std::string source;  // node name in the source
   int parent = -1;
   const aiNode* node = nullptr;
   Matrix local;           // bind local, engine frame
@@ -233,7 +233,7 @@ void Importer::ChooseFrame() {
     }
     if (found && sum.Length() > 0) {
       forward = std::fabs(sum.x) > std::fabs(sum.z) ? aiVector3D(sum.x > 0 ? 1.f : -1.f, 0, 0)
-                                                     : aiVector3D(0, 0, sum.z > 0 ? 1.f : -1.f);
+                                                    : aiVector3D(0, 0, sum.z > 0 ? 1.f : -1.f);
     }
   } else {
     const int a = std::abs(options_.forward);
@@ -245,12 +245,14 @@ void Importer::ChooseFrame() {
   const aiVector3D up(0, 1, 0);
   const aiVector3D side = up ^ forward;  // right-handed: up x forward = the source's left
   // Engine x is the character's right (left-handed, facing +z): minus the source's left.
-  float (*c)[3] = frame_.m;
+  float(*c)[3] = frame_.m;
   c[0][0] = -side.x, c[0][1] = -side.y, c[0][2] = -side.z;
   c[1][0] = up.x, c[1][1] = up.y, c[1][2] = up.z;
   c[2][0] = forward.x, c[2][1] = forward.y, c[2][2] = forward.z;
   std::printf("import: forward is source (%g %g %g)%s\n", forward.x, forward.y, forward.z,
-              options_.forward ? " (given)" : found ? " (from the feet)" : " (default)");
+              options_.forward ? " (given)"
+              : found          ? " (from the feet)"
+                               : " (default)");
 
   // Scale and floor from the bind-pose vertices.
   float lo = 1e30f, hi = -1e30f;
@@ -303,7 +305,9 @@ bool Importer::WriteModel() {
       std::error_code ec;
       fs::copy_file(texturePath, textureDir + "/" + fs::path(texturePath).filename().string(),
                     fs::copy_options::overwrite_existing, ec);
-      if (ec) std::fprintf(stderr, "import: cannot copy texture %s: %s\n", texturePath.c_str(), ec.message().c_str());
+      if (ec)
+        std::fprintf(stderr, "import: cannot copy texture %s: %s\n", texturePath.c_str(),
+                     ec.message().c_str());
       m.texture = SafeName(fs::path(texturePath).filename().string(), "T");
     }
     model_.materials.push_back(m);
@@ -325,7 +329,8 @@ bool Importer::WriteModel() {
       vertex.normal[0] = n.x, vertex.normal[1] = n.y, vertex.normal[2] = n.z;
       for (int s = 0; s < sub.texCoordSets; ++s) {
         vertex.texCoords[s][0] = mesh->mTextureCoords[s][v].x;
-        vertex.texCoords[s][1] = options_.flipV ? 1.0f - mesh->mTextureCoords[s][v].y : mesh->mTextureCoords[s][v].y;
+        vertex.texCoords[s][1] =
+            options_.flipV ? 1.0f - mesh->mTextureCoords[s][v].y : mesh->mTextureCoords[s][v].y;
       }
       sub.vertices.push_back(vertex);
     }
@@ -345,8 +350,8 @@ bool Importer::WriteModel() {
       if (it == boneIndex_.end()) continue;
       for (unsigned w = 0; w < bone->mNumWeights; ++w) {
         if (bone->mWeights[w].mWeight <= 0) continue;
-        sub.assignments.push_back({bone->mWeights[w].mVertexId, static_cast<std::uint32_t>(it->second),
-                                   bone->mWeights[w].mWeight});
+        sub.assignments.push_back(
+            {bone->mWeights[w].mVertexId, static_cast<std::uint32_t>(it->second), bone->mWeights[w].mWeight});
       }
     }
     sub.hasBoneAssignments = !sub.assignments.empty();
@@ -386,8 +391,10 @@ Matrix Importer::SampleNode(const aiNodeAnim* ch, double t, bool topLevel) const
     if (t <= ch->mRotationKeys[0].mTime) q = ch->mRotationKeys[0].mValue;
     for (unsigned i = 1; i < nr; ++i) {
       if (ch->mRotationKeys[i].mTime >= t && t > ch->mRotationKeys[0].mTime) {
-        const double u = (t - ch->mRotationKeys[i - 1].mTime) / (ch->mRotationKeys[i].mTime - ch->mRotationKeys[i - 1].mTime);
-        aiQuaternion::Interpolate(q, ch->mRotationKeys[i - 1].mValue, ch->mRotationKeys[i].mValue, static_cast<float>(u));
+        const double u = (t - ch->mRotationKeys[i - 1].mTime) /
+                         (ch->mRotationKeys[i].mTime - ch->mRotationKeys[i - 1].mTime);
+        aiQuaternion::Interpolate(q, ch->mRotationKeys[i - 1].mValue, ch->mRotationKeys[i].mValue,
+                                  static_cast<float>(u));
         break;
       }
     }
@@ -442,8 +449,10 @@ bool Importer::WriteAnimations() {
       }
       if (channel) {
         std::set<double> times;
-        for (unsigned k = 0; k < channel->mNumRotationKeys; ++k) times.insert(channel->mRotationKeys[k].mTime);
-        for (unsigned k = 0; k < channel->mNumPositionKeys; ++k) times.insert(channel->mPositionKeys[k].mTime);
+        for (unsigned k = 0; k < channel->mNumRotationKeys; ++k)
+          times.insert(channel->mRotationKeys[k].mTime);
+        for (unsigned k = 0; k < channel->mNumPositionKeys; ++k)
+          times.insert(channel->mPositionKeys[k].mTime);
         const Matrix inverseBind = bones_[i].local.InverseRigid();
         for (double ticks : times) {
           const Matrix key = SampleNode(channel, ticks, bones_[i].topLevel);
@@ -504,7 +513,8 @@ bool Importer::WriteCollision() {
     std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
     if (lower.find("head") != std::string::npos) {
       const Vector3 size = e.hi - e.lo;
-      collision.AddSphere(static_cast<int>(b), (e.lo + e.hi) * 0.5f, 0.5f * std::max({size.x, size.y, size.z}));
+      collision.AddSphere(static_cast<int>(b), (e.lo + e.hi) * 0.5f,
+                          0.5f * std::max({size.x, size.y, size.z}));
     } else {
       collision.AddBox(static_cast<int>(b), {0, 0, 0}, e.lo, e.hi);
     }
@@ -535,7 +545,8 @@ bool Importer::WriteDatabase() {
   const std::string base = options_.outDir + "/" + options_.modelName;
   std::ofstream(base + ".anims.txt", std::ios::binary | std::ios::trunc) << listing;
   if (!out.SaveTo(base + ".adb")) return false;
-  std::printf("import: %s.adb and %s.anims.txt: %zu entries\n", base.c_str(), base.c_str(), set.entries.size());
+  std::printf("import: %s.adb and %s.anims.txt: %zu entries\n", base.c_str(), base.c_str(),
+              set.entries.size());
   return true;
 }
 
@@ -599,9 +610,11 @@ int RunImport(const std::vector<std::string>& args) {
     }
   }
   if (positional.size() != 2 || !(o.height > 0)) {
-    std::fprintf(stderr, "usage: qmtool import <model file> <out dir> [--name N] [--model-path P] [--texture T]\n"
-                         "       [--anim-dir D] [--anim-ext E] [--height H] [--forward +z|-z|+x|-x] [--flip-v] [--clip NAME=Clip[:once]]... "
-                         "[--all-clips] [--no-database]\n");
+    std::fprintf(stderr,
+                 "usage: qmtool import <model file> <out dir> [--name N] [--model-path P] [--texture T]\n"
+                 "       [--anim-dir D] [--anim-ext E] [--height H] [--forward +z|-z|+x|-x] [--flip-v] "
+                 "[--clip NAME=Clip[:once]]... "
+                 "[--all-clips] [--no-database]\n");
     return 2;
   }
   o.input = positional[0];

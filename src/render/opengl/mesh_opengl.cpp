@@ -17,7 +17,9 @@ namespace {
 
 constexpr const wchar_t* kTag = L"MESH_OPENGL";
 
-void ToSkinMatrix(const Matrix& m, SkinMatrix* out) { ToSkinMatrix(m.r, m.t.x, m.t.y, m.t.z, out); }
+void ToSkinMatrix(const Matrix& m, SkinMatrix* out) {
+  ToSkinMatrix(m.r, m.t.x, m.t.y, m.t.z, out);
+}
 
 }  // namespace
 
@@ -76,8 +78,8 @@ bool MeshOpenGL::Create(const ModelReader& data, int meshIndex, Material* materi
   return true;
 }
 
-void MeshOpenGL::ComputeTangents(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices,
-                                 std::vector<Tangent>* out) {
+void MeshOpenGL::ComputeTangents(const std::vector<MeshVertex>& vertices,
+                                 const std::vector<std::uint32_t>& indices, std::vector<Tangent>* out) {
   std::vector<Vector3> sDir(vertices.size()), tDir(vertices.size());
   for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
     const std::uint32_t i0 = indices[i], i1 = indices[i + 1], i2 = indices[i + 2];
@@ -136,7 +138,8 @@ bool MeshOpenGL::CreateSkin(const ModelReader& data, int meshIndex, Skeleton* sk
     skin_ = std::make_unique<SkinOpenGL>(vertexCount_, boneCount);
   }
   skin_->SetMinWeight(0);
-  boneMatrices_.assign(static_cast<std::size_t>(boneCount), SkinMatrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}});
+  boneMatrices_.assign(static_cast<std::size_t>(boneCount),
+                       SkinMatrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}});
   std::vector<std::uint32_t> vertices;
   std::vector<float> weights;
   for (int bone = 0; bone < boneCount; ++bone) {

@@ -50,8 +50,8 @@ class MeshOpenGL : public Mesh {
   float radius() const { return radius_; }
 
   // Per-vertex tangent frames from positions, normals and the first texture set.
-  static void ComputeTangents(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices,
-                              std::vector<Tangent>* out);
+  static void ComputeTangents(const std::vector<MeshVertex>& vertices,
+                              const std::vector<std::uint32_t>& indices, std::vector<Tangent>* out);
 
  private:
   int vertexCount_ = 0;

@@ -6,7 +6,8 @@ SkinOpenGL::SkinOpenGL(int vertexCount, int boneCount)
       bones_(static_cast<std::size_t>(vertexCount_) * kSlots, 0),
       weights_(static_cast<std::size_t>(vertexCount_) * kSlots, 0.0f) {}
 
-void SkinOpenGL::SetBoneInfluences(int bone, int count, const std::uint32_t* vertexIndices, const float* weights) {
+void SkinOpenGL::SetBoneInfluences(int bone, int count, const std::uint32_t* vertexIndices,
+                                   const float* weights) {
   if (bone < 0 || bone >= boneCount_) return;
   for (int i = 0; i < count; ++i) {
     const float weight = weights[i];
@@ -75,7 +76,8 @@ inline Float4 Load(const float* p) {
 
 }  // namespace
 
-void SkinOpenGL::Update(const SkinMatrix* boneMatrices, const MeshVertex* source, MeshVertex* destination) const {
+void SkinOpenGL::Update(const SkinMatrix* boneMatrices, const MeshVertex* source,
+                        MeshVertex* destination) const {
   const std::uint32_t* bones = bones_.data();
   const float* weights = weights_.data();
   for (int v = 0; v < vertexCount_; ++v, bones += kSlots, weights += kSlots) {

@@ -32,7 +32,8 @@ class SkinOpenGL : public Skin {
 
   void SetMinWeight(float weight) override { minWeight_ = weight; }
   // Pairs whose vertex or bone lies outside the skin are ignored.
-  void SetBoneInfluences(int bone, int count, const std::uint32_t* vertexIndices, const float* weights) override;
+  void SetBoneInfluences(int bone, int count, const std::uint32_t* vertexIndices,
+                         const float* weights) override;
   int GetMaxInfluences() const override { return maxInfluences_; }
 
   // Scales each vertex's kept weights to sum to 1, so that a vertex that had more than

@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 
 #include "setup_support.h"
 
@@ -31,7 +30,7 @@ TEST_F(SetupProcessTest, RunsFromTheGameFolderAndReportsWhatIsMissing) {
     errors += setup.readAllStandardError();
   }
   // Time for a repeat to show, if there were one.
-  QThread::msleep(500);
+  setup.waitForReadyRead(500);
   errors += setup.readAllStandardError();
   EXPECT_TRUE(errors.contains("Error: Unable to read the file \"Game.cfg\".")) << errors.toStdString();
   EXPECT_EQ(errors.count("Game.cfg"), 1) << "reported once: " << errors.toStdString();

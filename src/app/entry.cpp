@@ -5,11 +5,11 @@
 
 #include "app/command_line.h"
 #include "app/preferences.h"
-#include "core/clock.h"
 #include "core/log.h"
 #include "core/vfs.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "world/game.h"
 #include "world/startup_params.h"
 
 namespace {
@@ -17,25 +17,6 @@ namespace {
 constexpr const char* kInstanceName = "Quenmoor";
 constexpr const char* kPreferencesFile = "Game.cfg";
 constexpr int kStartupFailed = 1;
-
-// Until the game object exists, a frame does only what needs no game: the time step
-// and the present. The game's Frame() replaces Run() wholesale.
-class ShellFrame {
- public:
-  // 1 ends the program, 0 goes on.
-  int Run() {
-    long double now = clock_.ElapsedMs();
-    dt_ = static_cast<float>((now - lastMs_) / 1000.0L);
-    lastMs_ = now;
-    // Present: nothing to present before a renderer exists.
-    return 0;
-  }
-
- private:
-  Clock clock_;
-  long double lastMs_ = clock_.ElapsedMs();
-  float dt_ = 0.0f;
-};
 
 // Runs a frame whenever no event waits, until a frame asks to end or a stop signal
 // arrived. Close requests never end it (PumpOneEvent ignores them).
@@ -88,7 +69,8 @@ int RunRuntime(int argc, char** argv) {
   config.width = preferences->GetWidth();
   config.height = preferences->GetHeight();
   config.fullscreen = preferences->IsFullscreen();
-  config.openGl = preferences->GetDriver() == 1;
+  // Both drivers draw through OpenGL until the software Direct3D device exists.
+  config.openGl = true;
   config.glMultisample = preferences->GetMultisampleCount();
   config.glColorBits = preferences->GetColorBits();
   std::unique_ptr<platform::Window> window = platform::Window::Create(config);
@@ -104,16 +86,29 @@ int RunRuntime(int argc, char** argv) {
   params.projectPath = preferences->GetProjectPath().c_str();
   params.startWithMenu = options.scene.empty();
 
-  // 10-11. GAME SEAM: the game object is created here ("Init" under "GAME") and
-  // InitGame(params) starts the engine, input, audio, databases, screens and the
-  // project; on false the window is never shown and the program ends through the
-  // exit sequence with a non-zero status. Until then the shell frame stands in for
-  // the game's Frame().
-  ShellFrame frame;
+  params.driver = preferences->GetDriver();
+  params.fullscreen = preferences->IsFullscreen();
+  params.colorBits = static_cast<std::uint32_t>(preferences->GetColorBits());
+  params.multisampleCount = static_cast<std::uint32_t>(preferences->GetMultisampleCount());
+  params.modelQuality = preferences->GetModelQuality();
+  params.textureQuality = preferences->GetTextureQuality();
+  params.language = preferences->GetLanguage();
+  params.setCurrentLanguage = &SetCurrentLanguage;
+  params.getLanguageSuffix = &GetLanguageSuffix;
+
+  // 10. The game ("Init" under "GAME").
+  Game* game = CreateGame();
+
+  // 11. The game starts its modules and the project; on failure its own error box has
+  // been shown and the window is never shown.
+  if (!game->InitGame(params)) {
+    ExitSequence();
+    return kStartupFailed;
+  }
 
   // 12. Show the window and run until the game ends or a stop signal arrives.
   window->Show();
-  RunMessagePump([&frame] { return frame.Run(); });
+  RunMessagePump([game] { return game->Frame(); });
 
   // 13. Exit sequence; the window goes with the process.
   ExitSequence();

@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kStartTimeout{15000};
-constexpr const char* kMinimalConfig = "[\n  .DRIVER 0\n]\n";
+constexpr const char* kMinimalConfig = "[\n  .DRIVER 1\n  .PROJECT \"Projects/Demo.prj\"\n]\n";
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -148,6 +148,11 @@ class RuntimeE2E : public testing::Test {
     fs::path dir = root_ / name;
     fs::create_directories(dir);
     if (config) std::ofstream(dir / "Game.cfg", std::ios::binary) << config;
+    // The demo's content, shared read-only with the built game folder.
+    for (const char* content : {"Projects", "Data", "Fonts", "Gfx", "Sounds", "Scripts", "Videos", "Models", "Scenes"}) {
+      fs::path source = fs::path(QM_GAME_DIR) / content;
+      if (fs::exists(source)) fs::create_directory_symlink(source, dir / content, ec_);
+    }
     return dir;
   }
 

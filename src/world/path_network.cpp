@@ -146,7 +146,11 @@ const CellTree::Node* CellTree::FindLeaf(const Vector3& position) const {
   for (std::size_t steps = 0; steps <= nodes_.size(); ++steps) {
     const Node& node = nodes_[index];
     if (node.kind != kSplit) return &node;
-    index = node.plane.Classify(position) == 1 ? node.right : node.left;
+    // Plane::Classify's arithmetic, without the call.
+    const Vector3& n = node.plane.normal;
+    double side =
+        double(n.x) * position.x + double(n.y) * position.y + double(n.z) * position.z - node.offset;
+    index = side < -kPlaneThickness ? node.right : node.left;
     if (index < 0 || index >= static_cast<int>(nodes_.size())) return nullptr;
   }
   return nullptr;
@@ -452,7 +456,7 @@ void PathNetwork::BuildTree() {
       continue;
     }
     node.kind = CellTree::kSplit;
-    node.plane = plane;
+    node.SetPlane(plane);
     int left = tree->AddNode({});
     int right = tree->AddNode({});
     tree->nodes()[job.node].left = left;

@@ -130,9 +130,17 @@ class CellTree {
     int left = kNone;   // in front of or on the plane
     int right = kNone;  // behind the plane
     std::vector<PathCell*> cells;
+    double offset = 0;  // normal . point, so that a descent classifies inline
+
+    void SetPlane(const Plane& p) {
+      plane = p;
+      offset =
+          double(p.normal.x) * p.point.x + double(p.normal.y) * p.point.y + double(p.normal.z) * p.point.z;
+    }
   };
 
   int AddNode(Node node) {
+    node.SetPlane(node.plane);
     nodes_.push_back(std::move(node));
     return static_cast<int>(nodes_.size()) - 1;
   }

@@ -515,4 +515,29 @@ TEST(SceneLoaderEngine, GeometryAndLightsGoToTheEngine) {
   ReleaseModule<Engine>();
 }
 
+// The demo's farm yard as qmtool built it into the game folder: walking round the
+// haystack from one side to the other takes a search.
+TEST_F(SceneLoaderTest, DemoFarmYard) {
+  const std::string file = std::string(QM_GAME_DIR) + "/Scenes/Farm.scn";
+  if (!std::ifstream(file)) GTEST_SKIP() << "the demo scenes are not built";
+  std::vector<EntityRecord> records(2);
+  records[0].name = "Hero";
+  records[1].name = "Farmer";
+  ASSERT_TRUE(GetEntityManager()->LoadFromMemory(EntityManager::Encode(records)));
+  ASSERT_TRUE(loader.LoadScene(file, "Demo"));
+  EXPECT_EQ(progress.back(), 100u);
+  ASSERT_EQ(loader.placements().size(), 2u);
+  EXPECT_EQ(loader.StartPoint(0)->name(), "Gate");
+  PathNetwork* yard = loader.networks().at(0);
+  ASSERT_NE(yard->tree(), nullptr) << "the tree is stored in the file";
+  yard->ComputeNeighbours();
+  std::vector<Vector3> path;
+  ASSERT_TRUE(yard->FindPath({250, 0, 150}, {550, 0, 150}, &path));
+  ASSERT_GT(path.size(), 2u);
+  for (const Vector3& p : path) {
+    bool inHaystack = p.x > 300.5f && p.x < 499.5f && p.z > 100.5f && p.z < 199.5f;
+    EXPECT_FALSE(inHaystack) << p.x << ", " << p.z;
+  }
+}
+
 }  // namespace

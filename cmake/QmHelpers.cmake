@@ -42,11 +42,15 @@ function(qm_test name)
   qm_warnings(${name})
   set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
   file(MAKE_DIRECTORY ${workdir})
+  # The test programs set their environment themselves (tests/support/test_main.cpp):
+  # properties of discovered tests cannot carry a list of variables.
+  string(REPLACE ";" "\\n" env "${ARG_ENV}")
+  target_compile_definitions(${name} PRIVATE QM_TEST_ENV="${env}")
+  string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${workdir}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # qm_bench(<name> SOURCES <files>... [LIBS <libs>...])

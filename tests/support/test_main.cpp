@@ -4,12 +4,32 @@
 // directory is removed when every case passed and kept for inspection otherwise.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <unistd.h>
 
+namespace {
+
+// Headless by default; a variable already set by the caller wins. Then the variables
+// the test program was built with (qm_test's ENV), one NAME=value a line.
+void SetTestEnvironment() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  setenv("ALSOFT_DRIVERS", "null", 0);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  std::istringstream lines(QM_TEST_ENV);
+  for (std::string line; std::getline(lines, line);) {
+    auto eq = line.find('=');
+    if (eq != std::string::npos) setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  SetTestEnvironment();
   testing::InitGoogleTest(&argc, argv);
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -7,6 +7,7 @@
 #include "app/preferences.h"
 #include "core/log.h"
 #include "core/vfs.h"
+#include "models/model_dictionary.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "world/game.h"
@@ -95,6 +96,9 @@ int RunRuntime(int argc, char** argv) {
   params.language = preferences->GetLanguage();
   params.setCurrentLanguage = &SetCurrentLanguage;
   params.getLanguageSuffix = &GetLanguageSuffix;
+
+  // The engine the game starts below creates its model dictionary from this.
+  RegisterModel3DDictionary();
 
   // 10. The game ("Init" under "GAME").
   Game* game = CreateGame();

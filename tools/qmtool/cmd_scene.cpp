@@ -70,8 +70,9 @@ int Build(const std::vector<std::string>& args) {
   std::vector<std::uint8_t> bytes = EncodeScene(scene);
 
   // Read it back the way the game will.
-  SceneLoader loader;
+  // The lights outlive the loader, which hands its lights back to them when it goes.
   LightSet lights;
+  SceneLoader loader;
   loader.SetLightSet(&lights);
   if (!loader.LoadSceneFromMemory(bytes, output, std::nullopt)) {
     std::fprintf(stderr, "qmtool scene build: the scene does not read back\n");

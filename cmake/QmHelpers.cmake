@@ -76,7 +76,10 @@ function(qm_fuzzer name)
   if(QM_FUZZ)
     add_executable(${name} ${ARG_SOURCE})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    set(run_args -max_total_time=${QM_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10 ${ARG_SEEDS})
+    # New inputs go to the first folder, a scratch one: the seed corpus stays as committed.
+    set(run_args -max_total_time=${QM_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=10
+                 ${CMAKE_CURRENT_BINARY_DIR}/${name}.work/corpus ${ARG_SEEDS})
+    file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}.work/corpus)
   else()
     add_executable(${name} ${ARG_SOURCE} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
     set(run_args ${ARG_SEEDS})

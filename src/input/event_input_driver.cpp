@@ -53,6 +53,15 @@ std::vector<wchar_t> DecodeUtf8(const char* s) {
   return out;
 }
 
+// A frame coordinate as a pixel in [low, high - 1], clamped before the conversion so no
+// position, however far off, overflows an int.
+int ClampToRange(float v, int low, int high) {
+  double hi = std::max(low, high - 1);
+  double p = std::floor(static_cast<double>(v));
+  if (!(p >= low)) return low;  // NaN too
+  return p > hi ? static_cast<int>(hi) : static_cast<int>(p);
+}
+
 }  // namespace
 
 EventInputDriver::EventInputDriver(RecordSource source) : source_(std::move(source)) {}
@@ -130,6 +139,7 @@ void EventInputDriver::ToFrame(float wx, float wy, float* fx, float* fy) const {
 void EventInputDriver::Poll() {
   keyQueue_.clear();
   keyRecords_ = 0;
+  dropNextText_ = false;
   mouseQueue_.clear();
   joystickQueue_.clear();
   records_.clear();
@@ -168,19 +178,32 @@ void EventInputDriver::Poll() {
 }
 
 void EventInputDriver::HandleKey(const platform::InputRecord& r) {
-  // Auto-repeat is the platform's; the device reports changes of state only.
-  if (r.repeat) return;
+  bool press = r.kind == platform::InputKind::KeyDown;
+  dropNextText_ = false;
+  // Auto-repeat is the platform's; the device reports changes of state only, and a
+  // character comes only with a press that is delivered.
+  if (r.repeat) {
+    dropNextText_ = press;
+    return;
+  }
   int code = ScanCodeFromUsbUsage(r.scancode);
   if (code == 0) return;
-  if (keyRecords_ >= kQueueSize) return;
+  if (keyRecords_ >= kQueueSize) {
+    dropNextText_ = press;
+    return;
+  }
   ++keyRecords_;
   KeyEntry e;
   e.code = code;
-  e.pressed = r.kind == platform::InputKind::KeyDown;
+  e.pressed = press;
   keyQueue_.push_back(std::move(e));
 }
 
 void EventInputDriver::HandleText(const platform::InputRecord& r) {
+  if (dropNextText_) {
+    dropNextText_ = false;
+    return;
+  }
   std::vector<wchar_t> chars = DecodeUtf8(r.text);
   if (chars.empty()) return;
   // The text belongs to the press just before it.
@@ -213,8 +236,8 @@ void EventInputDriver::HandleMouse(const platform::InputRecord& r) {
       ToFrame(r.x - r.dx, r.y - r.dy, &px, &py);
       float deltaX = fx - px, deltaY = fy - py;
       // The pointer's own position, so the drawn cursor stays where the system's is.
-      int x = std::clamp(static_cast<int>(std::floor(fx)), left_, std::max(left_, right_ - 1));
-      int y = std::clamp(static_cast<int>(std::floor(fy)), top_, std::max(top_, bottom_ - 1));
+      int x = ClampToRange(fx, left_, right_);
+      int y = ClampToRange(fy, top_, bottom_);
       if (deltaX != 0 || x != mouse_.x) {
         mouse_.x = x;
         mouse_.dx = deltaX * sensitivity_;

@@ -96,6 +96,9 @@ class EventInputDriver : public InputDriver {
   std::vector<platform::InputRecord> records_;
   std::vector<KeyEntry> keyQueue_;
   std::size_t keyRecords_ = 0;
+  // The next text belongs to a key press that is not delivered (an auto-repeat, or a
+  // press past the frame's limit): it gives no character either.
+  bool dropNextText_ = false;
   std::vector<MouseEntry> mouseQueue_;
   std::vector<JoystickEntry> joystickQueue_;
 };

@@ -40,6 +40,14 @@ std::uint32_t WindowId() {
   return w ? SDL_GetWindowID(w) : 0;
 }
 
+// A coordinate for an SDL event field; a replay line may give any number, and a float
+// beyond the int range does not convert.
+Sint32 ToCoordinate(float v) {
+  constexpr float kLimit = 1.0e9f;
+  if (!(v > -kLimit)) return static_cast<Sint32>(-kLimit);  // NaN too
+  return static_cast<Sint32>(v < kLimit ? v : kLimit);
+}
+
 bool ToRecord(const SDL_Event& e, InputRecord* r) {
   *r = InputRecord{};
   r->timeMs = e.common.timestamp;
@@ -206,10 +214,10 @@ bool PushInputRecord(const InputRecord& r) {
     case InputKind::MouseMove:
       e.type = SDL_MOUSEMOTION;
       e.motion.windowID = WindowId();
-      e.motion.x = static_cast<Sint32>(r.x);
-      e.motion.y = static_cast<Sint32>(r.y);
-      e.motion.xrel = static_cast<Sint32>(r.dx);
-      e.motion.yrel = static_cast<Sint32>(r.dy);
+      e.motion.x = ToCoordinate(r.x);
+      e.motion.y = ToCoordinate(r.y);
+      e.motion.xrel = ToCoordinate(r.dx);
+      e.motion.yrel = ToCoordinate(r.dy);
       replay.x = r.x;
       replay.y = r.y;
       break;
@@ -220,8 +228,8 @@ bool PushInputRecord(const InputRecord& r) {
       e.button.button = static_cast<Uint8>(r.button);
       e.button.state = r.kind == InputKind::MouseButtonDown ? SDL_PRESSED : SDL_RELEASED;
       e.button.clicks = 1;
-      e.button.x = static_cast<Sint32>(r.x);
-      e.button.y = static_cast<Sint32>(r.y);
+      e.button.x = ToCoordinate(r.x);
+      e.button.y = ToCoordinate(r.y);
       break;
     case InputKind::MouseWheel:
       e.type = SDL_MOUSEWHEEL;

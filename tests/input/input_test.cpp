@@ -159,6 +159,11 @@ TEST_F(Driven, PositionIsClampedToTheMouseRectangle) {
   Frame({Move(400, 400, 390, 390)});
   EXPECT_EQ(driver.GetMouseState().x, 299);
   EXPECT_EQ(driver.GetMouseState().y, 149);
+
+  // Positions beyond any int still land on the far edge, not wrapped to the near one.
+  Frame({Move(1e12f, -1e12f, 1e12f, -1e12f)});
+  EXPECT_EQ(driver.GetMouseState().x, 299);
+  EXPECT_EQ(driver.GetMouseState().y, 50);
 }
 
 TEST_F(Driven, MouseEventsCarryTheirState) {
@@ -188,10 +193,22 @@ TEST_F(Driven, KeysAndCharacters) {
     EXPECT_EQ(calls[0].rfind("down ", 0), 0u);
     Frame({Key(false, usage)});
   }
-  // Auto-repeat is not a key event; text without a key still arrives; UTF-8 decoded.
+  // Auto-repeat is neither a key event nor a character: a held key types once.
   InputRecord repeat = Key(true, kUsbA);
   repeat.repeat = true;
-  EXPECT_EQ(Frame({repeat, Text("\xC3\xA9")}), (Calls{"char 233"}));
+  EXPECT_EQ(Frame({Key(true, kUsbA), Text("a"), repeat, Text("a"), repeat, Text("a")}),
+            (Calls{"down 30 held", "char 97"}));
+  // Text without a key of its own (an input method) still arrives, UTF-8 decoded.
+  EXPECT_EQ(Frame({Key(false, kUsbA), Text("\xC3\xA9")}), (Calls{"up 30 free", "char 233"}));
+
+  // A press lost past the frame's 64 records loses its character too.
+  std::vector<InputRecord> many;
+  for (std::size_t i = 0; i < EventInputDriver::kQueueSize; ++i) many.push_back(Key(i % 2 == 0, kUsbA));
+  many.push_back(Key(true, kUsbA));
+  many.push_back(Text("a"));
+  Calls calls = Frame(many);
+  EXPECT_EQ(calls.size(), EventInputDriver::kQueueSize);
+  EXPECT_EQ(calls.back(), "up 30 free");
 }
 
 TEST_F(Driven, AtMost64RecordsPerDevicePerFrame) {

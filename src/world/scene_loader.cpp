@@ -161,8 +161,14 @@ bool SceneLoader::Parse(std::span<const std::uint8_t> data, const std::string& f
       WriteLog(kTag, L"ERROR The file is not a scene file: %ls", W(fileName).c_str());
       return false;
     case SceneDecodeError::BadVersion:
-      WriteLog(kTag, L"Invalid SCN version: %d. Current version: %d.", static_cast<int>(result.version),
-               current);
+      if (result.version > kVersion) {
+        WriteLog(kTag, L"Invalid SCN version: %d. Current version: %d.", static_cast<int>(result.version),
+                 current);
+      } else {
+        // Older than every layout we know: announced like any old file, then refused.
+        WriteLog(kTag, L"Old SCN version: %d. Current version: %d.", static_cast<int>(result.version), current);
+        WriteLog(kTag, L"ERROR No scene layout for SCN version %d.", static_cast<int>(result.version));
+      }
       return false;
     default:
       break;

@@ -1,6 +1,7 @@
 #include "world/scene_source.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -166,11 +167,13 @@ class Record {
     if (!Has(key)) return fallback;
     const Field& f = Get(key, 1);
     if (allowNone && f.tokens[0] == "none") return 0xFFFFFFFF;
-    double v = ToNumber(f.tokens[0], f.line);
-    if (v < 0 || v > 4294967295.0 || v != static_cast<double>(static_cast<std::uint64_t>(v))) {
-      Fail(f.line, "'" + key + "' must be an unsigned integer");
-    }
-    return static_cast<std::uint32_t>(v);
+    return static_cast<std::uint32_t>(ToInteger(f.tokens[0], f.line, 0, 4294967295.0, key));
+  }
+  // A signed 32-bit value such as a camera index.
+  std::int32_t Signed(const std::string& key, std::int32_t fallback) const {
+    if (!Has(key)) return fallback;
+    const Field& f = Get(key, 1);
+    return static_cast<std::int32_t>(ToInteger(f.tokens[0], f.line, -2147483648.0, 2147483647.0, key));
   }
   void CheckAllUsed() const {
     for (const auto& [key, field] : fields_) {
@@ -183,6 +186,16 @@ class Record {
     errno = 0;
     double v = std::strtod(t.c_str(), &end);
     if (t.empty() || *end) Fail(line, "'" + t + "' is not a number");
+    return v;
+  }
+  // A whole number in [lo, hi]; NaN, fractions and out-of-range values are refused
+  // before any conversion to an integer type.
+  static double ToInteger(const std::string& t, int line, double lo, double hi, const std::string& what) {
+    double v = ToNumber(t, line);
+    if (!(v >= lo && v <= hi) || v != std::floor(v)) {
+      Fail(line, "'" + what + "' must be an integer from " + std::to_string(static_cast<long long>(lo)) +
+                     " to " + std::to_string(static_cast<long long>(hi)));
+    }
     return v;
   }
 
@@ -254,7 +267,7 @@ void BuildFromRecord(const Record& r, const std::string& baseDir, SceneData* out
     SceneData::Area a;
     a.number = r.Unsigned("number", static_cast<std::uint32_t>(out->areas.size()));
     a.name = r.String("name");
-    a.camera = static_cast<std::int32_t>(r.Number("camera", -1));
+    a.camera = r.Signed("camera", -1);
     auto low = r.Numbers("low", 2), high = r.Numbers("high", 2);
     a.lowX = float(low[0]), a.lowY = float(low[1]), a.highX = float(high[0]), a.highY = float(high[1]);
     std::string text = r.String("text");
@@ -292,13 +305,10 @@ void BuildFromRecord(const Record& r, const std::string& baseDir, SceneData* out
     SceneData::Network& n = lastNetwork();
     SceneData::Cell c;
     c.number = r.Unsigned("number", static_cast<std::uint32_t>(n.cells.size()));
-    c.camera = static_cast<std::int32_t>(r.Number("camera", -1));
+    c.camera = r.Signed("camera", -1);
     const Field& f = r.Get("corners", 0);
-    for (const std::string& t : f.tokens) {
-      double v = Record::ToNumber(t, f.line);
-      if (v < 0 || v > 4294967295.0) Fail(f.line, "corner numbers are unsigned");
-      c.corners.push_back(static_cast<std::uint32_t>(v));
-    }
+    for (const std::string& t : f.tokens)
+      c.corners.push_back(static_cast<std::uint32_t>(Record::ToInteger(t, f.line, 0, 4294967295.0, "corners")));
     n.cells.push_back(std::move(c));
   } else if (kind == "node") {
     SceneData::Network& n = lastNetwork();
@@ -316,7 +326,7 @@ void BuildFromRecord(const Record& r, const std::string& baseDir, SceneData* out
       if (r.Has("cells")) {
         const Field& f = r.Get("cells", 0);
         for (const std::string& c : f.tokens)
-          t.cells.push_back(static_cast<std::uint32_t>(Record::ToNumber(c, f.line)));
+          t.cells.push_back(static_cast<std::uint32_t>(Record::ToInteger(c, f.line, 0, 4294967295.0, "cells")));
       }
     } else {
       Fail(r.line(), "kind is split or leaf");
@@ -359,8 +369,8 @@ void BuildFromRecord(const Record& r, const std::string& baseDir, SceneData* out
       for (std::size_t i = 0; i < f.tokens.size(); i += 3) {
         std::array<std::uint32_t, 3> face;
         for (int k = 0; k < 3; ++k) {
-          double x = Record::ToNumber(f.tokens[i + k], f.line);
-          if (x < 0 || x >= double(g.vertices.size())) Fail(f.line, "face names a missing vertex");
+          double x = Record::ToInteger(f.tokens[i + k], f.line, 0, 4294967295.0, "faces");
+          if (x >= double(g.vertices.size())) Fail(f.line, "face names a missing vertex");
           face[k] = static_cast<std::uint32_t>(x);
         }
         g.faces.push_back(face);

@@ -238,7 +238,8 @@ TEST_F(SceneLoaderTest, ProjectAndVersionChecks) {
     ExpectEmpty();
   }
   EXPECT_TRUE(Logged("Invalid SCN version: 4. Current version: 3."));
-  EXPECT_TRUE(Logged("Invalid SCN version: 0. Current version: 3."));
+  EXPECT_TRUE(Logged("Old SCN version: 0. Current version: 3.")) << "0 is below 3, then has no layout";
+  EXPECT_FALSE(Logged("Invalid SCN version: 0."));
 
   auto bytes = EncodeScene(SampleScene(3));
   bytes[0] = 'X';
@@ -411,6 +412,9 @@ TEST_F(SceneLoaderTest, SourceTextWithObjGeometryAndBuiltTree) {
       {"format = scene\n[area]\nlow = 0 0\nhigh = 1\n", "'high' takes 2 values"},
       {"format = scene\n[light]\nrange = far\n", "'far' is not a number"},
       {"format = scene\nversion = 4\n", "version is 1, 2 or 3"},
+      {"format = scene\n[network]\n[cell]\ncorners = 0 nan 2\n", "'corners' must be an integer"},
+      {"format = scene\n[area]\ncamera = 1e20\nlow = 0 0\nhigh = 1 1\n", "'camera' must be an integer"},
+      {"format = scene\n[geometry]\nvertices = 0 0 0\nfaces = 0 0 0.5\n", "'faces' must be an integer"},
   };
   for (const Bad& b : bad) {
     EXPECT_FALSE(ParseSceneSource(b.text, "", &s, &error)) << b.text;

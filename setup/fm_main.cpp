@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -154,6 +155,14 @@ bool TfmMain::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+// Not every window manager activates a window it maps (none at all under a bare X
+// server): without this the buttons would act on defaults and "Play game" would
+// overwrite the player's "Game.cfg" with them.
+void TfmMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) FormActivate();
+}
+
 void TfmMain::FormActivate() {
   projectPaths_.clear();
   projectScenes_.clear();
@@ -246,6 +255,8 @@ bool TfmMain::GenerateGameConfigFile() {
   const int project = settings_.projectChoice;
   const std::string text = FormatGameConfig(settings_, GetProjectName(project), GetProjectScene(project));
   QSaveFile file(QString::fromLatin1(kGameConfig));
+  // A game folder the player may not add files to can still hold a writable Game.cfg.
+  file.setDirectWriteFallback(true);
   if (!file.open(QIODevice::WriteOnly)) return false;
   file.write(text.data(), qint64(text.size()));
   return file.commit();

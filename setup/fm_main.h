@@ -89,6 +89,7 @@ class TfmMain : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void ReportProblems(const QStringList& problems);

@@ -1,6 +1,7 @@
 #include "game_files.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -157,7 +158,9 @@ std::optional<double> GetArgumentAsDouble(std::string_view line) {
   // from_chars never looks at the locale, unlike strtod.
   const auto [end, ec] =
       std::from_chars(arg.data(), arg.data() + arg.size(), value, std::chars_format::general);
-  if (arg.empty() || ec != std::errc() || end != arg.data() + arg.size()) return std::nullopt;
+  // "nan" and "inf" parse, but are no text speed and would be written back as such.
+  if (arg.empty() || ec != std::errc() || end != arg.data() + arg.size() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 

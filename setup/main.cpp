@@ -5,6 +5,8 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Setup"));
+  // Lets the desktop match the window to its menu entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("quenmoor-setup"));
   TfmMain fmMain;
   fmMain.show();
   return app.exec();

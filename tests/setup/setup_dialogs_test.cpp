@@ -343,6 +343,20 @@ TEST_F(SetupDialogsTest, PlayGameStartsTheRuntimeFoundInTheFolder) {
   }
 }
 
+TEST_F(SetupDialogsTest, PlayGameBeforeTheWindowIsActivatedKeepsTheFileSettings) {
+  // A window manager may map the window without activating it; the player clicks at once.
+  WriteStandardGame();
+  WriteFile("Game.cfg", kStandardConfig);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), QStringLiteral("Quenmoor_Debug")));
+  main_ = std::make_unique<TfmMain>();
+  main_->show();
+  EXPECT_EQ(LabelText("lblProject"), "Project: The Demo");
+  Click(*main_, "Button1");
+  EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig) << "the player's settings, not the defaults";
+  for (int i = 0; i < 100 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
+  EXPECT_TRUE(QFile::exists("launch-record.txt"));
+}
+
 // Broken or inconsistent files: the labels show what could be read, one error box
 // names the file, and nothing is written.
 TEST_F(SetupDialogsTest, ActivationProblemsAreReportedOnceAndWriteNothing) {

@@ -84,6 +84,8 @@ TEST(SetupGameConfig, ArgumentsComeFromTheEndOfTheLine) {
   EXPECT_EQ(GetArgumentAsInteger("  .DRIVER 99999999999"), std::nullopt);
   EXPECT_EQ(GetArgumentAsDouble("  .TEXTSPEED 1.25"), 1.25);
   EXPECT_EQ(GetArgumentAsDouble("  .TEXTSPEED 1,25"), std::nullopt);
+  EXPECT_EQ(GetArgumentAsDouble("  .TEXTSPEED nan"), std::nullopt);
+  EXPECT_EQ(GetArgumentAsDouble("  .TEXTSPEED inf"), std::nullopt);
   EXPECT_EQ(GetArgumentAsString("  .PROJECT \"My Games\\A.prj\""), "My Games\\A.prj")
       << "spaces inside the quotes belong to the value";
   EXPECT_EQ(GetArgumentAsString("  .PROJECT \"\""), "");

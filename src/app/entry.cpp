@@ -19,6 +19,10 @@ constexpr const char* kInstanceName = "Quenmoor";
 constexpr const char* kPreferencesFile = "Game.cfg";
 constexpr int kStartupFailed = 1;
 
+// The game and the modules it starts borrow the window and are never torn down: they
+// live until the process ends, so the window must too.
+platform::Window* gMainWindow = nullptr;
+
 // Runs a frame whenever no event waits, until a frame asks to end or a stop signal
 // arrived. Close requests never end it (PumpOneEvent ignores them).
 template <class FrameFn>
@@ -74,14 +78,14 @@ int RunRuntime(int argc, char** argv) {
   config.openGl = true;
   config.glMultisample = preferences->GetMultisampleCount();
   config.glColorBits = preferences->GetColorBits();
-  std::unique_ptr<platform::Window> window = platform::Window::Create(config);
-  if (!window) {
+  gMainWindow = platform::Window::Create(config).release();
+  if (!gMainWindow) {
     ExitSequence();
     return kStartupFailed;
   }
 
   StartupParams params;
-  params.window = window.get();
+  params.window = gMainWindow;
   params.width = static_cast<std::uint32_t>(preferences->GetWidth());
   params.height = static_cast<std::uint32_t>(preferences->GetHeight());
   params.projectPath = preferences->GetProjectPath().c_str();
@@ -111,7 +115,7 @@ int RunRuntime(int argc, char** argv) {
   }
 
   // 12. Show the window and run until the game ends or a stop signal arrives.
-  window->Show();
+  gMainWindow->Show();
   RunMessagePump([game] { return game->Frame(); });
 
   // 13. Exit sequence; the window goes with the process.

@@ -115,7 +115,14 @@ bool StringManager::Decode(std::span<const std::uint8_t> data, std::vector<Strin
       StringRecord rec;
       rec.id.assign(s.id, 2);
       rec.id.append(e.id, 4);
-      rec.text.assign(reinterpret_cast<const char*>(data.data()) + e.offset, e.length);
+      BinaryReader text(data);
+      text.Skip(e.offset);
+      rec.text.resize(e.length);
+      text.Bytes(rec.text.data(), e.length);
+      if (!text.ok()) {
+        records->clear();
+        return false;
+      }
       records->push_back(std::move(rec));
     }
   }

@@ -203,6 +203,8 @@ TEST_F(SetupVideoTest, ClosingStopsTheVideo) {
     wasPlaying = video.IsPlaying() && video.FramesShown() > 0;
     const QImage& frame = video.panel()->frame();
     if (!frame.isNull()) centre = frame.pixel(frame.width() / 2, frame.height() / 2);
+    QDir().mkpath(QStringLiteral(QM_SCREENSHOT_DIR));
+    video.grab().save(QStringLiteral(QM_SCREENSHOT_DIR "/intro_video.png"));
     video.close();
   });
   EXPECT_TRUE(PlayThroughMain(main, std::chrono::seconds(20))) << "closed by the user, not the time limit";

@@ -475,6 +475,24 @@ TEST(PickWorld, NearestFrontFacingTriangle) {
   bool h1 = world.RayCast(towards, &t1), h2 = world.RayCast(away, &t2);
   EXPECT_NE(h1, h2);
   EXPECT_NEAR(h1 ? t1 : t2, 0.5f, 1e-5);
+
+  // A shelf above the floor, wound the same way: whichever object comes first in the
+  // list, the nearer hit is the one kept.
+  GeometryObject shelf;
+  shelf.positions = {{-10, 50, -10}, {-10, 50, 10}, {10, 50, 10}, {10, 50, -10}};
+  shelf.indices = floor.indices;
+  shelf.boundsMin = {-10, 50, -10};
+  shelf.boundsMax = {10, 50, 10};
+  const Segment& facing = upHit ? down : up;
+  for (bool shelfFirst : {true, false}) {
+    PickWorld w;
+    w.Add(shelfFirst ? &shelf : &floor);
+    w.Add(shelfFirst ? &floor : &shelf);
+    float hit = -1;
+    ASSERT_TRUE(w.RayCast(facing, &hit));
+    // From above the shelf (y = 50) is met a quarter of the way; from below the floor, half way.
+    EXPECT_NEAR(hit, upHit ? 0.25f : 0.5f, 1e-5) << "shelf first: " << shelfFirst;
+  }
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ bool ToRecord(const SDL_Event& e, InputRecord* r) {
       r->y = static_cast<float>(e.button.y);
       return true;
     case SDL_MOUSEWHEEL:
+      // Sideways scrolling: the game's wheel is the vertical one only.
+      if (e.wheel.y == 0) return false;
       r->kind = InputKind::MouseWheel;
       r->wheel = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
       return true;

@@ -1,7 +1,10 @@
 #include "core/log.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <vector>
@@ -17,18 +20,153 @@ constexpr std::size_t kLineCapacity = 2048;
 
 std::unique_ptr<Log> gLog;
 
+// One conversion of a format, formatted alone; false when the C library refuses it.
+template <class T>
+bool AppendOne(std::wstring* out, const std::wstring& spec, T value) {
+  std::vector<wchar_t> buffer(256);
+  for (;;) {
+    int n = std::swprintf(buffer.data(), buffer.size(), spec.c_str(), value);
+    if (n >= 0) {
+      out->append(buffer.data(), std::size_t(n));
+      return true;
+    }
+    if (buffer.size() >= (1u << 20)) return false;
+    buffer.resize(buffer.size() * 4);
+  }
+}
+
+// The wide printf converts narrow strings and characters through the locale, and the
+// C locale refuses every byte above 127, failing the whole message. Game text is
+// 8-bit: this formats one conversion at a time, widening narrow text byte by byte.
+// False when the format holds something it does not know (positional arguments).
+bool FormatLatin1(const wchar_t* format, va_list args, std::wstring* out) {
+  for (const wchar_t* p = format; *p;) {
+    if (*p != L'%') {
+      *out += *p++;
+      continue;
+    }
+    std::wstring spec = L"%";
+    ++p;
+    while (*p && std::wcschr(L"-+ #0'", *p)) spec += *p++;
+    if (*p == L'*') {
+      int width = va_arg(args, int);
+      spec += std::to_wstring(width);
+      ++p;
+    } else {
+      while (*p >= L'0' && *p <= L'9') spec += *p++;
+    }
+    if (*p == L'.') {
+      ++p;
+      if (*p == L'*') {
+        int precision = va_arg(args, int);
+        if (precision >= 0) spec += L"." + std::to_wstring(precision);
+        ++p;
+      } else {
+        spec += L'.';
+        while (*p >= L'0' && *p <= L'9') spec += *p++;
+      }
+    }
+    std::wstring length;
+    while (*p && std::wcschr(L"hlLqjzZt", *p)) length += *p++;
+    wchar_t conversion = *p;
+    if (!conversion) return false;
+    ++p;
+    bool ok = true;
+    switch (conversion) {
+      case L'%':
+        *out += L'%';
+        break;
+      case L'd':
+      case L'i':
+      case L'u':
+      case L'o':
+      case L'x':
+      case L'X': {
+        spec += length + conversion;
+        bool isSigned = conversion == L'd' || conversion == L'i';
+        if (length == L"ll" || length == L"q" || length == L"L") {
+          ok = isSigned ? AppendOne(out, spec, va_arg(args, long long))
+                        : AppendOne(out, spec, va_arg(args, unsigned long long));
+        } else if (length == L"l" || length == L"j" || length == L"z" || length == L"Z" || length == L"t") {
+          ok = isSigned ? AppendOne(out, spec, va_arg(args, long)) : AppendOne(out, spec, va_arg(args, unsigned long));
+        } else {
+          ok = isSigned ? AppendOne(out, spec, va_arg(args, int)) : AppendOne(out, spec, va_arg(args, unsigned));
+        }
+        break;
+      }
+      case L'e':
+      case L'E':
+      case L'f':
+      case L'F':
+      case L'g':
+      case L'G':
+      case L'a':
+      case L'A':
+        if (length == L"L") {
+          ok = AppendOne(out, spec + L"L" + conversion, va_arg(args, long double));
+        } else {
+          ok = AppendOne(out, spec + conversion, va_arg(args, double));
+        }
+        break;
+      case L'c':
+      case L'C':
+        if (conversion == L'C' || length == L"l") {
+          ok = AppendOne(out, spec + L"lc", va_arg(args, wint_t));
+        } else {
+          ok = AppendOne(out, spec + L"lc", wint_t(static_cast<unsigned char>(va_arg(args, int))));
+        }
+        break;
+      case L's':
+      case L'S':
+        if (conversion == L'S' || length == L"l") {
+          ok = AppendOne(out, spec + L"ls", va_arg(args, const wchar_t*));
+        } else {
+          const char* text = va_arg(args, const char*);
+          if (!text) {
+            ok = AppendOne(out, spec + L"ls", static_cast<const wchar_t*>(nullptr));
+          } else {
+            // A precision bounds the bytes read, as it does for narrow text.
+            std::size_t n = std::strlen(text);
+            std::size_t dot = spec.find(L'.');
+            if (dot != std::wstring::npos) n = std::min<std::size_t>(n, std::wcstoul(spec.c_str() + dot + 1, nullptr, 10));
+            ok = AppendOne(out, spec + L"ls", Widen(std::string_view(text, n), n + 1).c_str());
+          }
+        }
+        break;
+      case L'p':
+        ok = AppendOne(out, spec + L"p", va_arg(args, void*));
+        break;
+      case L'n':
+        (void)va_arg(args, void*);  // no count is reported back
+        break;
+      default:
+        return false;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
 // vswprintf reports truncation as failure, so grow until the text fits, then cut.
 std::wstring FormatWide(const wchar_t* format, va_list args, std::size_t capacity) {
   std::vector<wchar_t> buffer(capacity);
   for (;;) {
     va_list copy;
     va_copy(copy, args);
+    errno = 0;
     int n = std::vswprintf(buffer.data(), buffer.size(), format, copy);
+    bool unconvertible = n < 0 && errno == EILSEQ;
     va_end(copy);
     if (n >= 0) break;
-    if (buffer.size() >= (1u << 20)) {
-      // Not a length problem (an argument the C library cannot convert): log the format.
-      return std::wstring(format).substr(0, capacity - 1);
+    if (unconvertible || buffer.size() >= (1u << 20)) {
+      std::wstring text;
+      va_copy(copy, args);
+      bool ok = FormatLatin1(format, copy, &text);
+      va_end(copy);
+      // Nothing else can be done: log the format itself.
+      if (!ok) text = format;
+      if (text.size() > capacity - 1) text.resize(capacity - 1);
+      return text;
     }
     buffer.resize(buffer.size() * 4);
   }

@@ -85,11 +85,10 @@ struct Frustum {
 class Engine {
  public:
   Engine();
-  virtual ~Engine();  // slot 19
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // ---- driver interface, in slot order (the destructor is slot 19) ----
+  // ---- driver interface, in slot order ----
   virtual bool IsReady() const = 0;
   virtual bool InitEngine(const EngineSettings& settings);
   virtual void StopEngine();
@@ -113,6 +112,7 @@ class Engine {
   virtual void SetWorldTransform(Frame* frame) = 0;
   // A row-major 4 x 4 (row vectors), multiplied after the mirror on OpenGL.
   virtual void SetWorldMatrix(const float matrix[16]) = 0;
+  virtual ~Engine();
   virtual void DrawFilledRect(const ScreenRectObject& object) = 0;
   virtual void DrawRectOutline(const ScreenRectObject& object) = 0;
   virtual void DrawMarker(const MarkerObject& object) = 0;

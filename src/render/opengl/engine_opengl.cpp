@@ -359,11 +359,10 @@ void EngineOpenGL::CaptureIfAsked() {
   std::vector<std::uint8_t> rgba;
   int w = 0, h = 0;
   if (!ReadFrame(&rgba, &w, &h)) return;
+  // The path comes from the environment: only "%d" is replaced, it is never a format.
   std::string path = capturePath_;
-  if (path.find("%d") != std::string::npos) {
-    char buffer[1024];
-    std::snprintf(buffer, sizeof buffer, path.c_str(), static_cast<int>(presentCount_));
-    path = buffer;
+  if (std::size_t at = path.find("%d"); at != std::string::npos) {
+    path.replace(at, 2, std::to_string(presentCount_));
   }
   if (SavePngRgba(path, w, h, rgba.data())) {
     WriteLog(L"ENGINE_OPENGL", L"Frame %ld saved to %hs", presentCount_, path.c_str());

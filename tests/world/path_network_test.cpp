@@ -348,6 +348,7 @@ TEST(PathNetwork, SearchMatchesThePlainAlgorithm) {
     const char* name;
     GridOptions options;
     bool tree;
+    bool neighbours = true;  // false: both searches work out neighbours as they go
   };
   std::vector<Kind> kinds;
   for (std::uint32_t seed = 1; seed <= 3; ++seed) {
@@ -369,18 +370,25 @@ TEST(PathNetwork, SearchMatchesThePlainAlgorithm) {
   big.rows = 40;
   big.holes = 0.3;  // islands and dead ends: searches that fail at the node limit
   kinds.push_back({"big and broken", big, true});
+  GridOptions small;
+  small.columns = 8;
+  small.rows = 8;
+  small.holes = 0.15;
+  small.triangles = 0.3;
+  small.seed = 4;
+  kinds.push_back({"neighbours not computed", small, true, false});
 
   for (const Kind& k : kinds) {
     auto fast = MakeGrid(k.options);
     auto plain = MakeGrid(k.options);
     for (auto* n : {fast.get(), plain.get()}) {
-      n->ComputeNeighbours();
+      if (k.neighbours) n->ComputeNeighbours();
       if (k.tree) n->BuildTree();
     }
     OracleSearch oracle(plain.get());
     std::mt19937 rng(k.options.seed * 77 + 1);
     int found = 0, failed = 0;
-    const int pairs = k.options.columns >= 40 ? 400 : 1500;
+    const int pairs = k.options.columns >= 40 ? 400 : k.neighbours ? 1500 : 300;
     std::vector<std::pair<Vector3, Vector3>> history;
     for (int i = 0; i < pairs; ++i) {
       Vector3 s, g;

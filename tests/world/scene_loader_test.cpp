@@ -300,6 +300,17 @@ TEST_F(SceneLoaderTest, BadReferencesAreSkipped) {
   EXPECT_EQ(loader.GetGeometryObject(0)->indices.size(), 6u);
   EXPECT_TRUE(Logged("cell corners name points that do not exist"));
 
+  // A split without its left child: what lies in front of it is in no cell, even where
+  // a cell of the network holds it.
+  s = SampleScene(3);
+  s.networks[0].tree[0].left = false;
+  s.networks[0].tree.pop_back();
+  ASSERT_TRUE(Load(s));
+  loaded = loader.networks().at(0);
+  EXPECT_EQ(loaded->FindCell(Vector3(5, 0, 5)), loaded->cells()[0].get());
+  EXPECT_TRUE(loaded->cells()[1]->Contains({15, 0, 5}));
+  EXPECT_EQ(loaded->FindCell(Vector3(15, 0, 5)), nullptr);
+
   s = SampleScene(3);
   s.networks[0].tree[1].kind = 5;
   EXPECT_FALSE(Load(s));

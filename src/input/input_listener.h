@@ -30,7 +30,7 @@ class InputListener {
   virtual void Reserved0() {}
   virtual void OnKeyDown(int scanCode, const std::uint8_t* keyState) { (void)scanCode, (void)keyState; }
   virtual void OnKeyUp(int scanCode, const std::uint8_t* keyState) { (void)scanCode, (void)keyState; }
-  // One character (a UTF-16 unit on the original platform; a code point here).
+  // One character, a whole code point (wchar_t holds any here).
   virtual void OnChar(wchar_t c) { (void)c; }
   virtual void OnLeftButtonDown(const MouseState& m) { (void)m; }
   virtual void OnLeftButtonUp(const MouseState& m) { (void)m; }

@@ -88,9 +88,11 @@ bool FormatLatin1(const wchar_t* format, va_list args, std::wstring* out) {
           ok = isSigned ? AppendOne(out, spec, va_arg(args, long long))
                         : AppendOne(out, spec, va_arg(args, unsigned long long));
         } else if (length == L"l" || length == L"j" || length == L"z" || length == L"Z" || length == L"t") {
-          ok = isSigned ? AppendOne(out, spec, va_arg(args, long)) : AppendOne(out, spec, va_arg(args, unsigned long));
+          ok = isSigned ? AppendOne(out, spec, va_arg(args, long))
+                        : AppendOne(out, spec, va_arg(args, unsigned long));
         } else {
-          ok = isSigned ? AppendOne(out, spec, va_arg(args, int)) : AppendOne(out, spec, va_arg(args, unsigned));
+          ok = isSigned ? AppendOne(out, spec, va_arg(args, int))
+                        : AppendOne(out, spec, va_arg(args, unsigned));
         }
         break;
       }
@@ -128,7 +130,8 @@ bool FormatLatin1(const wchar_t* format, va_list args, std::wstring* out) {
             // A precision bounds the bytes read, as it does for narrow text.
             std::size_t n = std::strlen(text);
             std::size_t dot = spec.find(L'.');
-            if (dot != std::wstring::npos) n = std::min<std::size_t>(n, std::wcstoul(spec.c_str() + dot + 1, nullptr, 10));
+            if (dot != std::wstring::npos)
+              n = std::min<std::size_t>(n, std::wcstoul(spec.c_str() + dot + 1, nullptr, 10));
             ok = AppendOne(out, spec + L"ls", Widen(std::string_view(text, n), n + 1).c_str());
           }
         }
@@ -186,7 +189,9 @@ std::string FormatNarrow(const char* format, va_list args, std::size_t capacity)
 }
 
 // The path holds the directory's bytes one per character; give the system those bytes.
-std::string FileSystemPath(const std::wstring& path) { return Narrow(path, path.size() + 1); }
+std::string FileSystemPath(const std::wstring& path) {
+  return Narrow(path, path.size() + 1);
+}
 
 std::wstring ComposeLine(const std::wstring& tag, const std::wstring& message) {
   std::wstring line = L"[" + tag + L"]: " + message;
@@ -227,9 +232,13 @@ bool CreateLog(bool enable, bool fileEnabled) {
   return true;
 }
 
-void ReleaseLog() { gLog.reset(); }
+void ReleaseLog() {
+  gLog.reset();
+}
 
-Log* GetLog() { return gLog.get(); }
+Log* GetLog() {
+  return gLog.get();
+}
 
 void WriteLog(const wchar_t* tag, const wchar_t* format, ...) {
   if (!gLog) return;

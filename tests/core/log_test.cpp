@@ -98,7 +98,8 @@ TEST(Log, WideAndNarrowArgumentsAndLatin1Text) {
   auto lines = LogLines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "[FBS]: Loading fbs file: Game.cfg / narrow");
-  EXPECT_EQ(lines[1], "[TOKENIZER]: ERROR: No se pueden procesar textos de tama\xf1o 0");  // 8-bit in the file
+  EXPECT_EQ(lines[1],
+            "[TOKENIZER]: ERROR: No se pueden procesar textos de tama\xf1o 0");  // 8-bit in the file
 }
 
 TEST(Log, NarrowGameTextAbove127IsWidenedByteForByte) {
@@ -108,14 +109,14 @@ TEST(Log, NarrowGameTextAbove127IsWidenedByteForByte) {
   CreateLog(true, true);
   const char* path = "Gfx/Caf\xe9/Ni\xf1o.png";
   WriteLog(L"IMAGE", L"Loading image: %hs", path);
-  WriteLog(L"IMAGE", L"[%5.3hs] %d %s %lc %c %ls %.2f %zu %x %%", "\xe9t\xe9!", -7, "s\xfc", L'w', 0xe9, L"wide", 2.5,
-           std::size_t(42), 255u);
-  WriteLog(L"IMAGE", L"%-*hs|%.*s|", 6, "\xe0" "b", 2, "\xe0" "bc");
+  WriteLog(L"IMAGE", L"[%5.3hs] %d %s %lc %c %ls %.2f %zu %x %%", "\xe9t\xe9!", -7, "s\xfc", L'w', 0xe9,
+           L"wide", 2.5, std::size_t(42), 255u);
+  WriteLog(L"IMAGE", L"%-*hs|%.*s|", 6, "\xe0z", 2, "\xe0zc");
   ShowError(L"Unable to load %hs", path);
   EXPECT_EQ(LogLines(), std::vector<std::string>({
                             "[IMAGE]: Loading image: Gfx/Caf\xe9/Ni\xf1o.png",
                             "[IMAGE]: [  \xe9t\xe9] -7 s\xfc w \xe9 wide 2.50 42 ff %",
-                            "[IMAGE]: \xe0" "b    |\xe0" "b|",
+                            "[IMAGE]: \xe0z    |\xe0z|",
                             "[ERROR]: Unable to load Gfx/Caf\xe9/Ni\xf1o.png",
                         }));
 }

@@ -22,10 +22,10 @@ std::unique_ptr<Log> gLog;
 
 // One conversion of a format, formatted alone; false when the C library refuses it.
 template <class T>
-bool AppendOne(std::wstring* out, const std::wstring& spec, T value) {
+bool AppendOne(std::wstring* out, const std::wstring& directive, T value) {
   std::vector<wchar_t> buffer(256);
   for (;;) {
-    int n = std::swprintf(buffer.data(), buffer.size(), spec.c_str(), value);
+    int n = std::swprintf(buffer.data(), buffer.size(), directive.c_str(), value);
     if (n >= 0) {
       out->append(buffer.data(), std::size_t(n));
       return true;
@@ -45,25 +45,25 @@ bool FormatLatin1(const wchar_t* format, va_list args, std::wstring* out) {
       *out += *p++;
       continue;
     }
-    std::wstring spec = L"%";
+    std::wstring directive = L"%";
     ++p;
-    while (*p && std::wcschr(L"-+ #0'", *p)) spec += *p++;
+    while (*p && std::wcschr(L"-+ #0'", *p)) directive += *p++;
     if (*p == L'*') {
       int width = va_arg(args, int);
-      spec += std::to_wstring(width);
+      directive += std::to_wstring(width);
       ++p;
     } else {
-      while (*p >= L'0' && *p <= L'9') spec += *p++;
+      while (*p >= L'0' && *p <= L'9') directive += *p++;
     }
     if (*p == L'.') {
       ++p;
       if (*p == L'*') {
         int precision = va_arg(args, int);
-        if (precision >= 0) spec += L"." + std::to_wstring(precision);
+        if (precision >= 0) directive += L"." + std::to_wstring(precision);
         ++p;
       } else {
-        spec += L'.';
-        while (*p >= L'0' && *p <= L'9') spec += *p++;
+        directive += L'.';
+        while (*p >= L'0' && *p <= L'9') directive += *p++;
       }
     }
     std::wstring length;
@@ -82,17 +82,17 @@ bool FormatLatin1(const wchar_t* format, va_list args, std::wstring* out) {
       case L'o':
       case L'x':
       case L'X': {
-        spec += length + conversion;
+        directive += length + conversion;
         bool isSigned = conversion == L'd' || conversion == L'i';
         if (length == L"ll" || length == L"q" || length == L"L") {
-          ok = isSigned ? AppendOne(out, spec, va_arg(args, long long))
-                        : AppendOne(out, spec, va_arg(args, unsigned long long));
+          ok = isSigned ? AppendOne(out, directive, va_arg(args, long long))
+                        : AppendOne(out, directive, va_arg(args, unsigned long long));
         } else if (length == L"l" || length == L"j" || length == L"z" || length == L"Z" || length == L"t") {
-          ok = isSigned ? AppendOne(out, spec, va_arg(args, long))
-                        : AppendOne(out, spec, va_arg(args, unsigned long));
+          ok = isSigned ? AppendOne(out, directive, va_arg(args, long))
+                        : AppendOne(out, directive, va_arg(args, unsigned long));
         } else {
-          ok = isSigned ? AppendOne(out, spec, va_arg(args, int))
-                        : AppendOne(out, spec, va_arg(args, unsigned));
+          ok = isSigned ? AppendOne(out, directive, va_arg(args, int))
+                        : AppendOne(out, directive, va_arg(args, unsigned));
         }
         break;
       }
@@ -105,39 +105,39 @@ bool FormatLatin1(const wchar_t* format, va_list args, std::wstring* out) {
       case L'a':
       case L'A':
         if (length == L"L") {
-          ok = AppendOne(out, spec + L"L" + conversion, va_arg(args, long double));
+          ok = AppendOne(out, directive + L"L" + conversion, va_arg(args, long double));
         } else {
-          ok = AppendOne(out, spec + conversion, va_arg(args, double));
+          ok = AppendOne(out, directive + conversion, va_arg(args, double));
         }
         break;
       case L'c':
       case L'C':
         if (conversion == L'C' || length == L"l") {
-          ok = AppendOne(out, spec + L"lc", va_arg(args, wint_t));
+          ok = AppendOne(out, directive + L"lc", va_arg(args, wint_t));
         } else {
-          ok = AppendOne(out, spec + L"lc", wint_t(static_cast<unsigned char>(va_arg(args, int))));
+          ok = AppendOne(out, directive + L"lc", wint_t(static_cast<unsigned char>(va_arg(args, int))));
         }
         break;
       case L's':
       case L'S':
         if (conversion == L'S' || length == L"l") {
-          ok = AppendOne(out, spec + L"ls", va_arg(args, const wchar_t*));
+          ok = AppendOne(out, directive + L"ls", va_arg(args, const wchar_t*));
         } else {
           const char* text = va_arg(args, const char*);
           if (!text) {
-            ok = AppendOne(out, spec + L"ls", static_cast<const wchar_t*>(nullptr));
+            ok = AppendOne(out, directive + L"ls", static_cast<const wchar_t*>(nullptr));
           } else {
             // A precision bounds the bytes read, as it does for narrow text.
             std::size_t n = std::strlen(text);
-            std::size_t dot = spec.find(L'.');
+            std::size_t dot = directive.find(L'.');
             if (dot != std::wstring::npos)
-              n = std::min<std::size_t>(n, std::wcstoul(spec.c_str() + dot + 1, nullptr, 10));
-            ok = AppendOne(out, spec + L"ls", Widen(std::string_view(text, n), n + 1).c_str());
+              n = std::min<std::size_t>(n, std::wcstoul(directive.c_str() + dot + 1, nullptr, 10));
+            ok = AppendOne(out, directive + L"ls", Widen(std::string_view(text, n), n + 1).c_str());
           }
         }
         break;
       case L'p':
-        ok = AppendOne(out, spec + L"p", va_arg(args, void*));
+        ok = AppendOne(out, directive + L"p", va_arg(args, void*));
         break;
       case L'n':
         (void)va_arg(args, void*);  // no count is reported back

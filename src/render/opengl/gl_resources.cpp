@@ -252,6 +252,12 @@ void ImageOpenGL::DrawFullScreen() {
 
 void ImageOpenGL::DrawDepthRect(const Point2& minIn, const Point2& maxIn, float depth) {
   if (!depthValues_ || textureId_ == -1 || !GetPixels() || usedWidth_ <= 0 || usedHeight_ <= 0) return;
+  if (depthWidth_ <= 0 || depthHeight_ <= 0) return;
+  // A node projected from a degenerate camera or position gives NaN corners; turning
+  // those into texel numbers is undefined.
+  for (float v : {minIn.x, minIn.y, maxIn.x, maxIn.y}) {
+    if (std::isnan(v)) return;
+  }
   Point2 mn{std::min(minIn.x, maxIn.x), std::min(minIn.y, maxIn.y)};
   Point2 mx{std::max(minIn.x, maxIn.x), std::max(minIn.y, maxIn.y)};
   const float W = static_cast<float>(depthWidth_), H = static_cast<float>(depthHeight_);

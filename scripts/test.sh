@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and runs every test headless:
-# the unit tests under ASan + UBSan, a short libFuzzer run of every loader,
+# the unit and end-to-end tests under ASan + UBSan, a short libFuzzer run of every loader,
 # then the whole suite on the release build (its summary ends the output).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -151,8 +151,9 @@ void Engine::UpdateFrameTime() {
   if (!clock_) clock_ = std::make_unique<Clock>();
   double t = static_cast<double>(clock_->ElapsedMs()) * 0.001;
   if (!timeStarted_) {
-    lastTime_ = t;
-    lastFpsTime_ = t;
+    // The first frame measures from the clock's creation at engine start.
+    lastTime_ = 0;
+    lastFpsTime_ = 0;
     timeStarted_ = true;
   }
   frameDelta_ = static_cast<float>(t - lastTime_);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cmath>
 
 #include "core/module.h"
@@ -178,10 +181,13 @@ TEST_F(EngineTest, PickSegmentInterpolatesTheFrustumCorners) {
   EXPECT_NEAR(nearPoint.y, tanV, 1e-5) << "and up";
 }
 
-TEST_F(EngineTest, FrameTimingCountsFramesOverASecond) {
+TEST_F(EngineTest, FirstFrameMeasuresFromTheEngineStart) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   engine_->UpdateFrameTime();
-  EXPECT_GE(engine_->GetFrameDelta(), 0.0f);
-  EXPECT_EQ(engine_->GetFramesPerSecond(), 0.0f);
+  EXPECT_GE(engine_->GetFrameDelta(), 0.029f) << "the first delta is the time since the engine started";
+  engine_->UpdateFrameTime();
+  EXPECT_LT(engine_->GetFrameDelta(), 0.029f) << "later deltas measure from the previous frame";
+  EXPECT_EQ(engine_->GetFramesPerSecond(), 0.0f) << "no rate before a whole second";
 }
 
 TEST_F(EngineTest, CachesShareByNameIgnoringCaseAndReleaseByCount) {

@@ -1,6 +1,7 @@
 // The model dictionary, clumps and CPU skinning, on an engine that draws nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -176,6 +177,36 @@ TEST_F(DictionaryTest, TwoBoneSkinBentNinetyDegrees) {
   mesh->SkinVertices(*c->GetSkeleton());
   ExpectNear(mesh->skinnedVertices()[1].position, {0, 1.5f, 0}, "bind pose after stopping");
   dict_->RemoveAnimation(bend);
+}
+
+TEST_F(DictionaryTest, DemoCharacterWalksInPlaceWithItsFeetOnTheFloor) {
+  const std::string models = std::string(QM_GAME_DIR) + "/Models/";
+  if (!std::filesystem::exists(models + "Hero.qmm")) GTEST_SKIP() << "demo character not built";
+  Clump* hero = dict_->CreateClump(models + "Hero.qmm");
+  Animation* walk = dict_->AddAnimation(models + "Anims/Hero_Walk.anm");
+  ASSERT_TRUE(hero && walk) << LogText();
+  hero->SetAnimation(walk, true);
+  ASSERT_EQ(hero->GetSkeleton()->GetAnimation(), walk) << LogText();
+  auto* mesh = dynamic_cast<MeshOpenGL*>(hero->GetModelNode(0)->GetMeshes()[0]);
+  ASSERT_TRUE(mesh && mesh->IsSkinned());
+  constexpr int kSteps = 12;
+  for (int step = 0; step < kSteps; ++step) {
+    dict_->UpdateAnimations(step == 0 ? 0.0f : walk->GetLength() / kSteps);
+    dict_->UpdatePoses();
+    ASSERT_TRUE(mesh->SkinVertices(*hero->GetSkeleton()));
+    Vector3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+    for (const MeshVertex& v : mesh->skinnedVertices()) {
+      lo = {std::min(lo.x, v.position[0]), std::min(lo.y, v.position[1]), std::min(lo.z, v.position[2])};
+      hi = {std::max(hi.x, v.position[0]), std::max(hi.y, v.position[1]), std::max(hi.z, v.position[2])};
+    }
+    const float t = hero->GetSkeleton()->GetTime();
+    // 180 units tall: the lower foot within a few units of y = 0, head up, body over the origin.
+    EXPECT_NEAR(lo.y, 0.0f, 6.0f) << "lowest point at " << t << " s";
+    EXPECT_GT(hi.y, 150.0f) << "upright at " << t << " s";
+    EXPECT_NEAR(0.5f * (lo.x + hi.x), 0.0f, 10.0f) << "walks in place (x) at " << t << " s";
+    EXPECT_NEAR(0.5f * (lo.z + hi.z), 0.0f, 20.0f) << "walks in place (z) at " << t << " s";
+  }
+  dict_->RemoveAnimation(walk);
 }
 
 TEST(SkinTest, KeepsTheFourHeaviestInfluencesAndNormalizes) {

@@ -3,9 +3,12 @@ qm_test(models_tests
           ${CMAKE_CURRENT_LIST_DIR}/animation_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/dictionary_test.cpp
   LIBS qm_models qm_render_opengl qm_render qm_core qm_platform)
+if(TARGET demo_models)
+  add_dependencies(models_tests demo_models)
+endif()
 
 qm_test(models_gl_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/character_gl_test.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/character_gl_test.cpp ${PROJECT_SOURCE_DIR}/tests/render/gl_sanitizer_options.cpp
   LIBS qm_models qm_render_opengl qm_render qm_core qm_platform PNG::PNG
   LABELS gl)
 if(TARGET demo_models)

@@ -124,7 +124,8 @@ void MeshOpenGL::ComputeTangents(const std::vector<MeshVertex>& vertices,
 bool MeshOpenGL::CreateSkin(const ModelReader& data, int meshIndex, Skeleton* skeleton) {
   skin_.reset();
   const int boneCount = skeleton ? skeleton->BoneCount() : 0;
-  if (!skeleton || vertexCount_ <= 0) {
+  // A sub-mesh without vertices gets an empty skin: nothing to deform, nothing failed.
+  if (!skeleton) {
     WriteLog(kTag, L"D3DXCreateSkinInfoFVF() failed.");
     return false;
   }

@@ -113,8 +113,7 @@ bool StringManager::Decode(std::span<const std::uint8_t> data, std::vector<Strin
   for (const Section& s : sections) {
     for (const StringEntry& e : s.entries) {
       StringRecord rec;
-      rec.id.assign(s.id, 2);
-      rec.id.append(e.id, 4);
+      rec.id = std::string(s.id, 2) + std::string(e.id, 4);
       BinaryReader text(data);
       text.Skip(e.offset);
       rec.text.resize(e.length);

@@ -20,17 +20,17 @@ struct StringRecord {
 class StringManager {
  public:
   struct StringEntry {
-    char id[4];
+    char id[4] = {};
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
     std::int32_t cacheIndex = -1;
   };
   struct Section {
-    char id[2];
+    char id[2] = {};
     std::vector<StringEntry> entries;
   };
   struct CachedText {
-    char id[6];
+    char id[6] = {};
     std::string text;
   };
 

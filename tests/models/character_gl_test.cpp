@@ -19,6 +19,8 @@
 #include "platform/window.h"
 #include "render/engine.h"
 
+void KeepGlDriversLoaded();
+
 namespace {
 
 constexpr float kPi = 3.1415927f;
@@ -50,6 +52,7 @@ class CharacterGl : public ::testing::Test {
     EngineSettings settings;
     settings.window = window_.get();
     ASSERT_TRUE(GetEngine()->InitEngine(settings));
+    KeepGlDriversLoaded();
     engine_ = GetEngine();
     engine_->SetClearColor({0.2f, 0.3f, 0.4f, 1});
     Light* sun = engine_->GetLights()->CreateLight(kLightDirectional);

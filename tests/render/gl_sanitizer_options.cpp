@@ -1,7 +1,33 @@
-// Sanitizer defaults for the GL test programs. Mesa and SDL leave allocations behind in
-// driver modules they unload before exit, so leak reports carry no usable frames to
-// suppress by (the full unwinder that would see them makes llvmpipe far too slow).
-// Memory errors are still caught here; leaks are checked by the unit programs.
-extern "C" const char* __asan_default_options() {
-  return "detect_leaks=0";
+// Leak checking for the GL test programs. Mesa unloads its software driver when a
+// context goes, and what the driver keeps until exit then looks leaked: the pointers to
+// it lived in the unmapped module. KeepGlDriversLoaded(), called once a context exists,
+// pins every loaded driver module so those blocks stay reachable; the suppressions
+// cover what such libraries really keep.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:swrast_dri.so\n"
+         "leak:libgallium\n"
+         "leak:libLLVM\n"
+         "leak:libGLX_mesa.so\n"
+         "leak:libGLdispatch.so\n"
+         "leak:libEGL_mesa.so\n"
+         "leak:libEGL.so\n"
+         "leak:libSDL2-2.0.so\n";
+}
+
+void KeepGlDriversLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name && (std::strstr(name, "/dri/") || std::strstr(name, "libgallium") ||
+                     std::strstr(name, "libLLVM") || std::strstr(name, "mesa"))) {
+          dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
 }

@@ -11,6 +11,8 @@
 #include "render/engine.h"
 #include "render/image.h"
 
+void KeepGlDriversLoaded();
+
 namespace {
 
 struct EngineRun {
@@ -23,6 +25,7 @@ struct EngineRun {
     settings.window = window.get();
     settings.multisample = samples;
     ok = GetEngine()->InitEngine(settings);
+    if (ok) KeepGlDriversLoaded();
   }
   ~EngineRun() {
     if (GetEngine()) {

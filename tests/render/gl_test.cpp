@@ -14,6 +14,8 @@
 #include "render/null_engine.h"
 #include "render/png_fixtures.h"
 
+void KeepGlDriversLoaded();
+
 namespace {
 
 std::unique_ptr<platform::Window> gWindow;
@@ -30,6 +32,7 @@ class GlEnvironment : public ::testing::Environment {
     settings.window = gWindow.get();
     settings.multisample = 0;
     ASSERT_TRUE(GetEngine()->InitEngine(settings));
+    KeepGlDriversLoaded();
     GetEngine()->SetTextureQuality(1);
   }
   void TearDown() override {

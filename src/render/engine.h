@@ -129,7 +129,8 @@ class Engine {
   virtual void SetTexture(Texture* texture) = 0;
 
   // The frame as drawn so far (before Present): RGBA rows, top row first, of the
-  // 640 x 480 frame. False when the driver cannot read it back.
+  // frame's place in the window (640 x 480 in a window, scaled up in full screen).
+  // False when the driver cannot read it back.
   virtual bool ReadFrame(std::vector<std::uint8_t>* /*rgba*/, int* /*width*/, int* /*height*/) {
     return false;
   }

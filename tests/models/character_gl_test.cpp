@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gl_leak_check.h"
 #include "core/log.h"
 #include "core/vfs.h"
 #include "models/animation.h"
@@ -19,7 +20,6 @@
 #include "platform/window.h"
 #include "render/engine.h"
 
-void KeepGlDriversLoaded();
 
 namespace {
 

@@ -8,7 +8,7 @@ if(TARGET demo_models)
 endif()
 
 qm_test(models_gl_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/character_gl_test.cpp ${CMAKE_CURRENT_LIST_DIR}/gl_leak_options.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/character_gl_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/gl_leak_check.cpp
   LIBS qm_models qm_render_opengl qm_render qm_core qm_platform PNG::PNG
   LABELS gl)
 if(TARGET demo_models)

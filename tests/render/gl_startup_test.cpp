@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "support/gl_leak_check.h"
 #include "core/log.h"
 #include "platform/window.h"
 #include "render/engine.h"
 #include "render/image.h"
 
-void KeepGlDriversLoaded();
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "support/gl_leak_check.h"
 #include "core/module.h"
 #include "core/vfs.h"
 #include "platform/window.h"
@@ -14,7 +15,6 @@
 #include "render/null_engine.h"
 #include "render/png_fixtures.h"
 
-void KeepGlDriversLoaded();
 
 namespace {
 

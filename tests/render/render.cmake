@@ -3,11 +3,11 @@ qm_test(render_unit_tests
   LIBS qm_render qm_render_opengl qm_platform qm_core PNG::PNG ZLIB::ZLIB
   LABELS unit)
 qm_test(render_gl_tests
-  SOURCES gl_test.cpp gl_sanitizer_options.cpp
+  SOURCES gl_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/gl_leak_check.cpp
   LIBS qm_render qm_render_opengl qm_platform qm_core PNG::PNG ZLIB::ZLIB OpenGL::OpenGL
   LABELS gl)
 qm_test(render_gl_startup_tests
-  SOURCES gl_startup_test.cpp gl_sanitizer_options.cpp
+  SOURCES gl_startup_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/gl_leak_check.cpp
   LIBS qm_render qm_render_opengl qm_platform qm_core
   LABELS gl)
 

@@ -3,7 +3,7 @@ qm_test(game_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_test.cpp
   ENV QM_NO_MESSAGE_BOXES=1)
 # Mesa's leaks on the real OpenGL engine: the same sanitizer defaults as the GL tests.
 qm_test(game_start_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_start_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../render/gl_sanitizer_options.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/gl_leak_check.cpp
   LIBS qm_world qm_render_opengl qm_databases qm_input qm_platform qm_core
   LABELS gl
   ENV QM_NO_MESSAGE_BOXES=1)

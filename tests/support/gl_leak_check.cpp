@@ -1,9 +1,11 @@
-// Leak checking for the GL character test. Mesa unloads its software driver when the
-// context goes, and what the driver keeps until exit then looks leaked: the pointers
-// to it lived in the unmapped module. Once a context exists, KeepGlDriversLoaded()
-// pins every loaded driver module, so those blocks stay reachable; the suppressions
+// Leak checking for the GL test programs. Mesa unloads its software driver when a
+// context goes, and what the driver keeps until exit then looks leaked: the pointers to
+// it lived in the unmapped module. KeepGlDriversLoaded(), called once a context exists,
+// pins every loaded driver module so those blocks stay reachable; the suppressions
 // cover what such libraries really keep. (The full unwinder, the other way to see
 // their frames, deadlocks against llvmpipe's JIT registering its unwind tables.)
+#include "support/gl_leak_check.h"
+
 #include <dlfcn.h>
 #include <link.h>
 

@@ -13,6 +13,7 @@
 #include "platform/input_events.h"
 #include "platform/window.h"
 #include "render/engine.h"
+#include "support/gl_leak_check.h"
 #include "world/game.h"
 
 namespace {
@@ -50,6 +51,7 @@ TEST(GameDemo, StartsOnTheBuiltProjectAndHearsReplayedInput) {
   params.getLanguageSuffix = &Suffix;
   Game game;
   ASSERT_TRUE(game.InitGame(params)) << qmtest::LogText();
+  KeepGlDriversLoaded();
   std::string log = qmtest::LogText();
   EXPECT_NE(log.find("Set strings file: Data/Demo/Text_SP.fli"), std::string::npos) << log;
   EXPECT_EQ(log.find("Swith to default"), std::string::npos) << "the demo has its Spanish texts";

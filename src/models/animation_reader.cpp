@@ -71,15 +71,7 @@ bool AnimationReader::Read(const FbsNode* root) {
       return false;
     }
     BasePose pose;
-    pose.id = Int(b, ".BoneId");
-    pose.name = Text(b, ".Name", kNameCapacity);
-    float position[3] = {0, 0, 0};
-    float rotation[4] = {0, 0, 0, 0};
-    Reals(b, ".Position", position, 3);
-    Reals(b, ".Rotation", rotation, 4);
-    pose.position = {position[0], position[1], position[2]};
-    pose.axis = {rotation[0], rotation[1], rotation[2]};
-    pose.angle = rotation[3];
+    BonePose(b, kNameCapacity, &pose);
     bones_.push_back(std::move(pose));
   }
 

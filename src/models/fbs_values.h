@@ -45,4 +45,19 @@ inline std::string Text(const FbsNode* parent, std::string_view name, std::size_
   return Text(parent ? parent->Find(name) : nullptr, capacity);
 }
 
+// A bone's id, name and rest pose (".Position", and ".Rotation" as axis and angle) into
+// any bone record with those fields.
+template <class Bone>
+void BonePose(const FbsNode* node, std::size_t nameCapacity, Bone* bone) {
+  bone->id = Int(node, ".BoneId");
+  bone->name = Text(node, ".Name", nameCapacity);
+  float position[3] = {0, 0, 0};
+  float rotation[4] = {0, 0, 0, 0};
+  Reals(node, ".Position", position, 3);
+  Reals(node, ".Rotation", rotation, 4);
+  bone->position = {position[0], position[1], position[2]};
+  bone->axis = {rotation[0], rotation[1], rotation[2]};
+  bone->angle = rotation[3];
+}
+
 }  // namespace fbs_values

@@ -224,15 +224,7 @@ bool ModelReader::ReadSkeleton(const FbsNode* node) {
       return false;
     }
     BoneRecord bone;
-    bone.id = Int(b, ".BoneId");
-    bone.name = Text(b, ".Name", kNameCapacity);
-    float position[3] = {0, 0, 0};
-    float rotation[4] = {0, 0, 0, 0};
-    Reals(b, ".Position", position, 3);
-    Reals(b, ".Rotation", rotation, 4);
-    bone.position = {position[0], position[1], position[2]};
-    bone.axis = {rotation[0], rotation[1], rotation[2]};
-    bone.angle = rotation[3];
+    BonePose(b, kNameCapacity, &bone);
     bones_.push_back(std::move(bone));
   }
 

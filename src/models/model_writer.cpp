@@ -23,6 +23,19 @@ std::string Quoted(const std::string& s) {
   return "\"" + s + "\"";
 }
 
+// One ".Bones" entry a line: id, name and rest pose.
+template <class Bone>
+void Bones(std::string& out, const std::vector<Bone>& bones) {
+  for (const Bone& b : bones) {
+    out += "      [ .BoneId " + std::to_string(b.id) + " .Name " + Quoted(b.name) + " .Position ";
+    Vec(out, b.position);
+    const float rotation[4] = {b.axis.x, b.axis.y, b.axis.z, b.angle};
+    out += " .Rotation ";
+    Reals(out, rotation, 4);
+    out += " ]\n";
+  }
+}
+
 }  // namespace
 
 std::string FbsReal(double value) {
@@ -102,14 +115,7 @@ std::string WriteModelDocument(const ModelDocument& model) {
   out += "  )\n";
   if (!model.bones.empty()) {
     out += "  .Skeleton [\n    .NumBones " + std::to_string(model.bones.size()) + "\n    .Bones (\n";
-    for (const ModelReader::BoneRecord& b : model.bones) {
-      out += "      [ .BoneId " + std::to_string(b.id) + " .Name " + Quoted(b.name) + " .Position ";
-      Vec(out, b.position);
-      const float rotation[4] = {b.axis.x, b.axis.y, b.axis.z, b.angle};
-      out += " .Rotation ";
-      Reals(out, rotation, 4);
-      out += " ]\n";
-    }
+    Bones(out, model.bones);
     out += "    )\n    .BoneHierarchy (\n";
     for (const ModelReader::BoneRecord& b : model.bones) {
       if (!b.parent.empty()) out += "      ( " + Quoted(b.name) + " " + Quoted(b.parent) + " )\n";
@@ -123,14 +129,7 @@ std::string WriteModelDocument(const ModelDocument& model) {
 std::string WriteAnimationDocument(const AnimationDocument& animation) {
   std::string out;
   out += "[\n  .Skeleton [\n    .NumBones " + std::to_string(animation.bones.size()) + "\n    .Bones (\n";
-  for (const AnimationReader::BasePose& b : animation.bones) {
-    out += "      [ .BoneId " + std::to_string(b.id) + " .Name " + Quoted(b.name) + " .Position ";
-    Vec(out, b.position);
-    const float rotation[4] = {b.axis.x, b.axis.y, b.axis.z, b.angle};
-    out += " .Rotation ";
-    Reals(out, rotation, 4);
-    out += " ]\n";
-  }
+  Bones(out, animation.bones);
   out += "    )\n  ]\n";
   out += "  .Version " + std::to_string(animation.version) + "\n";
   out += "  .Name " + Quoted(animation.name) + "\n";

@@ -382,14 +382,16 @@ void SceneLoader::BuildNetwork(const SceneData::Network& n) {
 // ---------------------------------------------------------------------------------
 // Text documents
 
-bool SceneLoader::LoadTextScene(const std::string& cameraFile, const std::string& geometryFile) {
+bool SceneLoader::LoadTextDocuments(const std::function<bool(FbsFile&)>& loadCameras,
+                                    const std::function<bool(FbsFile&)>& loadGeometry,
+                                    const std::string& cameraFile) {
   Clear();
   FbsFile cameras, geometry;
   bool ok = false;
-  if (!cameras.Load(cameraFile)) {
+  if (!loadCameras(cameras)) {
     WriteLog(kTag, L"Failed to read the fbs file.");
   } else if (ReadCameraDocument(cameras.GetRoot(), cameraFile)) {
-    if (!geometry.Load(geometryFile)) {
+    if (!loadGeometry(geometry)) {
       WriteLog(kTag, L"Failed to read the fbs file.");
     } else {
       ok = ReadGeometryDocument(geometry.GetRoot());
@@ -399,22 +401,15 @@ bool SceneLoader::LoadTextScene(const std::string& cameraFile, const std::string
   return ok;
 }
 
+bool SceneLoader::LoadTextScene(const std::string& cameraFile, const std::string& geometryFile) {
+  return LoadTextDocuments([&](FbsFile& f) { return f.Load(cameraFile); },
+                           [&](FbsFile& f) { return f.Load(geometryFile); }, cameraFile);
+}
+
 bool SceneLoader::LoadTextSceneFromMemory(std::string_view cameraText, std::string_view geometryText,
                                           const std::string& cameraFile) {
-  Clear();
-  FbsFile cameras, geometry;
-  bool ok = false;
-  if (!cameras.LoadFromMemory(cameraText)) {
-    WriteLog(kTag, L"Failed to read the fbs file.");
-  } else if (ReadCameraDocument(cameras.GetRoot(), cameraFile)) {
-    if (!geometry.LoadFromMemory(geometryText)) {
-      WriteLog(kTag, L"Failed to read the fbs file.");
-    } else {
-      ok = ReadGeometryDocument(geometry.GetRoot());
-    }
-  }
-  if (!ok) Clear();
-  return ok;
+  return LoadTextDocuments([&](FbsFile& f) { return f.LoadFromMemory(cameraText); },
+                           [&](FbsFile& f) { return f.LoadFromMemory(geometryText); }, cameraFile);
 }
 
 namespace {

@@ -25,6 +25,7 @@
 #include "world/path_network.h"
 #include "world/scene_data.h"
 
+class FbsFile;
 class FbsNode;
 class Light;
 class LightSet;
@@ -169,6 +170,9 @@ class SceneLoader {
   void Build(const SceneData& scene);
   void BuildGeometry(const SceneData::Geometry& geometry);
   void BuildNetwork(const SceneData::Network& network);
+  // The camera document, then the geometry document once the cameras have read.
+  bool LoadTextDocuments(const std::function<bool(FbsFile&)>& loadCameras,
+                         const std::function<bool(FbsFile&)>& loadGeometry, const std::string& cameraFile);
   bool ReadCameraDocument(const FbsNode* root, const std::string& cameraFile);
   bool ReadGeometryDocument(const FbsNode* root);
 

@@ -35,6 +35,17 @@ struct SourceError {
   throw SourceError{file + ":" + std::to_string(line) + ": " + message};
 }
 
+// A database's bytes, checked to decode again into as many records.
+template <class Database, class Record>
+std::vector<std::uint8_t> EncodeChecked(const std::vector<Record>& records, const std::string& what) {
+  std::vector<std::uint8_t> bytes = Database::Encode(records);
+  std::vector<Record> check;
+  if (!Database::Decode(bytes, &check) || check.size() != records.size()) {
+    throw SourceError{"the " + what + " does not read back"};
+  }
+  return bytes;
+}
+
 // UTF-8 to the 8-bit game text; bytes that are not UTF-8 pass through unchanged.
 bool ToLatin1(const std::string& in, std::string* out) {
   out->clear();
@@ -366,12 +377,7 @@ std::vector<std::uint8_t> BuildEntities(const Source& src) {
     f.CheckAllUsed();
     records.push_back(e);
   }
-  std::vector<std::uint8_t> bytes = EntityManager::Encode(records);
-  std::vector<EntityRecord> check;
-  if (!EntityManager::Decode(bytes, &check) || check.size() != records.size()) {
-    throw SourceError{"the entity database does not read back"};
-  }
-  return bytes;
+  return EncodeChecked<EntityManager>(records, "entity database");
 }
 
 std::vector<std::uint8_t> BuildAnimations(const Source& src) {
@@ -392,12 +398,7 @@ std::vector<std::uint8_t> BuildAnimations(const Source& src) {
     f.CheckAllUsed();
     sets.push_back(std::move(s));
   }
-  std::vector<std::uint8_t> bytes = AnimationDatabase::Encode(sets);
-  std::vector<AnimationSet> check;
-  if (!AnimationDatabase::Decode(bytes, &check) || check.size() != sets.size()) {
-    throw SourceError{"the animation database does not read back"};
-  }
-  return bytes;
+  return EncodeChecked<AnimationDatabase>(sets, "animation database");
 }
 
 std::uint32_t ScriptKind(const std::string& word, const std::string& file, int line) {
@@ -428,12 +429,7 @@ std::vector<std::uint8_t> BuildScripts(const Source& src) {
     records.push_back({ScriptKind(v->tokens[0], src.file, v->line), v->tokens[1], v->tokens[2]});
   }
   f.CheckAllUsed();
-  std::vector<std::uint8_t> bytes = ScriptDatabase::Encode(records);
-  std::vector<ScriptRecord> check;
-  if (!ScriptDatabase::Decode(bytes, &check) || check.size() != records.size()) {
-    throw SourceError{"the script database does not read back"};
-  }
-  return bytes;
+  return EncodeChecked<ScriptDatabase>(records, "script database");
 }
 
 // ---- gettext PO ----
@@ -522,12 +518,7 @@ std::vector<std::uint8_t> BuildStrings(const std::string& file, const std::strin
     }
     records.push_back({id, converted});
   }
-  std::vector<std::uint8_t> bytes = StringManager::Encode(records);
-  std::vector<StringRecord> check;
-  if (!StringManager::Decode(bytes, &check) || check.size() != records.size()) {
-    throw SourceError{"the string database does not read back"};
-  }
-  return bytes;
+  return EncodeChecked<StringManager>(records, "string database");
 }
 
 bool ReadText(const std::string& path, std::string* out) {

@@ -33,13 +33,11 @@ std::string Utf8(const std::string& latin1) {
   return out;
 }
 
-// One token of record text: bare when that reads back the same, quoted otherwise.
-std::string Token(const std::string& text) {
-  bool bare = !text.empty() && text != "-" && text[0] != '"' && text[0] != '#';
-  for (unsigned char c : text) bare = bare && c > ' ' && c != 0x7F;
-  if (bare) return Utf8(text);
+// Latin-1 text in double quotes, as UTF-8, with C escapes for quotes, backslashes and
+// control characters.
+std::string Quote(const std::string& latin1) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (unsigned char c : latin1) {
     switch (c) {
       case '"':
         out += "\\\"";
@@ -67,6 +65,13 @@ std::string Token(const std::string& text) {
     }
   }
   return out + "\"";
+}
+
+// One token of record text: bare when that reads back the same, quoted otherwise.
+std::string Token(const std::string& text) {
+  bool bare = !text.empty() && text != "-" && text[0] != '"' && text[0] != '#';
+  for (unsigned char c : text) bare = bare && c > ' ' && c != 0x7F;
+  return bare ? Utf8(text) : Quote(text);
 }
 
 // A text identifier: "-" for none.
@@ -152,43 +157,11 @@ void DumpScripts(const std::vector<ScriptRecord>& records, std::FILE* out) {
   }
 }
 
-std::string PoQuote(const std::string& latin1) {
-  std::string out = "\"";
-  for (unsigned char c : latin1) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < ' ' || c == 0x7F) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02X", c);
-          out += hex;
-        } else {
-          out += Utf8(std::string(1, static_cast<char>(c)));
-        }
-    }
-  }
-  return out + "\"";
-}
-
 void DumpStrings(const std::vector<StringRecord>& records, std::FILE* out) {
   std::fprintf(out, "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n");
   for (const StringRecord& r : records) {
-    std::fprintf(out, "\nmsgctxt %s\nmsgid %s\nmsgstr \"\"\n", PoQuote(r.id).c_str(),
-                 PoQuote(r.text).c_str());
+    std::fprintf(out, "\nmsgctxt %s\nmsgid %s\nmsgstr \"\"\n", Quote(r.id).c_str(),
+                 Quote(r.text).c_str());
   }
 }
 

@@ -15,6 +15,8 @@
 #include "render/opengl/mesh_opengl.h"
 #include "render/opengl/skin_opengl.h"
 
+#include "models/headless_engine.h"  // tests/models
+
 namespace {
 
 // CPU skinning with four influences per vertex, position and normal, one thread.
@@ -87,44 +89,10 @@ void BM_SkeletonUpdateAndPose64(benchmark::State& state) {
 BENCHMARK(BM_SkeletonUpdateAndPose64);
 
 // The imported character from the game folder: model (with its skin) and three
-// animations, read and built from disk, on an engine that draws nothing.
-class LoadEngine : public Engine {
- public:
-  bool IsReady() const override { return true; }
-  void ProjectToScreen(Vector3*, const Vector3&, Camera*) override {}
-  void UnprojectFromScreen(Vector3*, const Vector3&, float, Camera*) override {}
-  bool SetRefZBuffer(const float*, Camera*) override { return false; }
-  void SetWorldTransform(Frame*) override {}
-  void SetWorldMatrix(const float[16]) override {}
-  void DrawFilledRect(const ScreenRectObject&) override {}
-  void DrawRectOutline(const ScreenRectObject&) override {}
-  void DrawMarker(const MarkerObject&) override {}
-  void DrawBox(const BoxObject&) override {}
-  void DrawLine(const LineObject&) override {}
-  void DrawCircle(const CircleObject&) override {}
-  void DrawQuad(const QuadObject&) override {}
-  void DrawShadow(RenderModelNode*, Light*) override {}
-  void DrawSystemTextW(const wchar_t*, const Colour&, int, int) override {}
-  void DrawSystemText(const char*, const Colour&, int, int) override {}
-  void SetMaterial(Material*) override {}
-  void SetTexture(Texture*) override {}
-  std::unique_ptr<Image> NewImage() override { return nullptr; }
-  std::unique_ptr<Sprite> NewSprite() override { return nullptr; }
-  std::unique_ptr<Font> NewFont() override { return nullptr; }
-  std::unique_ptr<Mesh> NewMesh() override { return std::make_unique<MeshOpenGL>(); }
-  std::unique_ptr<Skin> NewSkin(int v, int b) override { return std::make_unique<SkinOpenGL>(v, b); }
-  std::unique_ptr<VertexBuffer> NewVertexBuffer() override { return nullptr; }
-  std::unique_ptr<Texture> NewTexture() override { return nullptr; }
-  std::unique_ptr<Material> NewMaterial() override { return std::make_unique<Material>(); }
-  std::unique_ptr<Light> NewLight() override { return nullptr; }
-  std::unique_ptr<LightSet> NewLightSet() override { return nullptr; }
-  std::unique_ptr<RenderStates> NewRenderStates() override { return nullptr; }
-  std::unique_ptr<Camera> NewCamera() override { return nullptr; }
-};
-
+// animations, read and built from disk, on the model tests' engine that draws nothing.
 void BM_LoadCharacter(benchmark::State& state) {
   CreateVfs();
-  CreateModule<Engine, LoadEngine>(nullptr, nullptr);
+  CreateModule<Engine, HeadlessEngine>(nullptr, nullptr);
   const std::string models = std::string(QM_GAME_DIR) + "/Models/";
   for (auto _ : state) {
     Model3DDictionary dictionary;

@@ -1,1 +1,2 @@
 qm_fuzzer(fbs_fuzz SOURCE ${CMAKE_CURRENT_LIST_DIR}/fbs_fuzz.cpp LIBS qm_core)
+target_include_directories(fbs_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/tests)

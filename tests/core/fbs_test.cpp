@@ -6,9 +6,11 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/core_test_support.h"
+#include "core/fbs_plain_lexer.h"
 #include "core/text.h"
 #include "core/vfs.h"
 
@@ -20,39 +22,12 @@ std::vector<std::string> Tokens(const Tokenizer& t) {
   return out;
 }
 
-// The lexical rules written the plain way, byte by byte, to check the fast tokenizer.
+// The plain lexer's tokens as strings, to compare with Tokens().
 bool ReferenceTokenize(const std::string& text, std::vector<std::string>* out) {
-  auto word = [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_';
-  };
-  std::size_t i = 0, n = text.size();
-  if (n == 0) return false;
-  while (i < n) {
-    auto c = static_cast<unsigned char>(text[i]);
-    if (c <= 32) {
-      ++i;
-    } else if (c == '"') {
-      std::size_t close = text.find('"', i + 1);
-      if (close == std::string::npos) return false;
-      out->push_back(text.substr(i + 1, close - i - 1));
-      i = close + 1;
-    } else if (c == '/' && i + 1 < n && text[i + 1] == '/') {
-      while (i < n && text[i] != '\r' && text[i] != '\n') ++i;
-    } else if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-      std::size_t close = text.find("*/", i + 2);
-      if (close == std::string::npos) return false;
-      i = close + 2;
-    } else if (word(c)) {
-      std::size_t start = i;
-      while (i < n && word(static_cast<unsigned char>(text[i]))) ++i;
-      out->push_back(text.substr(start, i - start));
-    } else {
-      out->push_back(text.substr(i, 1));
-      ++i;
-    }
-  }
-  return true;
+  std::vector<std::string_view> tokens;
+  bool ok = fbs_plain::PlainTokens(text, &tokens);
+  out->assign(tokens.begin(), tokens.end());
+  return ok;
 }
 
 struct LexCase {

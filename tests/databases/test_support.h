@@ -2,16 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "core/log.h"
-#include "core/vfs.h"
+#include "support/log_support.h"
 
 #include <gtest/gtest.h>
 
@@ -37,23 +34,6 @@ class TestDirectory {
  private:
   std::filesystem::path previous_;
 };
-
-// A fresh "Game.log" in the working directory and a VFS on it.
-inline void StartLogAndVfs() {
-  ReleaseVfs();
-  ReleaseLog();
-  CreateLog(true, true);
-  CreateVfs();
-}
-
-inline std::string LogText() {
-  std::ifstream in("Game.log", std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void ClearLogText() {
-  std::fclose(std::fopen("Game.log", "wb"));
-}
 
 inline std::size_t CountOf(const std::string& haystack, const std::string& needle) {
   std::size_t n = 0;

@@ -80,7 +80,7 @@ TEST_F(DictionaryTest, DetailLevelsUntilOneIsMissingOrOfAnotherVersion) {
 
   v2.version = 3;
   WriteText("Actors/Old.qmm", WriteModelDocument(v2));
-  ClearLog();
+  ClearLogText();
   EXPECT_EQ(dict_->CreateClump("Actors/Old.qmm"), nullptr);
   EXPECT_NE(LogText().find("[MODEL3DDICT]: Invalid clump version: 3. Current version: 1."),
             std::string::npos);
@@ -147,7 +147,7 @@ TEST_F(DictionaryTest, AnimationsAreCountedByBaseName) {
   dict_->RemoveAnimation(a);
   EXPECT_EQ(dict_->GetAnimationCount(), 0);
   EXPECT_NE(LogText().find("[MODEL3DDICT]: Animation 'Bend' removed from dictionary."), std::string::npos);
-  ClearLog();
+  ClearLogText();
   EXPECT_EQ(dict_->AddAnimation("Actors/None.anim"), nullptr);
   EXPECT_NE(LogText().find("[MODEL3DDICT]: Failed to read the animation file."), std::string::npos);
 }

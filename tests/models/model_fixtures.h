@@ -2,30 +2,16 @@
 #pragma once
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
-#include "core/log.h"
-#include "core/vfs.h"
 #include "models/model_writer.h"
+#include "support/log_support.h"
 
 namespace models_test {
 
-inline void StartLogAndVfs() {
-  ReleaseVfs();
-  ReleaseLog();
-  CreateLog(true, true);
-  CreateVfs();
-}
-
-inline std::string LogText() {
-  std::ifstream in("Game.log", std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void ClearLog() {
-  std::ofstream("Game.log", std::ios::binary | std::ios::trunc);
-}
+using qmtest::ClearLogText;
+using qmtest::LogText;
+using qmtest::StartLogAndVfs;
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

@@ -75,7 +75,7 @@ TEST_F(ReadersTest, HierarchyNamingAnUnknownChildIsIgnored) {
 
 TEST_F(ReadersTest, RefusesTheBinaryMagicSilently) {
   WriteText("binary.qmm", std::string("QMQMM") + WriteModelDocument(TwoBoneBar()));
-  ClearLog();
+  ClearLogText();
   ModelReader reader;
   EXPECT_FALSE(reader.Open("binary.qmm"));
   EXPECT_EQ(LogText().find("[QMMREADER]"), std::string::npos) << LogText();
@@ -130,7 +130,7 @@ TEST_F(ReadersTest, RefusesWhatCannotBeDrawnSafely) {
   for (const BadModel& c : cases) {
     std::string text = WriteModelDocument(TwoBoneBar());
     c.damage(text);
-    ClearLog();
+    ClearLogText();
     ModelReader reader;
     EXPECT_FALSE(reader.OpenFromMemory(text)) << c.name;
     EXPECT_NE(LogText().find(c.message), std::string::npos) << c.name << ": " << LogText();
@@ -191,7 +191,7 @@ TEST_F(ReadersTest, AnimationBadInput) {
   for (const BadModel& c : cases) {
     std::string text = WriteAnimationDocument(BendTip());
     c.damage(text);
-    ClearLog();
+    ClearLogText();
     AnimationReader reader;
     EXPECT_FALSE(reader.OpenFromMemory(text)) << c.name;
     EXPECT_NE(LogText().find(std::string("[QMAREADER]: ") + c.message), std::string::npos)

@@ -8,21 +8,12 @@
 #include "core/module.h"
 #include "render/engine.h"
 #include "render/null_engine.h"
+#include "render/null_engine_test.h"
 
 namespace {
 
-class EngineTest : public ::testing::Test {
+class EngineTest : public NullEngineTest {
  protected:
-  void SetUp() override {
-    engine_ = static_cast<NullEngine*>(CreateModule<Engine, NullEngine>(nullptr, nullptr));
-    ASSERT_TRUE(engine_->InitEngine(EngineSettings{}));
-  }
-  void TearDown() override {
-    engine_->StopEngine();
-    ReleaseModule<Engine>();
-  }
-
-  NullEngine* engine_ = nullptr;
   Camera camera_;  // at the origin looking along +z
 };
 

@@ -5,6 +5,7 @@
 #include "core/module.h"
 #include "render/engine.h"
 #include "render/null_engine.h"
+#include "render/null_engine_test.h"
 #include "render/png_fixtures.h"
 
 namespace {
@@ -28,20 +29,11 @@ class BatchFont : public Font {
   void DrawBatch() override { batches.push_back(batchCount()); }
 };
 
-class FontTest : public ::testing::Test {
+class FontTest : public NullEngineTest {
  protected:
-  void SetUp() override {
-    engine_ = static_cast<NullEngine*>(CreateModule<Engine, NullEngine>(nullptr, nullptr));
-    ASSERT_TRUE(engine_->InitEngine(EngineSettings{}));
-  }
-  void TearDown() override {
-    engine_->StopEngine();
-    ReleaseModule<Engine>();
-  }
   static void Save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     WriteBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end()));
   }
-  NullEngine* engine_ = nullptr;
 };
 
 TEST_F(FontTest, LoadsGlyphsWithUvsAndPages) {

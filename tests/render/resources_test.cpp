@@ -4,22 +4,12 @@
 #include "core/module.h"
 #include "render/engine.h"
 #include "render/null_engine.h"
+#include "render/null_engine_test.h"
 #include "render/png_fixtures.h"
 
 namespace {
 
-class ResourceTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    engine_ = static_cast<NullEngine*>(CreateModule<Engine, NullEngine>(nullptr, nullptr));
-    ASSERT_TRUE(engine_->InitEngine(EngineSettings{}));
-  }
-  void TearDown() override {
-    engine_->StopEngine();
-    ReleaseModule<Engine>();
-  }
-  NullEngine* engine_ = nullptr;
-};
+class ResourceTest : public NullEngineTest {};
 
 // ---- PNG loading ----
 

@@ -5,6 +5,7 @@
 #include "core/module.h"
 #include "core/text.h"
 #include "core/vfs.h"
+#include "databases/database_header.h"
 
 namespace {
 
@@ -40,13 +41,8 @@ std::vector<std::uint8_t> AnimationDatabase::Encode(std::span<const AnimationSet
 bool AnimationDatabase::Decode(std::span<const std::uint8_t> data, std::vector<AnimationSet>* sets) {
   sets->clear();
   BinaryReader r(data);
-  if (!r.Magic(kMagic)) {
-    WriteLog(kTag, L"ERROR: The file is not a valid ADB file.");
-    return false;
-  }
-  std::uint32_t version = r.U32();
-  if (r.ok() && version != kVersion) {
-    WriteLog(kTag, L"ERROR: The version of the file is not valid.");
+  if (!ReadDatabaseHeader(r, kMagic, kVersion, kTag, L"ERROR: The file is not a valid ADB file.",
+                          L"ERROR: The version of the file is not valid.")) {
     return false;
   }
   std::vector<AnimationSet> out;

@@ -7,6 +7,7 @@
 #include "core/module.h"
 #include "core/text.h"
 #include "core/vfs.h"
+#include "databases/database_header.h"
 
 namespace {
 
@@ -46,13 +47,8 @@ std::vector<std::uint8_t> EntityManager::Encode(std::span<const EntityRecord> re
 bool EntityManager::Decode(std::span<const std::uint8_t> data, std::vector<EntityRecord>* records) {
   records->clear();
   BinaryReader r(data);
-  if (!r.Magic(kMagic)) {
-    WriteLog(kTag, L"ERROR: The file is not a valid EDB file.");
-    return false;
-  }
-  std::uint32_t version = r.U32();
-  if (r.ok() && version != kVersion) {
-    WriteLog(kTag, L"ERROR: The version of the file is not valid.");
+  if (!ReadDatabaseHeader(r, kMagic, kVersion, kTag, L"ERROR: The file is not a valid EDB file.",
+                          L"ERROR: The version of the file is not valid.")) {
     return false;
   }
   std::uint32_t count = r.Count(kMinRecordBytes);

@@ -7,6 +7,7 @@
 #include "core/module.h"
 #include "core/text.h"
 #include "core/vfs.h"
+#include "databases/database_header.h"
 
 namespace {
 
@@ -70,13 +71,8 @@ std::vector<std::uint8_t> StringManager::Encode(std::span<const StringRecord> re
 bool StringManager::DecodeIndex(std::span<const std::uint8_t> data, std::vector<Section>* sections) {
   sections->clear();
   BinaryReader r(data);
-  if (!r.Magic(kMagic)) {
-    WriteLog(kTag, L"ERROR Not a valid FLI file.");
-    return false;
-  }
-  std::uint32_t version = r.U32();
-  if (r.ok() && version != kVersion) {
-    WriteLog(kTag, L"ERROR The version of the file is not valid.");
+  if (!ReadDatabaseHeader(r, kMagic, kVersion, kTag, L"ERROR Not a valid FLI file.",
+                          L"ERROR The version of the file is not valid.")) {
     return false;
   }
   std::vector<Section> out;

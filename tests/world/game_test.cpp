@@ -14,8 +14,8 @@
 #include "platform/window.h"
 #include "render/engine.h"
 #include "world/game.h"
-#include "world/project.h"
 #include "world/game_fixtures.h"
+#include "world/project.h"
 
 namespace {
 

@@ -160,8 +160,7 @@ void DumpScripts(const std::vector<ScriptRecord>& records, std::FILE* out) {
 void DumpStrings(const std::vector<StringRecord>& records, std::FILE* out) {
   std::fprintf(out, "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n");
   for (const StringRecord& r : records) {
-    std::fprintf(out, "\nmsgctxt %s\nmsgid %s\nmsgstr \"\"\n", Quote(r.id).c_str(),
-                 Quote(r.text).c_str());
+    std::fprintf(out, "\nmsgctxt %s\nmsgid %s\nmsgstr \"\"\n", Quote(r.id).c_str(), Quote(r.text).c_str());
   }
 }
 

@@ -2,6 +2,7 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -214,6 +215,35 @@ TEST_F(SetupVideoTest, ClosingStopsTheVideo) {
   EXPECT_NEAR(qRed(centre), 255, 24);
   EXPECT_NEAR(qGreen(centre), 0, 24);
   EXPECT_NEAR(qBlue(centre), 0, 24);
+}
+
+// The game folder's own intro, made at build time by qmtool video: a title card that
+// fades in from black, holds, and fades out.
+TEST_F(SetupVideoTest, TheDemoIntroFadesInAndOut) {
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(QStringLiteral(QM_GAME_DIR "/Videos/Vennacre0001.mpg")));
+  auto brightness = [](const QImage& image) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); y += 4)
+      for (int x = 0; x < image.width(); x += 4) sum += qGray(image.pixel(x, y));
+    return sum / ((image.width() / 4) * (image.height() / 4));
+  };
+  QImage image;
+  double seconds = 0;
+  std::vector<double> levels;
+  while (decoder.NextFrame(&image, &seconds)) {
+    if (levels.size() == 50) {
+      QDir().mkpath(QStringLiteral(QM_SCREENSHOT_DIR));
+      image.save(QStringLiteral(QM_SCREENSHOT_DIR "/demo_intro.png"));
+    }
+    levels.push_back(brightness(image));
+  }
+  ASSERT_EQ(levels.size(), 4u * kFps) << "four seconds at 25 pictures a second";
+  EXPECT_EQ(image.width(), 640);
+  EXPECT_EQ(image.height(), 480);
+  EXPECT_LT(levels.front(), 20) << "starts black";
+  EXPECT_LT(levels.back(), 20) << "ends black";
+  EXPECT_GT(levels[50], levels.front() + 20) << "the card shows in between";
 }
 
 TEST_F(SetupVideoTest, MissingOrBrokenFilesCloseAtOnce) {

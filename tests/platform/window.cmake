@@ -1,2 +1,2 @@
 qm_test(platform_window SOURCES window_test.cpp LIBS qm_platform PkgConfig::SDL2)
-qm_test(platform_window_gl SOURCES window_gl_test.cpp LIBS qm_platform PkgConfig::SDL2 LABELS gl)
+qm_test(platform_window_gl SOURCES window_gl_test.cpp ${PROJECT_SOURCE_DIR}/tests/support/gl_leak_check.cpp LIBS qm_platform PkgConfig::SDL2 LABELS gl)

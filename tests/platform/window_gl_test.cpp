@@ -2,6 +2,7 @@
 
 #include "platform/sdl_internal.h"
 #include "platform/window.h"
+#include "support/gl_leak_check.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ TEST(WindowGl, CarriesTheAskedPixelFormat) {
 
   SDL_GLContext context = SDL_GL_CreateContext(native);
   ASSERT_NE(context, nullptr) << SDL_GetError();
+  KeepGlDriversLoaded();
   // Offscreen surfaces are single-buffered pbuffers, so double buffering is not
   // checked here.
   int depth = 0, stencil = 0, profile = 0;
@@ -42,6 +44,7 @@ TEST(WindowGl, MultisampleFallsBackWhenUnavailable) {
   config.glMultisample = 16;
   std::unique_ptr<Window> window = Window::Create(config);
   ASSERT_TRUE(window) << SDL_GetError();
+  KeepGlDriversLoaded();
   int samples = window->config().glMultisample;
   EXPECT_TRUE(samples == 16 || samples == 8 || samples == 4 || samples == 2 || samples == 0) << samples;
 }

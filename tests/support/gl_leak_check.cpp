@@ -17,6 +17,7 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libLLVM\n"
          "leak:libGLX_mesa.so\n"
          "leak:libGLdispatch.so\n"
+         "leak:libglapi.so\n"
          "leak:libEGL_mesa.so\n"
          "leak:libEGL.so\n"
          "leak:libSDL2-2.0.so\n";

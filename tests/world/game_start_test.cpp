@@ -14,6 +14,7 @@
 #include "platform/input_events.h"
 #include "platform/window.h"
 #include "render/engine.h"
+#include "support/gl_leak_check.h"
 #include "world/game.h"
 #include "world/game_fixtures.h"
 #include "world/project.h"
@@ -34,6 +35,7 @@ class GameStart : public GameTest {
     params.setCurrentLanguage = [](int id) { WriteLog(L"LANGUGE", L"LANGUAGE: %d", id); };
   }
   void TearDown() override {
+    KeepGlDriversLoaded();  // while the engine's context still holds them
     GameTest::TearDown();
     window.reset();
   }

@@ -593,13 +593,13 @@ int RunImport(const std::vector<std::string>& args) {
       o.allClips = true;
     } else if (a == "--clip") {
       // NAME=Clip, NAME=Clip:once for a clip that does not loop.
-      const std::string spec = value();
-      const std::size_t eq = spec.find('=');
+      const std::string clipArg = value();
+      const std::size_t eq = clipArg.find('=');
       if (eq == std::string::npos) {
-        std::fprintf(stderr, "import: --clip wants NAME=Clip[:once], got '%s'\n", spec.c_str());
+        std::fprintf(stderr, "import: --clip wants NAME=Clip[:once], got '%s'\n", clipArg.c_str());
         return 2;
       }
-      ClipChoice c{spec.substr(0, eq), spec.substr(eq + 1), true};
+      ClipChoice c{clipArg.substr(0, eq), clipArg.substr(eq + 1), true};
       if (c.clip.size() > 5 && c.clip.compare(c.clip.size() - 5, 5, ":once") == 0) {
         c.clip.resize(c.clip.size() - 5);
         c.loop = false;

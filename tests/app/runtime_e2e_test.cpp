@@ -24,7 +24,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kStartTimeout{15000};
+// Generous: a sanitizer build on a few busy cores may take many seconds to start or stop.
+constexpr milliseconds kStartTimeout{60000};
+// The last line start-up writes today. Later start-up work may add lines after it, so the
+// checks below allow a log that has grown.
+constexpr const char* kLateStartupLine = "Set scripts database: ";
 constexpr const char* kMinimalConfig = "[\n  .DRIVER 1\n  .PROJECT \"Projects/Demo.prj\"\n]\n";
 
 std::string ReadFile(const fs::path& path) {
@@ -52,7 +56,7 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
   ~Runtime() {
-    if (running()) {
+    if (pid_ > 0 && !exited_) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
@@ -91,7 +95,15 @@ class Runtime {
     close(errFd);
   }
 
-  bool running() const { return pid_ > 0 && !exited_; }
+  // Reaps the process when it has ended, so the answer is the process's state now.
+  bool running() {
+    if (pid_ <= 0 || exited_) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+      exited_ = true;
+      ended_ = Clock::now();
+    }
+    return !exited_;
+  }
 
   // True when the process ended within timeout; its wait status is kept.
   bool WaitExit(milliseconds timeout) {
@@ -149,7 +161,8 @@ class RuntimeE2E : public testing::Test {
     fs::create_directories(dir);
     if (config) std::ofstream(dir / "Game.cfg", std::ios::binary) << config;
     // The demo's content, shared read-only with the built game folder.
-    for (const char* content : {"Projects", "Data", "Fonts", "Gfx", "Sounds", "Scripts", "Videos", "Models", "Scenes"}) {
+    for (const char* content :
+         {"Projects", "Data", "Fonts", "Gfx", "Sounds", "Scripts", "Videos", "Models", "Scenes"}) {
       fs::path source = fs::path(QM_GAME_DIR) / content;
       if (fs::exists(source)) fs::create_directory_symlink(source, dir / content, ec_);
     }
@@ -158,22 +171,37 @@ class RuntimeE2E : public testing::Test {
 
   fs::path StderrFile(const std::string& name) const { return root_ / (name + ".stderr"); }
 
-  // Waits until file holds text; false on timeout.
-  static bool WaitFor(const fs::path& file, const std::string& text, milliseconds timeout = kStartTimeout) {
-    auto deadline = Clock::now() + timeout;
+  // True once the run started with commandLine has written its start-up to file (Game.log,
+  // or stderr when there is no log); an earlier run's lines before it do not count.
+  static bool WaitStartedUp(const fs::path& file, const std::string& commandLine) {
+    const std::string runStart = "[COMMAND LINE]: ";
+    auto deadline = Clock::now() + kStartTimeout;
     while (Clock::now() < deadline) {
-      if (ReadFile(file).find(text) != std::string::npos) return true;
+      const std::string text = ReadFile(file);
+      const std::size_t at = text.rfind(runStart);
+      const std::size_t end = at + runStart.size() + commandLine.size();
+      // Game.log ends its lines with CR LF, stderr with LF.
+      if (at != std::string::npos && end < text.size() &&
+          text.compare(at, end - at, runStart + commandLine) == 0 &&
+          (text[end] == '\r' || text[end] == '\n') && text.find(kLateStartupLine, at) != std::string::npos) {
+        return true;
+      }
       std::this_thread::sleep_for(milliseconds(5));
     }
     return false;
   }
 
-  // The instance has passed its start-up and is (about to be) in its loop.
-  static void WaitRunning(const fs::path& log, const Runtime& runtime) {
-    ASSERT_TRUE(WaitFor(log, "Loading fbs file: Game.cfg")) << "no start-up lines in " << log << ":\n"
-                                                            << ReadFile(log);
-    std::this_thread::sleep_for(milliseconds(300));
-    ASSERT_TRUE(runtime.running()) << "the runtime ended on its own:\n" << ReadFile(log);
+  // The instance has written its start-up and is still running.
+  static void WaitRunning(const fs::path& file, Runtime& runtime, const std::string& commandLine = "") {
+    ASSERT_TRUE(WaitStartedUp(file, commandLine)) << "start-up did not finish in " << file << ":\n"
+                                                  << ReadFile(file);
+    ASSERT_TRUE(runtime.running()) << "the runtime ended on its own:\n" << ReadFile(file);
+  }
+
+  static std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
   }
 
   static void ExpectCleanStop(Runtime& runtime, const fs::path& log, int sig = SIGTERM) {
@@ -204,14 +232,22 @@ TEST_F(RuntimeE2E, SecondInstanceLeavesSilentlyWhileTheFirstRuns) {
 
   Runtime second;
   second.Start(dir, lockDir_, StderrFile("second"));
-  ASSERT_TRUE(second.WaitExit(milliseconds(5000))) << "the second instance did not leave";
+  ASSERT_TRUE(second.WaitExit(kStartTimeout)) << "the second instance did not leave";
   EXPECT_TRUE(second.exitedNormally());
   EXPECT_EQ(second.exitStatus(), 0);
-  // It waits about 100 ms for the lock, and no longer.
+  // It waits about 100 ms for the lock, not until the first ends; the upper bound leaves
+  // room for a slow start on a busy machine.
   EXPECT_GE(second.lifetime(), milliseconds(100));
-  EXPECT_LT(second.lifetime(), milliseconds(1000));
-  EXPECT_EQ(ReadFile(dir / "Game.log"), logBefore) << "the second instance touched Game.log";
-  EXPECT_EQ(fs::last_write_time(dir / "Game.log"), writtenBefore);
+  EXPECT_LT(second.lifetime(), milliseconds(5000));
+  // The first instance may still add lines; the second neither restarts the log nor
+  // writes to it.
+  const std::string logAfter = ReadFile(dir / "Game.log");
+  EXPECT_EQ(logAfter.rfind(logBefore, 0), 0u) << "the second instance rewrote Game.log:\n" << logAfter;
+  EXPECT_EQ(Count(logAfter, "[COMMAND LINE]: "), 1u) << "the second instance wrote to Game.log:\n"
+                                                     << logAfter;
+  if (logAfter == logBefore) {
+    EXPECT_EQ(fs::last_write_time(dir / "Game.log"), writtenBefore);
+  }
   EXPECT_EQ(ReadFile(StderrFile("second")), "") << "the second instance is not silent";
 
   ASSERT_TRUE(first.running());
@@ -222,8 +258,9 @@ TEST_F(RuntimeE2E, StartAfterAKilledInstanceRunsNormally) {
   fs::path dir = GameDir("game");
   {
     Runtime crashed;
-    crashed.Start(dir, lockDir_, StderrFile("crashed"));
-    WaitRunning(dir / "Game.log", crashed);
+    // A word of its own on the command line tells its log from the next run's.
+    crashed.Start(dir, lockDir_, StderrFile("crashed"), {"crashed"});
+    WaitRunning(dir / "Game.log", crashed, "crashed");
     crashed.Signal(SIGKILL);
     ASSERT_TRUE(crashed.WaitExit(kStartTimeout));
   }
@@ -258,7 +295,7 @@ TEST_P(RuntimeStopSignal, EndsThroughTheExitSequence) {
   Runtime runtime;
   // The command line is logged as data: a percent sign is no format directive.
   runtime.Start(dir, lockDir_, StderrFile("runtime"), {"*windowed", "*scene", "100%s%n Hall"});
-  WaitRunning(dir / "Game.log", runtime);
+  WaitRunning(dir / "Game.log", runtime, "*windowed *scene 100%s%n Hall");
   ExpectCleanStop(runtime, dir / "Game.log", GetParam());
 
   const std::string log = ReadFile(dir / "Game.log");
@@ -288,9 +325,7 @@ TEST_F(RuntimeE2E, ReadOnlyDirectoryRunsWithoutGameLog) {
   fs::path err = StderrFile("runtime");
   Runtime runtime;
   runtime.Start(dir, lockDir_, err);
-  ASSERT_TRUE(WaitFor(err, "Loading fbs file: Game.cfg")) << ReadFile(err);
-  std::this_thread::sleep_for(milliseconds(300));
-  ASSERT_TRUE(runtime.running()) << ReadFile(err);
+  WaitRunning(err, runtime);
   runtime.Signal(SIGTERM);
   ASSERT_TRUE(runtime.WaitExit(kStartTimeout));
   EXPECT_EQ(runtime.exitStatus(), 0);

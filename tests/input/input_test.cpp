@@ -370,12 +370,44 @@ TEST(PlatformInput, ReplayFileIsInjectedWhenItsTimeComes) {
   Recorder listener;
   driver.AddListener(&listener);
   driver.SetAcquired(true);
-  for (int i = 0; i < 200 && (platform::PendingReplayEvents() > 0 || listener.calls.size() < 6); ++i) {
+  // Each call with the time its poll ended, from before the first poll: on a busy machine
+  // an event may come any number of polls late, but never before its time.
+  struct Seen {
+    std::string call;
+    double polledByMs;
+  };
+  std::vector<Seen> seen;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  while ((platform::PendingReplayEvents() > 0 || listener.calls.size() < 6) &&
+         Clock::now() - start < std::chrono::seconds(30)) {
     driver.Poll();
     driver.DispatchAll();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const double polledByMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    for (std::size_t i = seen.size(); i < listener.calls.size(); ++i)
+      seen.push_back({listener.calls[i], polledByMs});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_EQ(listener.calls, (Calls{"move x", "move y", "left down", "left up", "down 1 held", "up 1 free"}));
+  // Mouse and keyboard are queued apart, so only each device's own order is fixed.
+  struct Due {
+    const char* call;
+    int atMs;
+  };
+  auto expectInOrder = [&seen, &listener](const std::string& device, const std::vector<Due>& due) {
+    std::vector<Seen> got;
+    for (const Seen& s : seen) {
+      const bool isMouse = s.call.rfind("move", 0) == 0 || s.call.rfind("left", 0) == 0;
+      if (isMouse == (device == "mouse")) got.push_back(s);
+    }
+    ASSERT_EQ(got.size(), due.size()) << device << ": " << testing::PrintToString(listener.calls);
+    for (std::size_t i = 0; i < due.size(); ++i) {
+      EXPECT_EQ(got[i].call, due[i].call) << device;
+      // The replay's clock counts whole milliseconds: allow for its rounding.
+      EXPECT_GE(got[i].polledByMs + 2, due[i].atMs) << got[i].call << " came early";
+    }
+  };
+  expectInOrder("mouse", {{"move x", 0}, {"move y", 0}, {"left down", 0}, {"left up", 5}});
+  expectInOrder("keyboard", {{"down 1 held", 10}, {"up 1 free", 10}});
   EXPECT_EQ(driver.GetMouseState().x, 320);
 
   std::ofstream("bad.txt") << "0 jump 3\n";

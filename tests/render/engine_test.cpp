@@ -173,12 +173,20 @@ TEST_F(EngineTest, PickSegmentInterpolatesTheFrustumCorners) {
 }
 
 TEST_F(EngineTest, FirstFrameMeasuresFromTheEngineStart) {
+  // The sleep is the time being measured; every bound below holds however busy the machine.
+  using Clock = std::chrono::steady_clock;
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const Clock::time_point beforeFirst = Clock::now();
   engine_->UpdateFrameTime();
-  EXPECT_GE(engine_->GetFrameDelta(), 0.029f) << "the first delta is the time since the engine started";
+  const float first = engine_->GetFrameDelta();
+  EXPECT_GE(first, 0.029f) << "the first delta is the time since the engine started";
   engine_->UpdateFrameTime();
-  EXPECT_LT(engine_->GetFrameDelta(), 0.029f) << "later deltas measure from the previous frame";
-  EXPECT_EQ(engine_->GetFramesPerSecond(), 0.0f) << "no rate before a whole second";
+  const float second = engine_->GetFrameDelta();
+  const float bothCalls = std::chrono::duration<float>(Clock::now() - beforeFirst).count();
+  EXPECT_LE(second, bothCalls + 0.001f) << "later deltas measure from the previous frame";
+  if (first + second < 0.9f) {
+    EXPECT_EQ(engine_->GetFramesPerSecond(), 0.0f) << "no rate before a whole second";
+  }
 }
 
 TEST_F(EngineTest, CachesShareByNameIgnoringCaseAndReleaseByCount) {

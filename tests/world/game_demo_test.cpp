@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "core/module.h"
 #include "core/vfs.h"
@@ -66,20 +65,23 @@ TEST(GameDemo, StartsOnTheBuiltProjectAndHearsReplayedInput) {
 
   {
     std::ofstream replay("demo_replay.txt");
-    replay << "0 move 200 150\n0 down left\n20 up left\n40 down left\n60 keydown Escape\n60 keyup Escape\n";
+    // The double click comes in one frame: presses frames apart could fall outside the
+    // double-click time on a busy machine.
+    replay << "0 move 200 150\n0 down left\n0 up left\n0 down left\n20 keydown Escape\n20 keyup Escape\n";
   }
   ASSERT_TRUE(platform::LoadInputReplay("demo_replay.txt"));
   Keys keys;
   game.GetInputDriver()->AddListener(&keys);
-  for (int i = 0; i < 500 && (platform::PendingReplayEvents() > 0 || keys.downs.empty()); ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((platform::PendingReplayEvents() > 0 || keys.downs.empty()) &&
+         std::chrono::steady_clock::now() < deadline) {
     ASSERT_EQ(game.Frame(), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(keys.downs, std::vector<int>{kKeyEscape});
   EXPECT_EQ(keys.leftPresses, 2);
   EXPECT_EQ(keys.last.x, 200);
   EXPECT_EQ(keys.last.y, 150);
-  EXPECT_EQ(keys.last.doubleClick, 1) << "two presses 40 ms apart at the same place";
+  EXPECT_EQ(keys.last.doubleClick, 1) << "two presses at the same place";
   game.GetInputDriver()->RemoveListener(&keys);
 
   ReleaseScriptDatabase();

@@ -1,24 +1,62 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine and runs every test headless:
 # the unit and end-to-end tests under ASan + UBSan, a short libFuzzer run of every loader,
-# then the whole suite on the release build (its summary ends the output).
-set -euo pipefail
+# then the whole suite on the release build. Every stage runs even when an earlier one
+# failed; each stage's summary ends the output, and the exit status is non-zero when any
+# stage failed.
+# Test jobs follow the cores this process may use (QM_TEST_JOBS overrides); build jobs
+# follow CMAKE_BUILD_PARALLEL_LEVEL when set.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh || exit 1
 
 export SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen}
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+jobs=${QM_TEST_JOBS:-$(nproc)}
 
-cmake --preset asan >/dev/null
-cmake --build --preset asan
-ctest --preset asan
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+stages=(asan fuzz default)
+failed=0
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
-ctest --preset fuzz
+# Runs one stage; its summary goes to $logs/<stage>.result.
+run_stage() {
+  local stage=$1 result="$logs/$1.result" status
+  echo "=== stage $stage: configure, build, test ($jobs test jobs)"
+  if ! cmake --preset "$stage" >/dev/null; then
+    echo "configure failed" >"$result"
+    return 1
+  fi
+  if ! cmake --build --preset "$stage"; then
+    echo "build failed" >"$result"
+    return 1
+  fi
+  ctest --preset "$stage" -j "$jobs" 2>&1 | tee "$logs/$stage.ctest"
+  status=${PIPESTATUS[0]}
+  # CTest's own summary: from its pass rate line to the end.
+  sed -n '/tests passed, .* tests failed out of/,$p' "$logs/$stage.ctest" >"$result"
+  [ -s "$result" ] || echo "ctest gave no summary" >"$result"
+  [ "$status" -eq 0 ] || echo "ctest exit status $status" >>"$result"
+  return "$status"
+}
 
-cmake --preset default >/dev/null
-cmake --build --preset default
-ctest --preset default
+for stage in "${stages[@]}"; do
+  if ! run_stage "$stage"; then
+    failed=1
+    echo "FAILED" >>"$logs/$stage.result"
+  fi
+done
+
+echo
+echo "=== summary"
+for stage in "${stages[@]}"; do
+  echo "--- $stage"
+  cat "$logs/$stage.result"
+done
+if [ "$failed" -ne 0 ]; then
+  echo "=== some stages FAILED"
+  exit 1
+fi
+echo "=== all stages passed"

@@ -7,10 +7,9 @@
 
 void Entity::ResetState() {
   point_ = nullptr;
+  networkId_ = ObjId{};
   spokenTextId_ = TextRef{};
 }
-
-void Entity::Update(float) {}
 
 void Entity::SetModelName(const std::string& name) {
   modelName_ = name;
@@ -35,10 +34,16 @@ void Entity::Activate() {
 void Entity::Deactivate() {
   owned_.clear();
   owner_.clear();
+  path_.clear();
   active_ = false;
   state_ = kEntityInactive;
 }
 
 void Entity::RemoveOwned(const std::string& name) {
   std::erase_if(owned_, [&](const std::string& n) { return EqualsNoCase(n, name); });
+}
+
+const std::string& Entity::OwnedName(std::size_t i) const {
+  static const std::string kNone;
+  return i < owned_.size() ? owned_[i] : kNone;
 }

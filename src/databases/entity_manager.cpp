@@ -247,6 +247,28 @@ PathPoint* EntityManager::GetPoint(int index) const {
   Entity* e = Get(index);
   return e ? e->GetPoint() : nullptr;
 }
+ObjId EntityManager::GetNetworkId(int index) const {
+  Entity* e = Get(index);
+  return e ? e->GetNetworkId() : ObjId{};
+}
+EntityScreenRect EntityManager::GetScreenRect(int index, Camera* camera) const {
+  Entity* e = Get(index);
+  return e ? e->GetScreenRect(camera) : EntityScreenRect{};
+}
+void EntityManager::WalkAlong(int index, const std::vector<Vector3>& positions) {
+  if (Entity* e = Get(index)) e->WalkAlong(positions);
+}
+std::vector<Vector3> EntityManager::GetPath(int index) const {
+  Entity* e = Get(index);
+  return e ? e->GetPath() : std::vector<Vector3>{};
+}
+Vector3 EntityManager::GetHeadPosition(int index) const {
+  Entity* e = Get(index);
+  return e ? e->GetHeadPosition() : Vector3{};
+}
+void EntityManager::OrientTo(int index, const Vector3& point) {
+  if (Entity* e = Get(index)) e->OrientTo(point);
+}
 Clump* EntityManager::GetClump(int index) const {
   Entity* e = Get(index);
   return e ? e->GetClump() : nullptr;
@@ -274,7 +296,7 @@ int EntityManager::OwnedCount(int index) const {
 }
 std::string EntityManager::OwnedName(int index, int i) const {
   Entity* e = Get(index);
-  if (!e || i < 0 || static_cast<std::size_t>(i) >= e->OwnedCount()) return {};
+  if (!e || i < 0) return {};
   return e->OwnedName(static_cast<std::size_t>(i));
 }
 bool EntityManager::IsOwned(int index) const {
@@ -291,6 +313,13 @@ std::string EntityManager::GetOwner(int index) const {
 std::string EntityManager::GetIconName(int index) const {
   Entity* e = Get(index);
   return e ? e->GetIconName() : std::string();
+}
+Image* EntityManager::GetIcon(int index) {
+  Entity* e = Get(index);
+  return e ? e->GetIcon() : nullptr;
+}
+void EntityManager::SetUseOps(int index, std::uint32_t count) {
+  if (Entity* e = Get(index)) e->SetUseOps(count);
 }
 std::uint32_t EntityManager::GetUseOps(int index) const {
   Entity* e = Get(index);

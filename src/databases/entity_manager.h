@@ -66,10 +66,16 @@ class EntityManager {
   bool IsOnScreen(int index) const;
   void PlaceOnPoint(int index, PathPoint* point);
   PathPoint* GetPoint(int index) const;
+  ObjId GetNetworkId(int index) const;
   Clump* GetClump(int index) const;
+  EntityScreenRect GetScreenRect(int index, Camera* camera) const;
+  void WalkAlong(int index, const std::vector<Vector3>& positions);
+  std::vector<Vector3> GetPath(int index) const;
+  Vector3 GetHeadPosition(int index) const;
   Rgba GetTextColour(int index) const;
   void Say(int index, const TextRef& textId);
   TextRef GetSpokenTextId(int index) const;
+  void OrientTo(int index, const Vector3& point);
   void AddOwned(int index, const std::string& name);
   void RemoveOwned(int index, const std::string& name);
   int OwnedCount(int index) const;
@@ -78,7 +84,9 @@ class EntityManager {
   void SetOwner(int index, const std::string& name);
   std::string GetOwner(int index) const;
   std::string GetIconName(int index) const;
+  Image* GetIcon(int index);
   std::uint32_t GetUseOps(int index) const;
+  void SetUseOps(int index, std::uint32_t count);
   void PlayAnimation(int index, const std::string& name);
   int GetState(int index) const;
 

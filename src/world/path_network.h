@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/math.h"
+#include "render/frame.h"
 #include "world/obj_id.h"
 
 class PathNetwork;
@@ -39,14 +40,16 @@ class PathPoint {
   ObjId id() const { return id_; }
   const std::string& name() const { return name_; }
   PathNetwork* network() const { return network_; }
-  Matrix& node() { return node_; }
-  const Matrix& node() const { return node_; }
-  Vector3 GetPosition() const { return node_.t; }
+  // The point's transform node; entities placed on the point hang below it.
+  Frame* GetFrame() { return &node_; }
+  Matrix& node() { return node_.GetMatrix(); }
+  const Matrix& node() const { return node_.GetMatrix(); }
+  Vector3 GetPosition() const { return node_.GetMatrix().t; }
 
  private:
   ObjId id_;
   std::string name_;
-  Matrix node_;
+  Frame node_;
   PathNetwork* network_;
 };
 

@@ -28,6 +28,8 @@ class StringManager;
 // What the world's entities work with, shared by all of them; the game fills it and
 // keeps it alive as long as the entity manager. A null service turns off what needs
 // it (no engine: no model instance and no icon; no strings: every line is unknown).
+// Entities hold model instances and animations of the engine's dictionary: deactivate
+// them all (EntityManager::DeactivateAll) before the engine stops.
 struct EntityServices {
   Engine* engine = nullptr;
   StringManager* strings = nullptr;
@@ -90,6 +92,7 @@ class GameEntity : public Entity {
   void EndWalk();
   void BecomeIdle();
   void MoveTo(const Vector3& position);
+  Vector3 WalkPosition() const;
   void ReleaseAnimations();
   void ReleaseClump();
   void ReleaseIcon();
@@ -97,6 +100,7 @@ class GameEntity : public Entity {
   const EntityServices& services_;
   Clump* clump_ = nullptr;  // the engine's counted release
   Image* icon_ = nullptr;   // the engine's counted release
+  bool iconTried_ = false;
   int segment_ = -1;
   Vector3 looseWalkPosition_;  // where a walk stands when there is no instance
   float talkDuration_ = 0;

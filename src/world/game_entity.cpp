@@ -39,7 +39,8 @@ Vector3 ToParentSpace(const Frame& node, const Vector3& direction) {
 
 }  // namespace
 
-GameEntity::GameEntity(const EntityServices& services) : services_(services) {}
+GameEntity::GameEntity(std::shared_ptr<const EntityServices> services)
+    : services_(services ? std::move(services) : std::make_shared<const EntityServices>()) {}
 
 GameEntity::~GameEntity() {
   if (active_) Deactivate();
@@ -50,7 +51,7 @@ GameEntity::~GameEntity() {
 
 void GameEntity::Activate() {
   if (!active_) {
-    Engine* engine = services_.engine;
+    Engine* engine = services_->engine;
     if (engine && !modelName_.empty()) {
       clump_ = engine->LoadModel(modelName_);
       if (!clump_) WriteLog(kTag, L"ERROR Unable to load model %ls.", Widen(modelName_, 1024).c_str());
@@ -208,12 +209,12 @@ void GameEntity::PlaceOnPoint(PathPoint* point) {
 }
 
 bool GameEntity::IsOnScreen() const {
-  Engine* engine = services_.engine;
+  Engine* engine = services_->engine;
   return active_ && clump_ && engine && engine->GetFrustum().SphereVisible(clump_->GetBoundingSphere());
 }
 
 EntityScreenRect GameEntity::GetScreenRect(Camera* camera) const {
-  Engine* engine = services_.engine;
+  Engine* engine = services_->engine;
   if (!clump_ || !camera || !engine) return {};
   const Sphere sphere = clump_->GetBoundingSphere();
   const Vector3 reach = (camera->GetFrame()->GetAxis(0) + camera->GetFrame()->GetAxis(1)) * sphere.radius;
@@ -259,13 +260,13 @@ void GameEntity::OrientTo(const Vector3& point) {
 void GameEntity::Say(const TextRef& textId) {
   spokenTextId_ = textId;
   talkTime_ = 0;
-  const char* text = services_.strings ? services_.strings->Lookup(spokenTextId_) : nullptr;
+  const char* text = services_->strings ? services_->strings->Lookup(spokenTextId_) : nullptr;
   if (!text) {
     talkDuration_ = 0;
     WriteLog(kTag, L"String not found in SetText().");
     return;
   }
-  const float speed = services_.textSpeed ? services_.textSpeed() : 1.0f;
+  const float speed = services_->textSpeed ? services_->textSpeed() : 1.0f;
   talkDuration_ = std::max(kMinTalkTime, speed * static_cast<float>(std::strlen(text)) * kTalkTimePerByte);
   if (state_ != kEntityTalking) {
     PlayAnimation("TALK");
@@ -280,8 +281,8 @@ void GameEntity::PlayAnimation(const std::string& name) {
   if (hit != animations_.end()) {
     std::rotate(hit, hit + 1, animations_.end());
   } else {
-    Engine* engine = services_.engine;
-    const AnimationDatabase* database = services_.animations;
+    Engine* engine = services_->engine;
+    const AnimationDatabase* database = services_->animations;
     if (!engine || !database || animationSet_ < 0) return;
     const AnimationEntry* entry =
         database->Entry(animationSet_, database->FindAnimation(animationSet_, name));
@@ -313,35 +314,36 @@ void GameEntity::SetOwner(const std::string& name) {
 }
 
 Image* GameEntity::GetIcon() {
-  if (!icon_ && !iconTried_ && !iconName_.empty() && services_.engine) {
+  if (!icon_ && !iconTried_ && !iconName_.empty() && services_->engine) {
     // One attempt per activation: a missing icon is logged once, not every frame.
     iconTried_ = true;
-    icon_ = services_.engine->LoadImage(iconName_);
+    icon_ = services_->engine->LoadImage(iconName_);
   }
   return icon_;
 }
 
 void GameEntity::ReleaseAnimations() {
   if (clump_) clump_->StopAnimation();
-  if (services_.engine) {
-    for (const CachedAnimation& a : animations_) services_.engine->ReleaseAnimation(a.animation);
+  if (services_->engine) {
+    for (const CachedAnimation& a : animations_) services_->engine->ReleaseAnimation(a.animation);
   }
   animations_.clear();
 }
 
 void GameEntity::ReleaseClump() {
-  if (clump_ && services_.engine) services_.engine->ReleaseClump(clump_);
+  if (clump_ && services_->engine) services_->engine->ReleaseClump(clump_);
   clump_ = nullptr;
 }
 
 void GameEntity::ReleaseIcon() {
-  if (icon_ && services_.engine) services_.engine->ReleaseImage(icon_);
+  if (icon_ && services_->engine) services_->engine->ReleaseImage(icon_);
   icon_ = nullptr;
   iconTried_ = false;
 }
 
 void InstallGameEntities(EntityManager& manager, const EntityServices& services) {
-  manager.SetEntityFactory([&services] { return std::make_unique<GameEntity>(services); });
+  auto shared = std::make_shared<const EntityServices>(services);
+  manager.SetEntityFactory([shared] { return std::make_unique<GameEntity>(shared); });
 }
 
 Vector3 GetEntityPosition(const Entity& entity) {

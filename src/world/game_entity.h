@@ -25,9 +25,9 @@ class Engine;
 class EntityManager;
 class StringManager;
 
-// What the world's entities work with, shared by all of them; the game fills it and
-// keeps it alive as long as the entity manager. A null service turns off what needs
-// it (no engine: no model instance and no icon; no strings: every line is unknown).
+// What the world's entities work with, shared by all of them. A null service turns
+// off what needs it (no engine: no model instance and no icon; no strings: every line
+// is unknown).
 // Entities hold model instances and animations of the engine's dictionary: deactivate
 // them all (EntityManager::DeactivateAll) before the engine stops.
 struct EntityServices {
@@ -47,7 +47,7 @@ class GameEntity : public Entity {
   static constexpr float kMinTalkTime = 1.0f;
   static constexpr std::size_t kAnimationCacheSize = 10;
 
-  explicit GameEntity(const EntityServices& services);
+  explicit GameEntity(std::shared_ptr<const EntityServices> services);
   ~GameEntity() override;
 
   void Activate() override;
@@ -97,7 +97,7 @@ class GameEntity : public Entity {
   void ReleaseClump();
   void ReleaseIcon();
 
-  const EntityServices& services_;
+  std::shared_ptr<const EntityServices> services_;
   Clump* clump_ = nullptr;  // the engine's counted release
   Image* icon_ = nullptr;   // the engine's counted release
   bool iconTried_ = false;
@@ -109,7 +109,8 @@ class GameEntity : public Entity {
   std::vector<CachedAnimation> animations_;  // most recently used last
 };
 
-// Makes every entity the manager loads or adds from now on a GameEntity.
+// Makes every entity the manager loads or adds from now on a GameEntity working with
+// a copy of services.
 void InstallGameEntities(EntityManager& manager, const EntityServices& services);
 // World position of an entity's instance; zero without one.
 Vector3 GetEntityPosition(const Entity& entity);

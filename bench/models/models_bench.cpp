@@ -13,7 +13,7 @@
 #include "models/skeleton.h"
 #include "render/engine.h"
 #include "render/opengl/mesh_opengl.h"
-#include "render/opengl/skin_opengl.h"
+#include "render/skin.h"
 
 #include "models/headless_engine.h"  // tests/models
 
@@ -23,7 +23,7 @@ namespace {
 void BM_SkinFourInfluences(benchmark::State& state) {
   const int vertices = static_cast<int>(state.range(0));
   constexpr int kBones = 64;
-  SkinOpenGL skin(vertices, kBones);
+  Skin skin(vertices, kBones);
   std::mt19937 random(7);
   std::uniform_int_distribution<int> bone(0, kBones - 1);
   for (int v = 0; v < vertices; ++v) {

@@ -84,7 +84,7 @@ Sphere ModelNode::GetBoundingSphere() const {
 bool ModelNode::IsSky() const {
   return owner_ && owner_->IsSky();
 }
-Skeleton* ModelNode::GetSkeleton() const {
+const SkinPose* ModelNode::GetPose() const {
   return owner_ ? owner_->GetSkeleton() : nullptr;
 }
 const Colour* ModelNode::GetTint() const {

@@ -35,7 +35,7 @@ class ModelNode : public RenderModelNode {
   Sphere GetBoundingSphere() const override;
   const std::vector<Mesh*>& GetMeshes() const override { return meshes_; }
   bool IsSky() const override;
-  Skeleton* GetSkeleton() const override;
+  const SkinPose* GetPose() const override;
   const Colour* GetTint() const override;
   Image* GetDepthImage() const override;
 

@@ -9,6 +9,7 @@
 #include "models/animation.h"
 #include "models/animation_reader.h"
 #include "models/clump.h"
+#include "models/mesh_description.h"
 #include "models/model_reader.h"
 #include "models/skeleton.h"
 #include "render/engine.h"
@@ -141,6 +142,7 @@ bool Model3DDictionary::LoadLevel(const ModelReader& reader, const std::string& 
     level->materials.push_back(std::move(material));
   }
 
+  MeshDescription description;
   for (int i = 0; i < reader.GetSubMeshCount(); ++i) {
     Material* material = nullptr;
     const std::string& wanted = reader.GetMeshMaterialName(i);
@@ -153,12 +155,12 @@ bool Model3DDictionary::LoadLevel(const ModelReader& reader, const std::string& 
     if (!material) WriteLog(kTag, L"Material %ls not found.", Widen(wanted).c_str());
     Mesh* mesh = engine->CreateMesh();
     if (!mesh) continue;
-    if (!mesh->Create(reader, i, material)) {
+    description.Fill(reader, i, material, skeleton ? skeleton->BoneCount() : 0);
+    if (!mesh->Create(description.Data())) {
       WriteLog(kTag, L"ERROR Unable to create the mesh of sub-mesh %d.", i);
       engine->ReleaseMesh(mesh);
       continue;
     }
-    if (reader.HasBoneAssignments(i) && skeleton) mesh->CreateSkin(reader, i, skeleton);
     level->meshes.push_back(mesh);
   }
   return true;

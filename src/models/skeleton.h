@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/math.h"
+#include "render/skin.h"
 
 class Animation;
 class Skeleton;
@@ -47,7 +48,7 @@ class Bone {
   Skeleton* owner_ = nullptr;
 };
 
-class Skeleton {
+class Skeleton final : public SkinPose {
  public:
   Skeleton() = default;
   ~Skeleton();
@@ -56,7 +57,7 @@ class Skeleton {
 
   // The first bone added is the root.
   Bone* AddBone(std::unique_ptr<Bone> bone);
-  int BoneCount() const { return static_cast<int>(bones_.size()); }
+  int BoneCount() const override { return static_cast<int>(bones_.size()); }
   Bone* GetBone(int index) const { return bones_[index].get(); }
   Bone* GetRoot() const { return bones_.empty() ? nullptr : bones_[0].get(); }
   Bone* FindBone(std::string_view name) const;
@@ -79,7 +80,7 @@ class Skeleton {
 
   // Skin matrix of every bone (inverse bind x world), in bone order; out holds
   // BoneCount() matrices.
-  void GetSkinMatrices(Matrix* out) const;
+  void GetSkinMatrices(Matrix* out) const override;
 
  private:
   friend class Bone;

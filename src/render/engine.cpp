@@ -499,7 +499,7 @@ void Engine::SortTransparent(std::vector<RenderObject*>& list) {
 void Engine::DrawModelNode(RenderModelNode* node) {
   if (!node) return;
   Frame* frame = node->GetFrame();
-  Skeleton* skeleton = skinningEnabled_ ? node->GetSkeleton() : nullptr;
+  const SkinPose* pose = skinningEnabled_ ? node->GetPose() : nullptr;
   const Colour* tint = node->GetTint();
   float depth = node->GetViewDepth();
   Sphere sphere = node->GetBoundingSphere();
@@ -507,7 +507,7 @@ void Engine::DrawModelNode(RenderModelNode* node) {
   // No bump mapping beyond a few radii: the detail would not show.
   if (bumpDistanceFactor_ > 0 && sphere.radius * bumpDistanceFactor_ < depth) effects_ &= ~1;
   for (Mesh* mesh : node->GetMeshes()) {
-    if (mesh) mesh->Draw(frame, skeleton, tint);
+    if (mesh) mesh->Draw(frame, pose, tint);
   }
   Image* depthImage = node->GetDepthImage();
   if (driverType_ == kDriverOpenGL && zBufferImageEnabled_ && depthImage && camera_) {
@@ -695,9 +695,6 @@ std::unique_ptr<Font> CreateDriverFont() {
 }
 std::unique_ptr<Mesh> CreateDriverMesh() {
   return GetEngine() ? GetEngine()->NewMesh() : nullptr;
-}
-std::unique_ptr<Skin> CreateDriverSkin(int vertexCount, int boneCount) {
-  return GetEngine() ? GetEngine()->NewSkin(vertexCount, boneCount) : nullptr;
 }
 std::unique_ptr<VertexBuffer> CreateDriverVertexBuffer() {
   return GetEngine() ? GetEngine()->NewVertexBuffer() : nullptr;

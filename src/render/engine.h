@@ -237,7 +237,6 @@ class Engine {
   virtual std::unique_ptr<Sprite> NewSprite() = 0;
   virtual std::unique_ptr<Font> NewFont() = 0;
   virtual std::unique_ptr<Mesh> NewMesh() = 0;
-  virtual std::unique_ptr<Skin> NewSkin(int vertexCount, int boneCount) = 0;
   virtual std::unique_ptr<VertexBuffer> NewVertexBuffer() = 0;
   virtual std::unique_ptr<Texture> NewTexture() = 0;
   virtual std::unique_ptr<Material> NewMaterial() = 0;
@@ -333,7 +332,6 @@ std::unique_ptr<Image> CreateDriverImage();
 std::unique_ptr<Sprite> CreateDriverSprite();
 std::unique_ptr<Font> CreateDriverFont();
 std::unique_ptr<Mesh> CreateDriverMesh();
-std::unique_ptr<Skin> CreateDriverSkin(int vertexCount, int boneCount);
 std::unique_ptr<VertexBuffer> CreateDriverVertexBuffer();
 std::unique_ptr<Texture> CreateDriverTexture();
 std::unique_ptr<Material> CreateDriverMaterial();

@@ -11,7 +11,7 @@
 class Frame;
 class Image;
 class Mesh;
-class Skeleton;
+class SkinPose;
 
 class RenderModelNode : public RenderObject {
  public:
@@ -23,7 +23,7 @@ class RenderModelNode : public RenderObject {
   virtual const std::vector<Mesh*>& GetMeshes() const = 0;
   // Properties of the owner model (the clump); answer false / null without one.
   virtual bool IsSky() const = 0;
-  virtual Skeleton* GetSkeleton() const = 0;
+  virtual const SkinPose* GetPose() const = 0;
   // Null unless the owner's tint is enabled.
   virtual const Colour* GetTint() const = 0;
   // The background image whose depth values cover this node (OpenGL depth overlay).

@@ -210,7 +210,7 @@ TEST_F(DictionaryTest, DemoCharacterWalksInPlaceWithItsFeetOnTheFloor) {
 }
 
 TEST(SkinTest, KeepsTheFourHeaviestInfluencesAndNormalizes) {
-  SkinOpenGL skin(2, 6);
+  Skin skin(2, 6);
   const std::uint32_t v0[] = {0};
   for (int bone = 0; bone < 5; ++bone) {
     const float w[] = {0.1f * static_cast<float>(bone + 1)};  // 0.1 .. 0.5

@@ -8,7 +8,7 @@
 #include "core/module.h"
 #include "render/engine.h"
 #include "render/opengl/mesh_opengl.h"
-#include "render/opengl/skin_opengl.h"
+#include "render/skin.h"
 
 class HeadlessEngine : public Engine {
  public:
@@ -36,9 +36,6 @@ class HeadlessEngine : public Engine {
   std::unique_ptr<Sprite> NewSprite() override { return nullptr; }
   std::unique_ptr<Font> NewFont() override { return nullptr; }
   std::unique_ptr<Mesh> NewMesh() override { return std::make_unique<MeshOpenGL>(); }
-  std::unique_ptr<Skin> NewSkin(int vertexCount, int boneCount) override {
-    return std::make_unique<SkinOpenGL>(vertexCount, boneCount);
-  }
   std::unique_ptr<VertexBuffer> NewVertexBuffer() override { return nullptr; }
   std::unique_ptr<Texture> NewTexture() override { return nullptr; }
   std::unique_ptr<Material> NewMaterial() override { return std::make_unique<Material>(); }

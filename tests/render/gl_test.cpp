@@ -6,7 +6,6 @@
 
 #include <filesystem>
 
-#include "support/gl_leak_check.h"
 #include "core/module.h"
 #include "core/vfs.h"
 #include "platform/window.h"
@@ -14,7 +13,7 @@
 #include "render/golden.h"
 #include "render/null_engine.h"
 #include "render/png_fixtures.h"
-
+#include "support/gl_leak_check.h"
 
 namespace {
 
@@ -346,26 +345,16 @@ TEST_F(GlTest, VertexBufferDrawsItsTriangles) {
 // A square at height 2 given in both windings: its shadow must darken each pixel once.
 class SquareMesh : public Mesh {
  public:
-  bool Create(const ModelReader&, int, Material*) override { return true; }
-  bool CreateSkin(const ModelReader&, int, Skeleton*) override { return true; }
-  void GetBoundingBox(Vector3* mn, Vector3* mx) const override {
-    *mn = {-1, 2, -1};
-    *mx = {1, 2, 1};
+  SquareMesh() {
+    const Vector3 corners[4] = {{-1, 2, -1}, {1, 2, -1}, {1, 2, 1}, {-1, 2, 1}};
+    const Vector3 normals[4] = {};
+    const std::uint32_t indices[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    MeshData data;
+    data.positions = corners;
+    data.normals = normals;
+    data.indices = indices;
+    Create(data);
   }
-  int GetVertexCount() const override { return 4; }
-  int GetTriangleCount() const override { return 4; }
-  Vector3 GetShortestDifference(const Frame*, const VertexBuffer*, const Frame*) const override { return {}; }
-  Vector3 GetShortestDifference(const Frame*, const Mesh*, const Frame*) const override { return {}; }
-  Material* GetMaterial() const override { return nullptr; }
-  const Vector3* GetVertexPositions(int* count) const override {
-    *count = 0;
-    return nullptr;
-  }
-  const std::uint32_t* GetIndices(int* count) const override {
-    *count = 0;
-    return nullptr;
-  }
-  void Draw(Frame*, Skeleton*, const Colour*) override {}
   void DrawPositionsOnly() override {
     glBegin(GL_QUADS);
     for (float s : {1.0f, -1.0f}) {

@@ -117,7 +117,6 @@ class NullEngine : public Engine {
   std::unique_ptr<Sprite> NewSprite() override { return std::make_unique<NullSprite>(); }
   std::unique_ptr<Font> NewFont() override { return std::make_unique<Font>(); }
   std::unique_ptr<Mesh> NewMesh() override { return nullptr; }
-  std::unique_ptr<Skin> NewSkin(int, int) override { return nullptr; }
   std::unique_ptr<VertexBuffer> NewVertexBuffer() override { return std::make_unique<NullVertexBuffer>(); }
   std::unique_ptr<Texture> NewTexture() override { return std::make_unique<NullTexture>(); }
   std::unique_ptr<Material> NewMaterial() override { return std::make_unique<Material>(); }
@@ -135,7 +134,7 @@ class TestModelNode : public RenderModelNode {
   Sphere GetBoundingSphere() const override { return sphere_; }
   const std::vector<Mesh*>& GetMeshes() const override { return meshes; }
   bool IsSky() const override { return sky; }
-  Skeleton* GetSkeleton() const override { return nullptr; }
+  const SkinPose* GetPose() const override { return nullptr; }
   const Colour* GetTint() const override { return nullptr; }
   Image* GetDepthImage() const override { return depthImage; }
   bool IsBlended() const override { return blendedNode; }

@@ -3,6 +3,7 @@
 
 #include "core/module.h"
 #include "render/engine.h"
+#include "render/mesh.h"
 #include "render/null_engine.h"
 #include "render/null_engine_test.h"
 #include "render/png_fixtures.h"
@@ -270,6 +271,86 @@ TEST(VertexBufferBounds, LitNormalsSkipDegenerateTriangles) {
   EXPECT_NEAR(n[0].z, 1.0f, 1e-6);
   EXPECT_NEAR(n[1].z, 1.0f, 1e-6);
   EXPECT_EQ(n[3], Vector3(0, 0, 0));
+}
+
+// ---- meshes ----
+
+// A description the mesh refuses must leave it empty rather than half-copied, and
+// must never let an index or a range reach past the arrays it draws from.
+TEST(MeshDescription, RefusesArraysThatDisagree) {
+  const Vector3 p[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  const TexCoord uv[2] = {};
+  const std::uint32_t good[3] = {0, 1, 2}, outside[3] = {0, 1, 3}, partial[2] = {0, 1};
+  const MaterialRange pastEnd[1] = {{3, 1, nullptr}};
+  const VertexInfluences influences[2] = {};
+  struct Case {
+    const char* name;
+    MeshData data;
+  };
+  auto base = [&] {
+    MeshData d;
+    d.positions = p;
+    d.normals = p;
+    d.indices = good;
+    return d;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"fewer normals than positions", base()});
+  cases.back().data.normals = std::span<const Vector3>(p, 2);
+  cases.push_back({"index past the vertices", base()});
+  cases.back().data.indices = outside;
+  cases.push_back({"index count not a triangle list", base()});
+  cases.back().data.indices = partial;
+  cases.push_back({"texture set of another size", base()});
+  cases.back().data.texCoords[1] = uv;
+  cases.push_back({"material range past the indices", base()});
+  cases.back().data.materials = pastEnd;
+  cases.push_back({"influences of another size", base()});
+  cases.back().data.influences = influences;
+  for (const Case& c : cases) {
+    Mesh mesh;
+    ASSERT_TRUE(mesh.Create(base())) << "the valid description";
+    EXPECT_FALSE(mesh.Create(c.data)) << c.name;
+    EXPECT_EQ(mesh.GetVertexCount(), 0) << c.name;
+    EXPECT_EQ(mesh.GetTriangleCount(), 0) << c.name;
+  }
+}
+
+TEST(MeshDescription, CopiesBoundsAndSkinsWithTheGivenPose) {
+  const Vector3 p[3] = {{0, 0, 0}, {2, 0, 0}, {0, 4, 0}};
+  const Vector3 n[3] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+  const std::uint32_t indices[3] = {0, 1, 2};
+  VertexInfluences influences[3];
+  influences[1].bones[0] = 1;
+  influences[1].weights[0] = 1;
+  influences[2].bones[0] = 5;  // no such bone: dropped, the vertex stays put
+  influences[2].weights[0] = 1;
+  MeshData data;
+  data.positions = p;
+  data.normals = n;
+  data.indices = indices;
+  data.influences = influences;
+  data.boneCount = 2;
+  Mesh mesh;
+  ASSERT_TRUE(mesh.Create(data));
+  Vector3 mn, mx;
+  mesh.GetBoundingBox(&mn, &mx);
+  EXPECT_EQ(mx, Vector3(2, 4, 0));
+  EXPECT_EQ(mesh.radius(), 2.0f) << "half the largest extent";
+  EXPECT_EQ(mesh.GetMaterialRanges().size(), 1u) << "one range without material covers the list";
+
+  struct ShiftBoneOne : SkinPose {
+    int BoneCount() const override { return 2; }
+    void GetSkinMatrices(Matrix* out) const override {
+      out[0] = Matrix();
+      out[1] = Matrix();
+      out[1].t = {0, 0, 3};
+    }
+  } pose;
+  ASSERT_TRUE(mesh.SkinVertices(pose));
+  EXPECT_EQ(mesh.skinnedVertices()[0].position[2], 0.0f) << "no influence: copied";
+  EXPECT_EQ(mesh.skinnedVertices()[1].position[2], 3.0f) << "moved with bone 1";
+  EXPECT_EQ(mesh.skinnedVertices()[2].position[1], 4.0f) << "unknown bone dropped";
 }
 
 }  // namespace

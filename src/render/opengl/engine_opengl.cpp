@@ -15,15 +15,7 @@
 #include "platform/gl_context.h"
 #include "platform/window.h"
 #include "render/opengl/gl_resources.h"
-
-#if __has_include("render/opengl/mesh_opengl.h")
 #include "render/opengl/mesh_opengl.h"
-#define QM_HAVE_MESH_OPENGL 1
-#endif
-#if __has_include("render/opengl/skin_opengl.h")
-#include "render/opengl/skin_opengl.h"
-#define QM_HAVE_SKIN_OPENGL 1
-#endif
 
 #include "system_font_table.inc"
 
@@ -680,19 +672,7 @@ std::unique_ptr<Font> EngineOpenGL::NewFont() {
   return std::make_unique<FontOpenGL>();
 }
 std::unique_ptr<Mesh> EngineOpenGL::NewMesh() {
-#ifdef QM_HAVE_MESH_OPENGL
   return std::make_unique<MeshOpenGL>();
-#else
-  return nullptr;
-#endif
-}
-std::unique_ptr<Skin> EngineOpenGL::NewSkin([[maybe_unused]] int vertexCount,
-                                            [[maybe_unused]] int boneCount) {
-#ifdef QM_HAVE_SKIN_OPENGL
-  return std::make_unique<SkinOpenGL>(vertexCount, boneCount);
-#else
-  return nullptr;
-#endif
 }
 std::unique_ptr<VertexBuffer> EngineOpenGL::NewVertexBuffer() {
   return std::make_unique<VertexBufferOpenGL>();

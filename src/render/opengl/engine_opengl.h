@@ -51,9 +51,7 @@ class EngineOpenGL : public Engine {
   std::unique_ptr<Image> NewImage() override;
   std::unique_ptr<Sprite> NewSprite() override;
   std::unique_ptr<Font> NewFont() override;
-  // MeshOpenGL() and SkinOpenGL(vertexCount, boneCount) come with the model code.
   std::unique_ptr<Mesh> NewMesh() override;
-  std::unique_ptr<Skin> NewSkin(int vertexCount, int boneCount) override;
   std::unique_ptr<VertexBuffer> NewVertexBuffer() override;
   std::unique_ptr<Texture> NewTexture() override;
   std::unique_ptr<Material> NewMaterial() override;

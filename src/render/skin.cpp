@@ -1,20 +1,32 @@
-#include "render/opengl/skin_opengl.h"
+#include "render/skin.h"
 
-SkinOpenGL::SkinOpenGL(int vertexCount, int boneCount)
-    : vertexCount_(vertexCount < 0 ? 0 : vertexCount),
-      boneCount_(boneCount < 0 ? 0 : boneCount),
-      bones_(static_cast<std::size_t>(vertexCount_) * kSlots, 0),
-      weights_(static_cast<std::size_t>(vertexCount_) * kSlots, 0.0f) {}
+Skin::Skin(int vertexCount, int boneCount)
+    : boneCount_(boneCount < 0 ? 0 : boneCount),
+      influences_(static_cast<std::size_t>(vertexCount < 0 ? 0 : vertexCount)) {}
 
-void SkinOpenGL::SetBoneInfluences(int bone, int count, const std::uint32_t* vertexIndices,
-                                   const float* weights) {
+Skin::Skin(std::span<const VertexInfluences> influences, int boneCount)
+    : boneCount_(boneCount < 0 ? 0 : boneCount), influences_(influences.begin(), influences.end()) {
+  for (VertexInfluences& v : influences_) {
+    for (int s = 0; s < kSlots; ++s) {
+      // A bone the pose does not have would index past its matrices.
+      if (v.bones[s] >= static_cast<std::uint32_t>(boneCount_) || !(v.weights[s] > 0)) {
+        v.bones[s] = 0;
+        v.weights[s] = 0;
+      } else if (s + 1 > maxInfluences_) {
+        maxInfluences_ = s + 1;
+      }
+    }
+  }
+}
+
+void Skin::SetBoneInfluences(int bone, int count, const std::uint32_t* vertexIndices, const float* weights) {
   if (bone < 0 || bone >= boneCount_) return;
   for (int i = 0; i < count; ++i) {
     const float weight = weights[i];
     const std::uint32_t vertex = vertexIndices[i];
-    if (!(weight >= minWeight_) || vertex >= static_cast<std::uint32_t>(vertexCount_)) continue;
-    std::uint32_t* b = &bones_[vertex * kSlots];
-    float* w = &weights_[vertex * kSlots];
+    if (!(weight >= minWeight_) || vertex >= influences_.size()) continue;
+    std::uint32_t* b = influences_[vertex].bones;
+    float* w = influences_[vertex].weights;
     int slot = -1;
     bool held = false;
     for (int s = 0; s < kSlots; ++s) {
@@ -38,9 +50,9 @@ void SkinOpenGL::SetBoneInfluences(int bone, int count, const std::uint32_t* ver
   }
 }
 
-void SkinOpenGL::NormalizeWeights() {
-  for (int v = 0; v < vertexCount_; ++v) {
-    float* w = &weights_[v * kSlots];
+void Skin::NormalizeWeights() {
+  for (VertexInfluences& v : influences_) {
+    float* w = v.weights;
     float sum = 0;
     for (int s = 0; s < kSlots; ++s) {
       if (w[s] > 0) sum += w[s];
@@ -76,11 +88,11 @@ inline Float4 Load(const float* p) {
 
 }  // namespace
 
-void SkinOpenGL::Update(const SkinMatrix* boneMatrices, const MeshVertex* source,
-                        MeshVertex* destination) const {
-  const std::uint32_t* bones = bones_.data();
-  const float* weights = weights_.data();
-  for (int v = 0; v < vertexCount_; ++v, bones += kSlots, weights += kSlots) {
+void Skin::Update(const SkinMatrix* boneMatrices, const MeshVertex* source, MeshVertex* destination) const {
+  const int vertexCount = GetVertexCount();
+  for (int v = 0; v < vertexCount; ++v) {
+    const std::uint32_t* bones = influences_[v].bones;
+    const float* weights = influences_[v].weights;
     const MeshVertex& in = source[v];
     MeshVertex& out = destination[v];
     // Slot 0 fills first and is only ever replaced by a heavier influence, so a vertex

@@ -130,16 +130,9 @@ BENCHMARK(BM_StringLookupColdWithLog);
 
 void BM_ProjectLoad(benchmark::State& state) {
   MakeFixture();
-  CreateStringManager(0);
-  CreateAnimationDatabase();
-  CreateEntityManager();
-  CreateScriptDatabase();
   Game game;
+  game.CreateGameModules();
   for (auto _ : state) benchmark::DoNotOptimize(game.LoadProject("bench_data/Bench.prj"));
-  ReleaseScriptDatabase();
-  ReleaseEntityManager();
-  ReleaseAnimationDatabase();
-  ReleaseStringManager();
 }
 BENCHMARK(BM_ProjectLoad);
 

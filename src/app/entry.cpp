@@ -19,10 +19,6 @@ constexpr const char* kInstanceName = "Quenmoor";
 constexpr const char* kPreferencesFile = "Game.cfg";
 constexpr int kStartupFailed = 1;
 
-// The game and the modules it starts borrow the window and are never torn down: they
-// live until the process ends, so the window must too.
-platform::Window* gMainWindow = nullptr;
-
 // Runs a frame whenever no event waits, until a frame asks to end or a stop signal
 // arrived. Close requests never end it (PumpOneEvent ignores them).
 template <class FrameFn>
@@ -33,7 +29,14 @@ void RunMessagePump(FrameFn&& frame) {
   }
 }
 
+// The window stays until the process ends: closing it unloads the system's GL driver,
+// and what the driver keeps until exit would then look leaked.
+platform::Window* gMainWindow = nullptr;
+
+// The game goes first: its modules borrow the window, the preferences' values and the
+// files.
 void ExitSequence() {
+  ReleaseGame();
   ReleasePreferences();
   ReleaseVfs();
   ReleaseLog();
@@ -42,34 +45,29 @@ void ExitSequence() {
 }  // namespace
 
 int RunRuntime(int argc, char** argv) {
-  // 1. One instance only; a second one leaves silently, before any log exists.
+  // One instance only; a second one leaves silently, before any log exists.
   if (!platform::AcquireInstanceLock(kInstanceName)) return 0;
   platform::InstallStopSignals();
 
-  // 2. Log.
   CreateLog(true, true);
-
-  // 3. The command line, as data.
+  // The command line is data, never a format.
   const std::string commandLine = JoinCommandLine(argc, argv);
   WriteLogTextA("COMMAND LINE", commandLine);
 
-  // 4. Files.
   CreateVfs();
-
-  // 5. Preferences.
   Preferences* preferences = CreatePreferences();
   if (!preferences->Load(kPreferencesFile)) {
     ShowError(L"Failed to read the preferences file: game.cfg");
     return kStartupFailed;
   }
 
-  // 6. The command line overrides three preferences for this run only.
+  // The command line overrides three preferences for this run only.
   const CommandLineOptions options = ParseCommandLine(commandLine);
   if (options.windowed) preferences->SetFullscreen(false);
   if (!options.project.empty()) preferences->SetProjectPath(options.project);
   if (!options.scene.empty()) preferences->SetRunScene(options.scene);
 
-  // 7-9. The main window, hidden until the game has started.
+  // The main window, hidden until the game has started.
   platform::WindowConfig config;
   config.width = preferences->GetWidth();
   config.height = preferences->GetHeight();
@@ -104,21 +102,16 @@ int RunRuntime(int argc, char** argv) {
   // The engine the game starts below creates its model dictionary from this.
   RegisterModel3DDictionary();
 
-  // 10. The game ("Init" under "GAME").
-  Game* game = CreateGame();
-
-  // 11. The game starts its modules and the project; on failure its own error box has
+  // The game starts its modules and the project; on failure its own error box has
   // been shown and the window is never shown.
+  Game* game = CreateGame();
   if (!game->InitGame(params)) {
     ExitSequence();
     return kStartupFailed;
   }
 
-  // 12. Show the window and run until the game ends or a stop signal arrives.
   gMainWindow->Show();
   RunMessagePump([game] { return game->Frame(); });
-
-  // 13. Exit sequence; the window goes with the process.
   ExitSequence();
   return 0;
 }

@@ -129,9 +129,6 @@ const AnimationEntry* AnimationDatabase::Entry(int setIndex, int entryIndex) con
 AnimationDatabase* GetAnimationDatabase() {
   return GetModule<AnimationDatabase>();
 }
-AnimationDatabase* CreateAnimationDatabase() {
-  return CreateModule<AnimationDatabase>(kTag, L"Init.");
-}
-void ReleaseAnimationDatabase() {
-  ReleaseModule<AnimationDatabase>(kTag, L"ShutDown.");
+AnimationDatabase& CreateAnimationDatabase(ModuleStack& owner) {
+  return owner.Start<AnimationDatabase>({kTag, L"Init.", L"ShutDown."});
 }

@@ -44,6 +44,8 @@ class AnimationDatabase {
   std::vector<AnimationSet> sets_;
 };
 
+class ModuleStack;
+
 AnimationDatabase* GetAnimationDatabase();
-AnimationDatabase* CreateAnimationDatabase();  // logs "Init." under "BDD_ANIMS"
-void ReleaseAnimationDatabase();               // logs "ShutDown."
+// Logs "Init." under "BDD_ANIMS", and "ShutDown." when owner releases it.
+AnimationDatabase& CreateAnimationDatabase(ModuleStack& owner);

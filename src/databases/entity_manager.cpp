@@ -336,9 +336,6 @@ int EntityManager::GetState(int index) const {
 EntityManager* GetEntityManager() {
   return GetModule<EntityManager>();
 }
-EntityManager* CreateEntityManager() {
-  return CreateModule<EntityManager>(kTag, L"Init.");
-}
-void ReleaseEntityManager() {
-  ReleaseModule<EntityManager>(kTag, L"ShutDown.");
+EntityManager& CreateEntityManager(ModuleStack& owner) {
+  return owner.Start<EntityManager>({kTag, L"Init.", L"ShutDown."});
 }

@@ -103,6 +103,8 @@ class EntityManager {
   Factory factory_;
 };
 
+class ModuleStack;
+
 EntityManager* GetEntityManager();
-EntityManager* CreateEntityManager();  // logs "Init." under "ENTITY_MANAGER"
-void ReleaseEntityManager();           // logs "ShutDown."
+// Logs "Init." under "ENTITY_MANAGER", and "ShutDown." when owner releases it.
+EntityManager& CreateEntityManager(ModuleStack& owner);

@@ -119,9 +119,6 @@ const std::string* ScriptDatabase::FindScriptFile(std::uint32_t kind, const std:
 ScriptDatabase* GetScriptDatabase() {
   return GetModule<ScriptDatabase>();
 }
-ScriptDatabase* CreateScriptDatabase() {
-  return CreateModule<ScriptDatabase>(nullptr, nullptr);
-}
-void ReleaseScriptDatabase() {
-  ReleaseModule<ScriptDatabase>();
+ScriptDatabase& CreateScriptDatabase(ModuleStack& owner) {
+  return owner.Start<ScriptDatabase>({});
 }

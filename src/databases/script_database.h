@@ -53,6 +53,8 @@ class ScriptDatabase {
   std::vector<ScriptRecord> records_;
 };
 
+class ModuleStack;
+
 ScriptDatabase* GetScriptDatabase();
-ScriptDatabase* CreateScriptDatabase();  // silent: the script manager logs its own start
-void ReleaseScriptDatabase();
+// Silent: the script manager logs its own start.
+ScriptDatabase& CreateScriptDatabase(ModuleStack& owner);

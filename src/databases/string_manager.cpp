@@ -208,10 +208,7 @@ const char* StringManager::Lookup(TextRef& ref) {
 StringManager* GetStringManager() {
   return GetModule<StringManager>();
 }
-StringManager* CreateStringManager(int cacheSize) {
+StringManager& CreateStringManager(ModuleStack& owner, int cacheSize) {
   WriteLog(kTag, L"Init. Cache Size: %d", cacheSize);
-  return CreateModule<StringManager>(nullptr, nullptr, cacheSize);
-}
-void ReleaseStringManager() {
-  ReleaseModule<StringManager>();
+  return owner.Start<StringManager>({}, cacheSize);
 }

@@ -65,6 +65,8 @@ class StringManager {
   std::deque<CachedText> cache_;  // a deque: growing it never moves earlier texts
 };
 
+class ModuleStack;
+
 StringManager* GetStringManager();
-StringManager* CreateStringManager(int cacheSize);  // logs "Init. Cache Size: %d"
-void ReleaseStringManager();
+// Logs "Init. Cache Size: %d"; owner keeps it (a second start changes nothing).
+StringManager& CreateStringManager(ModuleStack& owner, int cacheSize);

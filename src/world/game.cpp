@@ -26,16 +26,55 @@ constexpr int kScreenGame = 2;
 }  // namespace
 
 Game::Game() = default;
-Game::~Game() = default;
+Game::~Game() {
+  StopGame();
+}
 
 bool Game::InitGame(const StartupParams& params) {
-  // 1.
   screenWidth_ = params.width;
   screenHeight_ = params.height;
   startWithMenu_ = params.startWithMenu;
   WriteLog(kTag, L"InitGame");
 
-  // 2. Engine settings.
+  if (!StartEngine(params)) {
+    ShowError(L"Error initializing graphics engine.");
+    return false;
+  }
+  engine_->SetTextureQuality(params.textureQuality);
+
+  if (!StartInput(engine_->GetWindow() ? engine_->GetWindow() : params.window)) {
+    ShowError(L"Failed to initialize the InputDriver.");
+    return false;
+  }
+
+  // Seam: the audio front end starts here with the engine's window, then the console
+  // and the statistics overlay.
+
+  language_ = params.language;
+  getLanguageSuffix_ = params.getLanguageSuffix;
+  if (params.setCurrentLanguage) params.setCurrentLanguage(params.language);
+
+  CreateGameModules();
+
+  const std::string projectPath = params.projectPath ? params.projectPath : "";
+  if (!LoadProject(projectPath)) {
+    ShowError(L"Error loading project: %ls", Widen(projectPath, kPathCapacity).c_str());
+    return false;
+  }
+
+  // Seam: handed to the game script manager.
+  scriptFolder_ = "./Scripts/" + project_.name + "/";
+
+  // Seam: the screen manager and its five screens (1 main menu, 2 game, 3 options,
+  // 4 credits, 5 loading); a screen failing to start shows "Failed to initialize the
+  // screens." and ends the start.
+
+  if (!project_.introVideo.empty()) PlayVideo(project_.introVideo);
+  if (startWithMenu_) OpenScreen(kScreenMainMenu, false);
+  return true;
+}
+
+bool Game::StartEngine(const StartupParams& params) {
   EngineSettings settings;
   settings.window = params.window;
   settings.fullscreen = params.fullscreen;
@@ -46,72 +85,47 @@ bool Game::InitGame(const StartupParams& params) {
   settings.windowClass = params.windowClass;
   settings.windowTitle = params.windowTitle;
   settings.modelQuality = static_cast<std::uint32_t>(params.modelQuality);
+  if (!CreateEngine(params.driver)) return false;
+  // CreateEngine logged the start; the game owns the engine from here on.
+  engine_ = modules_.Adopt<Engine>(TakeModule<Engine>(), {L"ENGINE", nullptr, L"ShutDown"},
+                                   [](Engine& engine) { engine.StopEngine(); });
+  return engine_ && engine_->InitEngine(settings);
+}
 
-  // 3. The engine for the driver index, started.
-  if (!CreateEngine(params.driver) || !GetEngine()->InitEngine(settings)) {
-    ShowError(L"Error initializing graphics engine.");
-    return false;
-  }
-  Engine* engine = GetEngine();
-
-  // 4.
-  engine->SetTextureQuality(params.textureQuality);
-
-  // 5. Input: the game hears it; the mouse ends enabled, released and taken again.
-  auto input = std::make_unique<EventInputDriver>();
-  platform::Window* window = engine->GetWindow() ? engine->GetWindow() : params.window;
-  if (!input->Init(window, true)) {
-    ShowError(L"Failed to initialize the InputDriver.");
-    return false;
-  }
-  input_ = std::move(input);
+bool Game::StartInput(platform::Window* window) {
+  InputDriver& input = modules_.Start<InputDriver, EventInputDriver>({});
+  if (!input.Init(window, true)) return false;
+  input_ = &input;
   input_->SetMouseRect(0, 0, static_cast<int>(screenWidth_), static_cast<int>(screenHeight_));
   input_->AddListener(this);
   input_->SetAcquired(true);
+  // Released and taken again: the mouse ends enabled.
   input_->ToggleMouse();
   input_->ToggleMouse();
-
-  // 6. Seam: the audio front end starts here with the engine's window.
-  // 7. Seam: the console and the statistics overlay are created here.
-
-  // 8. The language.
-  language_ = params.language;
-  getLanguageSuffix_ = params.getLanguageSuffix;
-  if (params.setCurrentLanguage) params.setCurrentLanguage(params.language);
-
-  // 9. The game modules, then an empty scene.
-  CreateGameModules();
-
-  // 10. The project and its databases.
-  const std::string projectPath = params.projectPath ? params.projectPath : "";
-  if (!LoadProject(projectPath)) {
-    ShowError(L"Error loading project: %ls", Widen(projectPath, kPathCapacity).c_str());
-    return false;
-  }
-
-  // 11. The script folder. Seam: handed to the game script manager.
-  scriptFolder_ = "./Scripts/" + project_.name + "/";
-
-  // 12. Seam: the screen manager and its five screens (1 main menu, 2 game, 3 options,
-  // 4 credits, 5 loading); a screen failing to start shows "Failed to initialize the
-  // screens." and ends the start.
-
-  // 13.
-  if (!project_.introVideo.empty()) PlayVideo(project_.introVideo);
-
-  // 14.
-  if (startWithMenu_) OpenScreen(kScreenMainMenu, false);
   return true;
 }
 
 void Game::CreateGameModules() {
-  CreateStringManager(0);
-  CreateAnimationDatabase();
-  CreateEntityManager();
+  strings_ = &CreateStringManager(modules_, 0);
+  animations_ = &CreateAnimationDatabase(modules_);
+  entities_ = &CreateEntityManager(modules_);
   // Seam: the game script manager takes the script database over when it arrives.
-  CreateScriptDatabase();
+  scripts_ = &CreateScriptDatabase(modules_);
   // Seam: the user interface and the game scene manager, then the scene manager's
   // reset to an empty scene.
+}
+
+void Game::StopGame() {
+  if (modules_.empty()) return;
+  WriteLog(kTag, L"StopGame");
+  if (input_) input_->RemoveListener(this);
+  engine_ = nullptr;
+  input_ = nullptr;
+  strings_ = nullptr;
+  animations_ = nullptr;
+  entities_ = nullptr;
+  scripts_ = nullptr;
+  modules_.ReleaseAll();
 }
 
 bool Game::LoadProject(const std::string& path) {
@@ -123,7 +137,7 @@ bool Game::LoadProject(const std::string& path) {
   if (!project_.Load(path)) return false;
 
   if (!project_.stringDatabase.empty()) {
-    StringManager* strings = GetStringManager();
+    StringManager* strings = strings_;
     const std::string& base = project_.stringDatabase;
     const char* suffix = getLanguageSuffix_ ? getLanguageSuffix_(language_) : nullptr;
     std::string localised = GetDirectory(base) + GetFileTitle(base) + (suffix ? suffix : "") + ".fli";
@@ -133,28 +147,25 @@ bool Game::LoadProject(const std::string& path) {
     }
   }
   if (!project_.animationDatabase.empty()) {
-    AnimationDatabase* animations = GetAnimationDatabase();
-    if (!animations || !animations->Load(project_.animationDatabase)) {
+    if (!animations_ || !animations_->Load(project_.animationDatabase)) {
       ShowError(L"Unable to load animation data base.");
     }
   }
   if (!project_.entityDatabase.empty()) {
-    EntityManager* entities = GetEntityManager();
-    if (!entities || !entities->Load(project_.entityDatabase)) ShowError(L"Unable to load entity data base.");
+    if (!entities_ || !entities_->Load(project_.entityDatabase))
+      ShowError(L"Unable to load entity data base.");
   }
   if (!project_.scriptDatabase.empty()) {
-    ScriptDatabase* scripts = GetScriptDatabase();
-    if (!scripts || !scripts->OpenDatabase(project_.scriptDatabase))
+    if (!scripts_ || !scripts_->OpenDatabase(project_.scriptDatabase))
       ShowError(L"Unable to load script data base.");
   }
   return true;
 }
 
 void Game::PlayVideo(const std::string& file) {
-  Engine* engine = GetEngine();
-  VideoPlayer* video = engine ? engine->GetVideo() : nullptr;
+  VideoPlayer* video = engine_ ? engine_->GetVideo() : nullptr;
   if (!video) return;
-  videoPlaying_ = video->Play(file, engine->GetWindow());
+  videoPlaying_ = video->Play(file, engine_->GetWindow());
   while (videoPlaying_) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kVideoPollMs));
     videoPlaying_ = !video->IsFinished();
@@ -169,14 +180,13 @@ void Game::PlayVideo(const std::string& file) {
 
 void Game::ShowLoading(int percent) {
   (void)percent;  // Seam: handed to the loading screen (screen 5).
-  Engine* engine = GetEngine();
-  if (!engine) return;
+  if (!engine_) return;
   // Seam: the scene manager's render camera.
-  if (engine->BeginScene(nullptr)) {
+  if (engine_->BeginScene(nullptr)) {
     // Seam: the screen manager draws.
-    engine->RenderScene();
+    engine_->RenderScene();
   }
-  engine->Present();
+  engine_->Present();
 }
 
 void Game::OpenScreen(int id, bool updateNow) {
@@ -189,45 +199,38 @@ bool Game::CloseScreen(int id) {
 }
 
 int Game::Frame() {
-  Engine* engine = GetEngine();
-  // 1. Time.
   float dt = 0.0f;
-  if (engine) {
-    engine->UpdateFrameTime();
-    dt = engine->GetFrameDelta() * timeScale_;
+  if (engine_) {
+    engine_->UpdateFrameTime();
+    dt = engine_->GetFrameDelta() * timeScale_;
   }
   lastDt_ = dt;
 
-  // 2. Seam: direct-scene mode. Without a screen manager no screen is ever open, so
-  // the game screen could never be left; the check waits for the screens.
+  // Seam: direct-scene mode. Without a screen manager no screen is ever open, so the
+  // game screen could never be left; the check waits for the screens.
   (void)directScreenOpened_;
   (void)kScreenGame;
 
-  // 3. Input.
   if (input_) {
     input_->Poll();
     input_->DispatchAll();
   }
 
-  // 4. Seam: the console advances and, when it asks to close, hands input back.
-  // 5. Seam: the screen manager advances by dt.
-  // 6. Seam: audio advances by dt.
+  // Seam: the console advances and, when it asks to close, hands input back; then the
+  // screen manager and audio advance by dt.
 
-  // 7. Rendering.
-  if (engine && renderEnabled_) {
+  if (engine_ && renderEnabled_) {
     // Seam: the scene manager's render camera.
-    if (engine->BeginScene(nullptr)) {
+    if (engine_->BeginScene(nullptr)) {
       // Seam: the screens draw, then the console when open.
-      engine->RenderScene();
+      engine_->RenderScene();
       // Seam: the overlay takes the engine's counters.
     }
     // Seam: the overlay draws while the console is closed.
   }
 
-  // 8.
-  if (engine) engine->Present();
-
-  // 9.
+  // Presented every frame, drawn or not.
+  if (engine_) engine_->Present();
   return quitRequested_ ? 1 : 0;
 }
 
@@ -254,5 +257,7 @@ Game* CreateGame() {
   return CreateModule<Game>(kTag, L"Init");
 }
 void ReleaseGame() {
+  // The modules go before the game's own "ShutDown".
+  if (Game* game = GetGame()) game->StopGame();
   ReleaseModule<Game>(kTag, L"ShutDown");
 }

@@ -1,6 +1,7 @@
-// The game object: starts every game module in a fixed order (InitGame), loads the
-// project and its databases, owns the input driver, receives input while the console
-// is closed, plays the introductory video and runs one frame per loop pass (Frame).
+// The game object: starts every game module in a fixed order (InitGame) and owns them
+// (released in reverse when the game stops), loads the project and its databases,
+// receives input while the console is closed, plays the introductory video and runs
+// one frame per loop pass (Frame).
 //
 // Modules that arrive later (audio, console and overlay, user interface, scene
 // manager, script manager, screens, video) are started, driven and drawn from the
@@ -11,12 +12,18 @@
 #include <memory>
 #include <string>
 
+#include "core/module.h"
 #include "input/input_driver.h"
 #include "input/input_listener.h"
 #include "world/project.h"
 #include "world/startup_params.h"
 
+class AnimationDatabase;
+class Engine;
+class EntityManager;
 class ScreenManager;
+class ScriptDatabase;
+class StringManager;
 
 class Game : public InputListener {
  public:
@@ -25,6 +32,13 @@ class Game : public InputListener {
 
   // False after the failing step's error box; the program then ends.
   bool InitGame(const StartupParams& params);
+  // The game's own modules, in start order, then an empty scene; a module that needs
+  // an earlier one is handed it here. InitGame calls it after the engine, input and
+  // language; tests of project loading call it alone.
+  void CreateGameModules();
+  // Releases the modules InitGame started, newest first (logs "StopGame" when there
+  // are any). The destructor does the same.
+  void StopGame();
   // 1 ends the program, 0 goes on.
   int Frame();
   // False only when no project is named or its file cannot be read; a missing
@@ -52,7 +66,7 @@ class Game : public InputListener {
   std::uint32_t GetScreenHeight() const { return screenHeight_; }
   Project& GetProject() { return project_; }
   ScreenManager* GetScreenManager() const { return nullptr; }
-  InputDriver* GetInputDriver() const { return input_.get(); }
+  InputDriver* GetInputDriver() const { return input_; }
   // "./Scripts/" + project name + "/", handed to the script manager.
   const std::string& GetScriptFolder() const { return scriptFolder_; }
   bool videoPlaying() const { return videoPlaying_; }
@@ -74,9 +88,19 @@ class Game : public InputListener {
   static constexpr int kVideoPollMs = 10;
 
  private:
-  void CreateGameModules();
+  bool StartEngine(const StartupParams& params);
+  bool StartInput(platform::Window* window);
 
-  std::unique_ptr<InputDriver> input_;
+  // Every module the game starts, in start order; a module is handed the earlier ones
+  // it needs by reference when it is created. The pointers below borrow from it.
+  ModuleStack modules_;
+  Engine* engine_ = nullptr;
+  InputDriver* input_ = nullptr;
+  StringManager* strings_ = nullptr;
+  AnimationDatabase* animations_ = nullptr;
+  EntityManager* entities_ = nullptr;
+  ScriptDatabase* scripts_ = nullptr;
+
   Project project_;
   bool quitRequested_ = false;
   std::uint32_t screenWidth_ = 640;
@@ -95,4 +119,4 @@ class Game : public InputListener {
 
 Game* GetGame();
 Game* CreateGame();  // logs "Init" under "GAME"
-void ReleaseGame();  // logs "ShutDown"
+void ReleaseGame();  // stops the game, then logs "ShutDown"

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/binary_reader.h"
+#include "core/module.h"
 #include "databases/animation_database.h"
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
@@ -20,10 +21,11 @@ class Databases : public ::testing::Test {
   void SetUp() override { qmtest::StartLogAndVfs(); }
   qmtest::TestDirectory dir;
   void TearDown() override {
-    ReleaseAnimationDatabase();
+    modules.ReleaseAll();
     ReleaseVfs();
     ReleaseLog();
   }
+  ModuleStack modules;
 };
 
 std::vector<StringRecord> SampleStrings() {
@@ -268,7 +270,7 @@ TEST_F(Databases, MissingStringFileAndFileGoneAfterOpen) {
 }
 
 TEST_F(Databases, EntityRecordsFindAndFlags) {
-  CreateAnimationDatabase();
+  CreateAnimationDatabase(modules);
   ASSERT_TRUE(GetAnimationDatabase()->LoadFromMemory(AnimationDatabase::Encode(SampleAnimations())));
   qmtest::WriteBytes("Entities.edb", EntityManager::Encode(SampleEntities()));
   EntityManager entities;
@@ -439,17 +441,26 @@ TEST_F(Databases, ScriptLookupsAndEarlyEnd) {
 
 TEST_F(Databases, ModulesLogTheirStart) {
   qmtest::ClearLogText();
-  CreateStringManager(0);
-  CreateStringManager(5);
-  EXPECT_EQ(GetStringManager()->cacheSize(), 0) << "a second creation changes nothing";
-  CreateEntityManager();
-  ReleaseEntityManager();
-  ReleaseStringManager();
+  StringManager& strings = CreateStringManager(modules, 0);
+  EXPECT_EQ(&CreateStringManager(modules, 5), &strings) << "a second creation changes nothing";
+  EXPECT_EQ(strings.cacheSize(), 0);
+  AnimationDatabase& animations = CreateAnimationDatabase(modules);
+  EntityManager& entities = CreateEntityManager(modules);
+  EXPECT_EQ(GetStringManager(), &strings);
+  EXPECT_EQ(GetAnimationDatabase(), &animations);
+  EXPECT_EQ(GetEntityManager(), &entities);
+  modules.ReleaseAll();
   std::string log = qmtest::LogText();
   EXPECT_NE(log.find("[STRING_MANAGER]: Init. Cache Size: 0"), std::string::npos);
-  EXPECT_NE(log.find("[ENTITY_MANAGER]: Init."), std::string::npos);
-  EXPECT_NE(log.find("[ENTITY_MANAGER]: ShutDown."), std::string::npos);
+  // Released in reverse: the entities go before the animation sets they name.
+  std::size_t entitiesGone = log.find("[ENTITY_MANAGER]: ShutDown.");
+  std::size_t animationsGone = log.find("[BDD_ANIMS]: ShutDown.");
+  ASSERT_NE(entitiesGone, std::string::npos) << log;
+  ASSERT_NE(animationsGone, std::string::npos) << log;
+  EXPECT_LT(entitiesGone, animationsGone);
   EXPECT_EQ(GetEntityManager(), nullptr);
+  EXPECT_EQ(GetAnimationDatabase(), nullptr);
+  EXPECT_EQ(GetStringManager(), nullptr);
 }
 
 }  // namespace

@@ -84,10 +84,7 @@ TEST(GameDemo, StartsOnTheBuiltProjectAndHearsReplayedInput) {
   EXPECT_EQ(keys.last.doubleClick, 1) << "two presses at the same place";
   game.GetInputDriver()->RemoveListener(&keys);
 
-  ReleaseScriptDatabase();
-  ReleaseEntityManager();
-  ReleaseStringManager();
-  DestroyEngine();
+  game.StopGame();
   ReleaseVfs();
   ReleaseLog();
 }

@@ -67,20 +67,11 @@ class GameTest : public ::testing::Test {
   }
   void TearDown() override {
     game.reset();
-    ReleaseScriptDatabase();
-    ReleaseEntityManager();
-    ReleaseAnimationDatabase();
-    ReleaseStringManager();
     DestroyEngine();
     ReleaseVfs();
     ReleaseLog();
   }
-  void CreateDatabaseModules() {
-    CreateStringManager(0);
-    CreateAnimationDatabase();
-    CreateEntityManager();
-    CreateScriptDatabase();
-  }
+  void CreateDatabaseModules() { game->CreateGameModules(); }
   qmtest::TestDirectory dir;
   std::unique_ptr<Game> game = std::make_unique<Game>();
 };

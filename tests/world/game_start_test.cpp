@@ -88,6 +88,25 @@ TEST_F(GameStart, InitGameRunsItsStepsInOrder) {
   EXPECT_EQ(game->Frame(), 0);
   game->RequestQuit();
   EXPECT_EQ(game->Frame(), 1);
+
+  // Stopping releases what the start created, newest first, the engine last.
+  qmtest::ClearLogText();
+  game->StopGame();
+  log = qmtest::LogText();
+  const char* stopOrder[] = {
+      "[GAME]: StopGame",     "[ENTITY_MANAGER]: ShutDown.", "[BDD_ANIMS]: ShutDown.",
+      "[ENGINE]: StopEngine", "[ENGINE]: ShutDown",
+  };
+  last = 0;
+  for (const char* line : stopOrder) {
+    std::size_t at = log.find(line, last);
+    ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+    last = at;
+  }
+  EXPECT_EQ(GetEngine(), nullptr);
+  EXPECT_EQ(GetEntityManager(), nullptr);
+  EXPECT_EQ(GetStringManager(), nullptr);
+  EXPECT_EQ(game->GetInputDriver(), nullptr);
 }
 
 TEST_F(GameStart, StartFailuresShowTheirBoxes) {

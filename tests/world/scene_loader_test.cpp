@@ -101,7 +101,7 @@ class SceneLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CreateLog(true, true);
-    CreateEntityManager();
+    CreateEntityManager(modules);
     std::vector<EntityRecord> records(3);
     records[0].name = "Hero";
     records[1].name = "Maid";
@@ -111,7 +111,7 @@ class SceneLoaderTest : public ::testing::Test {
     loader.SetProgressCallback([this](unsigned p) { progress.push_back(p); });
   }
   void TearDown() override {
-    ReleaseEntityManager();
+    modules.ReleaseAll();
     ReleaseLog();
   }
   bool Load(const SceneData& data, std::optional<std::string_view> project = "manor") {
@@ -132,6 +132,7 @@ class SceneLoaderTest : public ::testing::Test {
     EXPECT_EQ(lights.directionalLights().size() + lights.pointLights().size(), 0u) << "lights handed back";
   }
 
+  ModuleStack modules;
   LightSet lights;
   SceneLoader loader;
   std::vector<unsigned> progress;

@@ -49,6 +49,12 @@ GameEntity::~GameEntity() {
   ReleaseIcon();
 }
 
+void GameEntity::SetModelName(const std::string& name) {
+  modelName_ = name;
+  const AnimationDatabase* database = services_->animations;
+  animationSet_ = database ? database->FindSet(name) : -1;
+}
+
 void GameEntity::Activate() {
   if (!active_) {
     Engine* engine = services_->engine;

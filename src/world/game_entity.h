@@ -50,6 +50,8 @@ class GameEntity : public Entity {
   explicit GameEntity(std::shared_ptr<const EntityServices> services);
   ~GameEntity() override;
 
+  // The model's animation set comes from the services' animation database.
+  void SetModelName(const std::string& name) override;
   void Activate() override;
   void Deactivate() override;
   void ResetState() override;

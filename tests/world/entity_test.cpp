@@ -17,6 +17,7 @@
 #include "models/model_dictionary.h"
 #include "models/model_fixtures.h"
 #include "models/skeleton.h"
+#include "render/camera.h"
 #include "render/frame.h"
 #include "support/log_support.h"
 #include "world/game_entity.h"
@@ -107,6 +108,16 @@ TEST_F(EntityTest, ActivationGivesAnIdleInstanceAndDeactivationTakesEverythingAw
   ASSERT_NE(Playing(hero), nullptr);
   EXPECT_EQ(Playing(hero)->GetName(), "IDLE");
   EXPECT_EQ(Dictionary().GetInstanceCount("Actors/Man.qmm"), 1);
+
+  // The engine here projects a point onto itself: the rectangle is the sphere's reach
+  // along the camera's right and up axes.
+  const Sphere sphere = hero.GetClump()->GetBoundingSphere();
+  ASSERT_GT(sphere.radius, 0);
+  Camera camera;
+  const EntityScreenRect rect = manager_.GetScreenRect(0, &camera);
+  EXPECT_EQ(rect.min, sphere.centre - Vector3(sphere.radius, sphere.radius, 0));
+  EXPECT_EQ(rect.max, sphere.centre + Vector3(sphere.radius, sphere.radius, 0));
+  EXPECT_EQ(manager_.GetHeadPosition(0), sphere.centre + Vector3(0, sphere.radius, 0));
 
   hero.AddOwned("Key");
   manager_.Deactivate(0);

@@ -33,7 +33,8 @@ void BM_EntityManagerUpdate100Walking(benchmark::State& state) {
   CreateVfs();
   const std::string models = std::string(QM_GAME_DIR) + "/Models/";
   const std::string hero = models + "Hero.qmm";
-  CreateAnimationDatabase();
+  ModuleStack modules;
+  CreateAnimationDatabase(modules);
   AnimationSet set{hero,
                    {{"IDLE", models + "Anims/Hero_Idle.anm", true},
                     {"WALK", models + "Anims/Hero_Walk.anm", true},
@@ -72,7 +73,7 @@ void BM_EntityManagerUpdate100Walking(benchmark::State& state) {
     manager.DeactivateAll();
   }
   ReleaseModule<Engine>();
-  ReleaseAnimationDatabase();
+  modules.ReleaseAll();
   ReleaseVfs();
 }
 BENCHMARK(BM_EntityManagerUpdate100Walking)->Unit(benchmark::kMicrosecond);

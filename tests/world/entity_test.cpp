@@ -60,11 +60,11 @@ class EntityTest : public ::testing::Test {
       WriteText("Actors/" + name + ".qma", WriteAnimationDocument(BendTip()));
       man.entries.push_back({name, "Actors/" + name + ".qma", true});
     }
-    CreateAnimationDatabase();
+    CreateAnimationDatabase(modules_);
     ASSERT_TRUE(GetAnimationDatabase()->LoadFromMemory(AnimationDatabase::Encode(std::vector{man})));
 
     WriteBytes("Texts.fli", StringManager::Encode(std::vector<StringRecord>{{"ENHI01", kTenBytes}}));
-    CreateStringManager(0);
+    CreateStringManager(modules_, 0);
     ASSERT_TRUE(GetStringManager()->Open("Texts.fli"));
 
     RegisterModel3DDictionary();
@@ -85,14 +85,14 @@ class EntityTest : public ::testing::Test {
     manager_.DeactivateAll();
     manager_.Clear();
     ReleaseModule<Engine>();
-    ReleaseStringManager();
-    ReleaseAnimationDatabase();
+    modules_.ReleaseAll();
   }
 
   GameEntity& Hero() { return static_cast<GameEntity&>(*manager_.Get(0)); }
   Model3DDictionary& Dictionary() { return static_cast<Model3DDictionary&>(*engine_->GetModelDictionary()); }
   const Animation* Playing(const GameEntity& e) { return e.GetClump()->GetSkeleton()->GetAnimation(); }
 
+  ModuleStack modules_;
   Engine* engine_ = nullptr;
   float textSpeed_ = 1.0f;
   EntityServices services_;

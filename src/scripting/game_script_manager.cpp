@@ -1,0 +1,39 @@
+#include "scripting/game_script_manager.h"
+
+#include <lua.hpp>
+
+#include "core/log.h"
+#include "core/module.h"
+#include "scripting/script_api.h"
+
+GameScriptManager::GameScriptManager() : random_(std::random_device{}()) {}
+
+GameScriptManager::~GameScriptManager() = default;
+
+Script* GameScriptManager::RunScript(const std::string& fileName, const std::string& entityName) {
+  Script* script = ScriptManager::RunScript(fileName, entityName);
+  if (!script) return nullptr;
+  if (lua_cpcall(script->GetState(), script_api::Register, this) != 0) {
+    WriteLog(L"SCRIPT_MANAGER", L"ERROR Loading script.");
+    script->Close();
+    return nullptr;
+  }
+  return script;
+}
+
+bool GameScriptManager::RunScript(std::uint32_t kind, const std::string& name) {
+  const std::string* file = FindScriptFile(kind, name);
+  return file && RunScript(*file);
+}
+
+GameScriptManager* GetGameScriptManager() {
+  return GetModule<GameScriptManager>();
+}
+
+GameScriptManager* InitGameScriptManager() {
+  return CreateModule<GameScriptManager>(script_api::kTag, L"Init.");
+}
+
+void ShutDownGameScriptManager() {
+  ReleaseModule<GameScriptManager>(script_api::kTag, L"ShutDown.");
+}

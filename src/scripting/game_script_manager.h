@@ -1,0 +1,49 @@
+// The game's script manager: every script it starts gets the game script API (the 44
+// qm* functions) as globals, after its file compiled and before its first instruction.
+// It also answers the scene manager's requests for the scene script.
+//
+// The API reaches the world through the usual modules (game, entity manager, scene
+// manager) and the subsystems above it through the interfaces of script_services.h.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "scripting/script_manager.h"
+#include "scripting/script_services.h"
+
+class GameScriptManager : public ScriptManager {
+ public:
+  GameScriptManager();
+  ~GameScriptManager() override;
+
+  Script* RunScript(const std::string& fileName, const std::string& entityName = {}) override;
+
+  // The scene side: the script the database names for (kind, name).
+  bool RunScript(std::uint32_t kind, const std::string& name);
+  void ResetRunningState() { StopScripts(); }
+
+  // Borrowed; null leaves those functions without effect.
+  void SetUserInterface(ScriptUserInterface* ui) { ui_ = ui; }
+  void SetScreens(ScriptScreens* screens) { screens_ = screens; }
+  void SetAudio(ScriptAudio* audio) { audio_ = audio; }
+  ScriptUserInterface* GetUserInterface() const { return ui_; }
+  ScriptScreens* GetScreens() const { return screens_; }
+  ScriptAudio* GetAudio() const { return audio_; }
+
+  // qmRandomNumber's generator, seeded from the system at creation; a fixed seed
+  // replays the same numbers.
+  void SeedRandom(std::uint32_t seed) { random_.seed(seed); }
+  std::uint32_t NextRandom() { return static_cast<std::uint32_t>(random_()); }
+
+ private:
+  ScriptUserInterface* ui_ = nullptr;
+  ScriptScreens* screens_ = nullptr;
+  ScriptAudio* audio_ = nullptr;
+  std::mt19937 random_;
+};
+
+GameScriptManager* GetGameScriptManager();
+GameScriptManager* InitGameScriptManager();  // logs "Init." under "GAME_SCRIPT_MANAGER"
+void ShutDownGameScriptManager();            // logs "ShutDown."

@@ -1,0 +1,212 @@
+#include "scripting/script.h"
+
+#include <lua.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/log.h"
+#include "core/text.h"
+#include "core/vfs.h"
+
+namespace {
+
+constexpr const wchar_t* kTag = L"SCRIPT_MANAGER";
+constexpr std::size_t kKeyCapacity = 256;
+constexpr std::size_t kMessageCapacity = 2048;
+
+// Reads without converting in place: the state may have no memory left to convert.
+std::string TopText(lua_State* state) {
+  if (lua_gettop(state) == 0) return {};
+  if (lua_type(state, -1) == LUA_TSTRING) {
+    std::size_t length = 0;
+    const char* text = lua_tolstring(state, -1, &length);
+    return std::string(text, length);
+  }
+  if (lua_type(state, -1) == LUA_TNUMBER) {
+    char text[32];
+    std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(state, -1));
+    return text;
+  }
+  return std::string("(error object is a ") + luaL_typename(state, -1) + " value)";
+}
+
+int Panic(lua_State* state) {
+  WriteLog(kTag, L"ERROR Unprotected error in a script: %ls",
+           Widen(TopText(state), kMessageCapacity).c_str());
+  return 0;
+}
+
+// From here on every Lua instruction fails, so protected calls inside the script
+// cannot swallow the error and loop on.
+void BudgetHook(lua_State* state, lua_Debug*) {
+  void* ud = nullptr;
+  lua_getallocf(state, &ud);
+  int budget = static_cast<Script*>(ud)->GetInstructionBudget();
+  lua_sethook(state, BudgetHook, LUA_MASKCOUNT, 1);
+  // Level 0 inside a hook is the Lua function that was running: its file and line.
+  luaL_where(state, 0);
+  lua_pushfstring(state, "ran %d instructions without yielding", budget);
+  lua_concat(state, 2);
+  lua_error(state);
+}
+
+}  // namespace
+
+std::string ScriptKey(const std::string& path) {
+  char key[kKeyCapacity] = "";
+  GetFileTitle(path.c_str(), key, sizeof key);
+  return key;
+}
+
+Script::Script() = default;
+
+Script::~Script() {
+  CloseState();
+}
+
+void Script::SetLimits(std::size_t memoryLimit, int instructionBudget) {
+  memory_.limit = memoryLimit;
+  instructionBudget_ = instructionBudget > 0 ? instructionBudget : 1;
+}
+
+void* Script::Allocate(void* ud, void* block, std::size_t oldSize, std::size_t newSize) {
+  MemoryBudget& memory = static_cast<Script*>(ud)->memory_;
+  if (newSize == 0) {
+    std::free(block);
+    memory.used -= oldSize;
+    return nullptr;
+  }
+  if (newSize > oldSize && memory.used - oldSize + newSize > memory.limit) return nullptr;
+  void* grown = std::realloc(block, newSize);
+  if (grown) memory.used = memory.used - oldSize + newSize;
+  return grown;
+}
+
+int Script::OpenLibraries(lua_State* state) {
+  luaL_openlibs(state);
+  return 0;
+}
+
+bool Script::Open() {
+  if (resuming_) return false;
+  CloseState();
+  running_ = false;
+  ok_ = true;
+  delay_ = 0.0f;
+  elapsed_ = 0.0f;
+  dead_ = false;
+  memory_.used = 0;
+  state_ = lua_newstate(Allocate, this);
+  if (!state_) return false;
+  lua_atpanic(state_, Panic);
+  if (lua_cpcall(state_, OpenLibraries, nullptr) != 0) {
+    lastMessage_ = "[Memory Allocation Error]: " + TopText(state_);
+    CloseState();
+    return false;
+  }
+  return true;
+}
+
+bool Script::Load(const std::string& path) {
+  name_ = ScriptKey(path);
+  if (!state_) {
+    lastMessage_ = "[Unknown Error]: the script is not open";
+    return false;
+  }
+  // Read through the VFS and named by the game's own path, so messages say
+  // "./Scripts/Demo/Door.sc:3:" rather than where the game happens to be installed.
+  std::vector<unsigned char> source;
+  Vfs* vfs = GetVfs();
+  int result = 0;
+  if (!vfs || !vfs->ReadAll(path, &source)) {
+    lua_pushfstring(state_, "cannot open %s", path.c_str());
+    result = LUA_ERRFILE;
+  } else {
+    // A first line starting with '#' is skipped, as the stand-alone interpreter does,
+    // keeping the line count.
+    std::size_t start = 0;
+    if (!source.empty() && source[0] == '#') {
+      while (start < source.size() && source[start] != '\n') ++start;
+    }
+    const std::string chunkName = "@" + path;
+    result = luaL_loadbuffer(state_, reinterpret_cast<const char*>(source.data()) + start,
+                             source.size() - start, chunkName.c_str());
+  }
+  if (result == 0) return true;
+  const char* prefix = result == LUA_ERRSYNTAX ? "[Syntax Error]: "
+                       : result == LUA_ERRMEM  ? "[Memory Allocation Error]: "
+                                               : "[Unknown Error]: ";
+  lastMessage_ = prefix + TopText(state_);
+  lua_pop(state_, 1);
+  return false;
+}
+
+bool Script::Start() {
+  running_ = true;
+  ok_ = true;
+  delay_ = 0.0f;
+  elapsed_ = 0.0f;
+  return true;
+}
+
+void Script::Resume(float dt) {
+  if (!state_) {
+    running_ = false;
+    return;
+  }
+  // A dead script would only fail again, and a state that ran out of memory could not
+  // even say so: it keeps its first error and waits to be closed.
+  if (dead_) return;
+  if (delay_ > 0.0f) {
+    elapsed_ += dt;
+    if (elapsed_ < delay_) return;
+    delay_ = 0.0f;
+  }
+  // Setting the hook again restarts its count: the budget is per resume.
+  lua_sethook(state_, BudgetHook, LUA_MASKCOUNT, instructionBudget_);
+  resuming_ = true;
+  int result = lua_resume(state_, 0);
+  resuming_ = false;
+  // The chunk's return ends the script, whatever values it left behind; a yield of
+  // no values does not.
+  if (result == 0) running_ = false;
+  if (result != 0) {
+    ok_ = false;
+    lastMessage_ = TopText(state_);
+    if (lua_gettop(state_) > 0) lua_pop(state_, 1);
+    if (result != LUA_YIELD) {
+      dead_ = true;
+      WriteLog(kTag, L"ERROR Script %ls: %ls", Widen(name_, kMessageCapacity).c_str(),
+               Widen(lastMessage_, kMessageCapacity).c_str());
+    }
+  }
+  if (closePending_) {
+    closePending_ = false;
+    running_ = false;
+    CloseState();
+  }
+}
+
+void Script::Close() {
+  entityName_.clear();
+  running_ = false;
+  delay_ = 0.0f;
+  elapsed_ = 0.0f;
+  if (resuming_) {
+    closePending_ = true;
+    return;
+  }
+  CloseState();
+}
+
+void Script::CloseState() {
+  if (state_) lua_close(state_);
+  state_ = nullptr;
+}
+
+void Script::SetDelay(float seconds) {
+  delay_ = seconds;
+  elapsed_ = 0.0f;
+}

@@ -1,0 +1,429 @@
+#include "scripting/script_api.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "core/log.h"
+#include "core/text.h"
+#include "databases/entity_manager.h"
+#include "models/clump.h"
+#include "models/skeleton.h"
+#include "render/frame.h"
+#include "scripting/game_script_manager.h"
+#include "world/game.h"
+
+namespace script_api {
+
+namespace {
+
+char managerKey;
+
+constexpr std::size_t kDebugTextCapacity = 1024;
+constexpr std::size_t kTextIdLength = 6;
+constexpr int kCreditsScreen = 4;
+constexpr int kChoosingMode = 1;
+
+void PushPosition(lua_State* state, const Vector3& p) {
+  lua_pushnumber(state, p.x);
+  lua_pushnumber(state, p.y);
+  lua_pushnumber(state, p.z);
+}
+
+// A string identifier is a text of exactly six characters.
+bool TextId(lua_State* state, int index, TextRef* out) {
+  std::string text;
+  if (!Text(state, index, &text) || text.size() != kTextIdLength) return false;
+  *out = TextRef::FromId(text);
+  return true;
+}
+
+void ConvertTexts(lua_State* state) {
+  for (int i = 1, n = lua_gettop(state); i <= n; ++i) {
+    if (lua_type(state, i) == LUA_TNUMBER) lua_tolstring(state, i, nullptr);
+  }
+}
+
+}  // namespace
+
+GameScriptManager& Manager(lua_State* state) {
+  lua_pushlightuserdata(state, &managerKey);
+  lua_rawget(state, LUA_REGISTRYINDEX);
+  auto* manager = static_cast<GameScriptManager*>(lua_touserdata(state, -1));
+  lua_pop(state, 1);
+  return *manager;
+}
+
+int Action(lua_State* state) {
+  lua_pushnumber(state, 0);
+  return lua_yield(state, 1);
+}
+
+bool CountIs(lua_State* state, int count, const char* name) {
+  if (lua_gettop(state) == count) return true;
+  WriteLog(kTag, L"%hs() - Wrong number of arguments.", name);
+  return false;
+}
+
+bool CountAtLeast(lua_State* state, int count, const char* name) {
+  if (lua_gettop(state) >= count) return true;
+  WriteLog(kTag, L"%hs() - Wrong number of arguments.", name);
+  return false;
+}
+
+bool Text(lua_State* state, int index, std::string* out) {
+  int type = lua_type(state, index);
+  if (type != LUA_TSTRING && type != LUA_TNUMBER) return false;
+  std::size_t length = 0;
+  const char* text = lua_tolstring(state, index, &length);
+  out->assign(text, length);
+  return true;
+}
+
+double Number(lua_State* state, int index) {
+  return lua_tonumber(state, index);
+}
+
+int Integer(lua_State* state, int index) {
+  double value = std::trunc(lua_tonumber(state, index));
+  if (std::isnan(value)) return 0;
+  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  return static_cast<int>(value);
+}
+
+float Float(lua_State* state, int index) {
+  return static_cast<float>(lua_tonumber(state, index));
+}
+
+bool Flag(lua_State* state, int index) {
+  return lua_toboolean(state, index) != 0;
+}
+
+Entity* GetEntity(int index) {
+  EntityManager* entities = GetEntityManager();
+  return entities ? entities->Get(index) : nullptr;
+}
+
+int FindEntity(lua_State* state, int index, const char* where, bool mustBeActive) {
+  std::string name;
+  EntityManager* entities = GetEntityManager();
+  int found = entities && Text(state, index, &name) ? entities->Find(name) : -1;
+  if (found < 0) {
+    WriteLog(kTag, L"ERROR Invalid entity name in %hs().", where);
+    return -1;
+  }
+  if (mustBeActive && !entities->IsActive(found)) {
+    WriteLog(kTag, L"ERROR Entity is not active in %hs().", where);
+    return -1;
+  }
+  return found;
+}
+
+int qmShowDebugMsg(lua_State* state) {
+  ConvertTexts(state);
+  std::wstring message;
+  for (int i = 1, n = lua_gettop(state); i <= n; ++i) {
+    std::string text;
+    if (!Text(state, i, &text))
+      text = lua_isboolean(state, i) ? (Flag(state, i) ? "true" : "false") : luaL_typename(state, i);
+    message += Widen(text, kDebugTextCapacity);
+  }
+  WriteLogText(L"SCRIPT_DEBUGMSG", message);
+  return Action(state);
+}
+
+int qmDelayScript(lua_State* state) {
+  if (CountIs(state, 1, "qmDelayScript")) Manager(state).DelayCurrentScript(Float(state, 1));
+  return Action(state);
+}
+
+int qmEnableRender(lua_State* state) {
+  if (CountIs(state, 1, "qmEnableRender")) {
+    if (Game* game = GetGame()) game->SetRenderEnabled(Flag(state, 1));
+  }
+  return Action(state);
+}
+
+int qmRandomNumber(lua_State* state) {
+  if (!CountIs(state, 2, "qmRandomNumber")) {
+    lua_pushnumber(state, 0);
+    return 1;
+  }
+  std::int64_t low = Integer(state, 1);
+  std::int64_t high = Integer(state, 2);
+  std::int64_t range = high - low;
+  std::int64_t r = Manager(state).NextRandom();
+  // An empty range gives low. Reversed bounds take the remainder with the sign of the
+  // range, so the result stays between the bounds: (6, 1) gives 2 to 6.
+  std::int64_t offset = 0;
+  if (range > 0) offset = r % range;
+  if (range < 0) offset = -(r % -range);
+  lua_pushnumber(state, static_cast<lua_Number>(low + offset));
+  return 1;
+}
+
+int qmMessageBox(lua_State* state) {
+  if (!CountAtLeast(state, 1, "qmMessageBox")) return Action(state);
+  ConvertTexts(state);
+  std::vector<TextRef> ids;
+  for (int i = 1, n = lua_gettop(state); i <= n; ++i) {
+    TextRef id;
+    if (TextId(state, i, &id)) ids.push_back(id);
+  }
+  ScriptUserInterface* ui = Manager(state).GetUserInterface();
+  if (ids.empty()) {
+    WriteLog(kTag, L"WARNING qmMessageBox() - No string ID for the text of the box.");
+  } else if (ui) {
+    ui->ShowMessageBox(ids);
+  }
+  return Action(state);
+}
+
+int qmOpenScreenCredits(lua_State* state) {
+  if (CountIs(state, 0, "qmOpenScreenCredits")) {
+    if (Game* game = GetGame()) game->OpenScreen(kCreditsScreen, false);
+  }
+  return Action(state);
+}
+
+int qmCloseScreenCredits(lua_State* state) {
+  if (CountIs(state, 0, "qmCloseScreenCredits")) {
+    if (Game* game = GetGame()) game->CloseScreen(kCreditsScreen);
+  }
+  return Action(state);
+}
+
+int qmScreenCreditsIsEnded(lua_State* state) {
+  if (!CountIs(state, 0, "qmScreenCreditsIsEnded")) {
+    lua_pushnumber(state, 0);
+    return 1;
+  }
+  ScriptScreens* screens = Manager(state).GetScreens();
+  lua_pushboolean(state, !(screens && screens->IsOpen(kCreditsScreen)));
+  return 1;
+}
+
+int qmEntityIsReady(lua_State* state) {
+  if (!CountIs(state, 1, "qmEntityIsReady")) return Action(state);
+  int entity = FindEntity(state, 1, "qmEntityIsReady");
+  if (entity < 0) return Action(state);
+  lua_pushboolean(state, GetEntityManager()->GetState(entity) == kEntityIdle);
+  return 1;
+}
+
+int qmEntitySetScript(lua_State* state) {
+  if (!CountIs(state, 2, "qmEntitysetScript")) return Action(state);
+  ConvertTexts(state);
+  std::string entity, script;
+  Text(state, 1, &entity);
+  if (Text(state, 2, &script)) Manager(state).ReplaceEntityScript(entity, script + ".sc");
+  return Action(state);
+}
+
+int qmEntitySay(lua_State* state) {
+  if (!CountIs(state, 2, "qmEntitySay")) return Action(state);
+  ConvertTexts(state);
+  TextRef id;
+  if (!TextId(state, 2, &id)) {
+    WriteLog(kTag, L"qmEntitySay() - The string ID is not valid.");
+    return Action(state);
+  }
+  int entity = FindEntity(state, 1, "qmEntitySay");
+  if (entity >= 0) GetEntityManager()->Say(entity, id);
+  return Action(state);
+}
+
+int qmEntityPickEntity(lua_State* state) {
+  constexpr const char* kName = "qmEntityPickEntity";
+  if (!CountIs(state, 2, kName)) return Action(state);
+  ConvertTexts(state);
+  int taker = FindEntity(state, 1, kName, false);
+  if (taker < 0) return Action(state);
+  int item = FindEntity(state, 2, kName, false);
+  if (item < 0) return Action(state);
+  EntityManager* entities = GetEntityManager();
+  if (!entities->IsActive(taker)) {
+    WriteLog(kTag, L"ERROR Entity is not active in %hs().", kName);
+    return Action(state);
+  }
+  if (!entities->IsActive(item)) entities->Activate(item);
+  entities->PickEntity(taker, entities->GetName(item));
+  return Action(state);
+}
+
+int qmEntityGetOwner(lua_State* state) {
+  if (!CountIs(state, 1, "qmEntityGetOwner")) return Action(state);
+  int entity = FindEntity(state, 1, "qmEntityGetOwner");
+  if (entity < 0) return Action(state);
+  const std::string& owner = GetEntity(entity)->GetOwner();
+  lua_pushlstring(state, owner.data(), owner.size());
+  return 1;
+}
+
+int qmEntitySetUseOps(lua_State* state) {
+  if (!CountIs(state, 2, "qmEntitySetUseOps")) return Action(state);
+  int entity = FindEntity(state, 1, "qmEntitySetUseOps");
+  if (entity >= 0) {
+    int count = Integer(state, 2);
+    GetEntity(entity)->SetUseOps(static_cast<std::uint32_t>(count < 0 ? 0 : count));
+  }
+  return Action(state);
+}
+
+int qmEntityGetPosition(lua_State* state) {
+  constexpr const char* kName = "qmEntityGetPosition";
+  if (!CountIs(state, 1, kName)) return Action(state);
+  int entity = FindEntity(state, 1, kName);
+  if (entity < 0) return Action(state);
+  Clump* clump = GetEntity(entity)->GetClump();
+  if (!clump || !clump->GetNode()) {
+    WriteLog(kTag, L"ERROR Entity not have clump defined qmEntityGetPosition().");
+    return Action(state);
+  }
+  PushPosition(state, clump->GetNode()->GetPosition());
+  return 3;
+}
+
+int qmEntityGetBonePosition(lua_State* state) {
+  constexpr const char* kName = "qmEntityGetBonePosition";
+  if (!CountIs(state, 2, kName)) return Action(state);
+  ConvertTexts(state);
+  int entity = FindEntity(state, 1, kName);
+  if (entity < 0) return Action(state);
+  Clump* clump = GetEntity(entity)->GetClump();
+  if (!clump || !clump->GetNode()) {
+    WriteLog(kTag, L"ERROR Entity not have clump defined qmEntityGetBonePosition().");
+    return Action(state);
+  }
+  Skeleton* skeleton = clump->GetSkeleton();
+  if (!skeleton) {
+    WriteLog(kTag, L"ERROR Entity not have skeleton defined qmEntityGetBonePosition().");
+    return Action(state);
+  }
+  std::string boneName;
+  Bone* bone = Text(state, 2, &boneName) ? skeleton->FindBone(boneName) : nullptr;
+  if (!bone) {
+    WriteLog(kTag, L"ERROR Bone not found in qmEntityGetBonePosition().");
+    return Action(state);
+  }
+  Vector3 local = bone->worldTransform.GetTranslation();
+  PushPosition(state, clump->GetNode()->GetWorldMatrix().TransformPoint(local));
+  return 3;
+}
+
+int qmEntitySetAnimation(lua_State* state) {
+  if (!CountIs(state, 2, "qmEntitySetAnimation")) return Action(state);
+  ConvertTexts(state);
+  int entity = FindEntity(state, 1, "qmEntitySetAnimation");
+  std::string animation;
+  if (entity >= 0 && Text(state, 2, &animation)) GetEntityManager()->PlayAnimation(entity, animation);
+  return Action(state);
+}
+
+int qmUserInterfaceIsReady(lua_State* state) {
+  ScriptUserInterface* ui = Manager(state).GetUserInterface();
+  lua_pushboolean(state, !(ui && ui->IsBusy()));
+  return 1;
+}
+
+int qmUserSelectText(lua_State* state) {
+  if (!CountAtLeast(state, 1, "qmUserSelectText")) return Action(state);
+  ConvertTexts(state);
+  std::vector<TextRef> ids;
+  for (int i = 1, n = lua_gettop(state); i <= n; ++i) {
+    TextRef id;
+    if (TextId(state, i, &id)) ids.push_back(id);
+  }
+  if (ScriptUserInterface* ui = Manager(state).GetUserInterface()) {
+    ui->ClearChoices();
+    for (const TextRef& id : ids) ui->AddChoice(id);
+    ui->SetMode(kChoosingMode);
+  }
+  return Action(state);
+}
+
+int qmUserGetSelectedText(lua_State* state) {
+  ScriptUserInterface* ui = Manager(state).GetUserInterface();
+  // Before any pick there is no identifier: the empty text.
+  std::string id = ui ? ui->GetSelectedChoice().Id() : std::string();
+  lua_pushlstring(state, id.data(), id.size());
+  return 1;
+}
+
+int qmUserEnableInput(lua_State* state) {
+  if (CountIs(state, 1, "qmUserEnableInput")) {
+    if (ScriptUserInterface* ui = Manager(state).GetUserInterface()) ui->SetInputEnabled(Flag(state, 1));
+  }
+  return Action(state);
+}
+
+int qmUserGetSecondEntity(lua_State* state) {
+  if (!CountIs(state, 0, "qmUserGetSecondEntity")) return Action(state);
+  ScriptUserInterface* ui = Manager(state).GetUserInterface();
+  std::string name = ui ? ui->GetSecondEntityName() : std::string();
+  lua_pushlstring(state, name.data(), name.size());
+  return 1;
+}
+
+int qmInventorySetEntity(lua_State* state) {
+  if (!CountIs(state, 1, "qmInventorySetEntity")) return Action(state);
+  ConvertTexts(state);
+  int entity = FindEntity(state, 1, "qmInventorySetEntity");
+  if (entity >= 0) {
+    if (ScriptUserInterface* ui = Manager(state).GetUserInterface())
+      ui->SetInventoryEntity(GetEntity(entity)->GetName());
+  }
+  return Action(state);
+}
+
+int qmSoundPlay(lua_State* state) {
+  if (!CountIs(state, 2, "qmSoundPlay")) return Action(state);
+  ConvertTexts(state);
+  std::string name;
+  ScriptAudio* audio = Manager(state).GetAudio();
+  bool played = audio && Text(state, 1, &name) && audio->PlaySound(name, Flag(state, 2));
+  if (!played) WriteLog(kTag, L"qmSoundPlay() - Unable to play sound.");
+  return Action(state);
+}
+
+namespace {
+
+#define QM_FUNCTION(name) \
+  { #name, name }
+const Function kFunctions[] = {
+    QM_FUNCTION(qmShowDebugMsg),       QM_FUNCTION(qmDelayScript),
+    QM_FUNCTION(qmEnableRender),       QM_FUNCTION(qmRandomNumber),
+    QM_FUNCTION(qmMessageBox),         QM_FUNCTION(qmOpenScreenCredits),
+    QM_FUNCTION(qmCloseScreenCredits), QM_FUNCTION(qmScreenCreditsIsEnded),
+    QM_FUNCTION(qmEntityIsReady),      QM_FUNCTION(qmEntitySetScript),
+    QM_FUNCTION(qmEntitySay),          QM_FUNCTION(qmEntityPickEntity),
+    QM_FUNCTION(qmEntityGetOwner),     QM_FUNCTION(qmEntitySetUseOps),
+    QM_FUNCTION(qmEntityGetPosition),  QM_FUNCTION(qmEntityGetBonePosition),
+    QM_FUNCTION(qmEntitySetAnimation), QM_FUNCTION(qmUserInterfaceIsReady),
+    QM_FUNCTION(qmUserSelectText),     QM_FUNCTION(qmUserGetSelectedText),
+    QM_FUNCTION(qmUserEnableInput),    QM_FUNCTION(qmUserGetSecondEntity),
+    QM_FUNCTION(qmInventorySetEntity), QM_FUNCTION(qmSoundPlay),
+};
+#undef QM_FUNCTION
+
+}  // namespace
+
+std::span<const Function> Functions() {
+  return kFunctions;
+}
+
+int Register(lua_State* state) {
+  auto* manager = static_cast<GameScriptManager*>(lua_touserdata(state, 1));
+  lua_pushlightuserdata(state, &managerKey);
+  lua_pushlightuserdata(state, manager);
+  lua_rawset(state, LUA_REGISTRYINDEX);
+  for (const Function& f : kFunctions) {
+    lua_pushcclosure(state, f.call, 0);
+    lua_setfield(state, LUA_GLOBALSINDEX, f.name);
+  }
+  return 0;
+}
+
+}  // namespace script_api

@@ -1,0 +1,66 @@
+// The scripting tests' fixture: a log and a VFS in the scratch folder, a script folder
+// to write Lua sources into, and a game script manager reading from it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "scripting/game_script_manager.h"
+#include "support/log_support.h"
+
+namespace qmtest {
+
+inline std::size_t Occurrences(const std::string& haystack, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1)) ++n;
+  return n;
+}
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kFolder = "./Scripts/Demo/";
+
+  void SetUp() override {
+    StartLogAndVfs();
+    std::filesystem::remove_all("Scripts");
+    std::filesystem::create_directories(kFolder);
+    manager = std::make_unique<GameScriptManager>();
+    manager->SetScriptFolder(kFolder);
+    manager->SeedRandom(1);
+  }
+  void TearDown() override {
+    manager.reset();
+    ReleaseVfs();
+    ReleaseLog();
+  }
+
+  static void WriteScript(const std::string& file, const std::string& source) {
+    std::ofstream(std::string(kFolder) + file, std::ios::binary | std::ios::trunc) << source;
+  }
+  Script* Run(const std::string& file, const std::string& source, const std::string& entity = {}) {
+    WriteScript(file, source);
+    return manager->RunScript(file, entity);
+  }
+  // A global of the script's state as text ("nil" when unset).
+  static std::string Global(const Script* script, const char* name) {
+    lua_State* state = script->GetState();
+    if (!state) return "closed";
+    lua_getglobal(state, name);
+    std::string text = lua_isnil(state, -1)       ? "nil"
+                       : lua_isboolean(state, -1) ? (lua_toboolean(state, -1) ? "true" : "false")
+                       : lua_tostring(state, -1)  ? lua_tostring(state, -1)
+                                                  : luaL_typename(state, -1);
+    lua_pop(state, 1);
+    return text;
+  }
+  std::size_t ScriptCount() const { return manager->GetScripts().size(); }
+  Script* At(std::size_t i) const { return manager->GetScripts()[i].get(); }
+
+  std::unique_ptr<GameScriptManager> manager;
+};
+
+}  // namespace qmtest

@@ -1,0 +1,1 @@
+while true do qmDelayScript(1) end

@@ -1,0 +1,1 @@
+while true do qmDelayScript(0) end

@@ -1,0 +1,2 @@
+local t = {}
+while true do t[#t + 1] = string.rep("x", 100) end

@@ -1,0 +1,252 @@
+// The game script API driven by real Lua source through the manager and observed
+// through the game's modules and "Game.log": argument counts, entity checks, each
+// function's own messages, and whether a call yields (an action, or a refused query)
+// or returns at once.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "databases/entity_manager.h"
+#include "script_fixture.h"
+#include "world/game.h"
+
+using qmtest::Occurrences;
+using qmtest::ScriptTest;
+
+namespace {
+
+// The user interface's side of the API, recorded: the interface itself arrives with
+// the in-game user interface.
+class RecordingUserInterface : public ScriptUserInterface {
+ public:
+  bool IsBusy() const override { return busy; }
+  void ClearChoices() override { calls.push_back("clear"); }
+  void AddChoice(const TextRef& id) override { calls.push_back("choice " + id.Id()); }
+  void SetMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
+  TextRef GetSelectedChoice() const override { return selected; }
+  void SetInputEnabled(bool enabled) override { calls.push_back(enabled ? "input on" : "input off"); }
+  std::string GetSecondEntityName() const override { return "Key"; }
+  void SetInventoryEntity(const std::string& name) override { calls.push_back("inventory " + name); }
+  void GetMousePosition(int* x, int* y) const override { *x = 320, *y = 240; }
+  void ShowMessageBox(const std::vector<TextRef>& ids) override {
+    std::string call = "box";
+    for (const TextRef& id : ids) call += " " + id.Id();
+    calls.push_back(call);
+  }
+
+  bool busy = false;
+  TextRef selected;
+  std::vector<std::string> calls;
+};
+
+std::string Calls(const std::vector<std::string>& calls) {
+  std::string joined;
+  for (const std::string& c : calls) joined += (joined.empty() ? "" : "; ") + c;
+  return joined;
+}
+
+class ScriptApiTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    CreateGame();
+    EntityManager* entities = CreateEntityManager();
+    ASSERT_TRUE(entities->LoadFromMemory(EntityManager::Encode(std::vector<EntityRecord>{
+        {"Hero", {}, "", 1, {}, "", 1}, {"Chest", {}, "", 1, {}, "", 1}, {"Key", {}, "", 1, {}, "", 1}})));
+    entities->Activate(entities->Find("Hero"));
+  }
+  void TearDown() override {
+    ReleaseEntityManager();
+    ReleaseGame();
+    ScriptTest::TearDown();
+  }
+
+  struct Outcome {
+    bool yielded = false;
+    std::string results;
+    std::string log;
+  };
+
+  // Runs one call as a script: whether it yielded and what it returned, and what the
+  // call logged.
+  Outcome Call(const std::string& call) {
+    qmtest::ClearLogText();
+    Script* script = Run("Call.sc",
+                         "local function show(...)\n"
+                         "  local t = {}\n"
+                         "  for i = 1, select('#', ...) do t[#t + 1] = tostring((select(i, ...))) end\n"
+                         "  return table.concat(t, ',')\n"
+                         "end\n"
+                         "result = show(" +
+                             call +
+                             ")\n"
+                             "done = true\n"
+                             "coroutine.yield()\n");
+    EXPECT_NE(script, nullptr);
+    Outcome outcome;
+    if (!script) return outcome;
+    manager->Update(0.0f);
+    outcome.yielded = Global(script, "done") != "true";
+    if (outcome.yielded) manager->Update(0.0f);
+    outcome.results = Global(script, "result");
+    outcome.log = qmtest::LogText();
+    manager->StopScripts();
+    return outcome;
+  }
+
+  EntityManager& entities() { return *GetEntityManager(); }
+};
+
+struct ApiCase {
+  const char* name;
+  const char* call;
+  bool yields;
+  const char* results;  // what the call evaluated to, joined with ","
+  const char* logged;   // a line the call must log; empty: nothing under the API's tag
+};
+
+class ScriptApiTableTest : public ScriptApiTest, public ::testing::WithParamInterface<ApiCase> {};
+
+TEST_P(ScriptApiTableTest, BehavesAsItsTableSays) {
+  const ApiCase& c = GetParam();
+  Outcome outcome = Call(c.call);
+  EXPECT_EQ(outcome.yielded, c.yields) << c.call;
+  EXPECT_EQ(outcome.results, c.results) << c.call;
+  if (*c.logged) {
+    EXPECT_EQ(Occurrences(outcome.log, c.logged), 1u) << c.call << "\n" << outcome.log;
+  } else {
+    EXPECT_EQ(Occurrences(outcome.log, "[GAME_SCRIPT_MANAGER]"), 0u) << c.call << "\n" << outcome.log;
+  }
+  EXPECT_EQ(Occurrences(outcome.log, "[SCRIPT_MANAGER]"), 0u) << "no script error\n" << outcome.log;
+}
+
+#define WRONG_COUNT(fn) "[GAME_SCRIPT_MANAGER]: " fn "() - Wrong number of arguments."
+#define INVALID(fn) "[GAME_SCRIPT_MANAGER]: ERROR Invalid entity name in " fn "()."
+#define INACTIVE(fn) "[GAME_SCRIPT_MANAGER]: ERROR Entity is not active in " fn "()."
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, ScriptApiTableTest,
+    ::testing::Values(
+        ApiCase{"DebugMsgJoinsEveryValue", "qmShowDebugMsg('door ', 2, nil, true)", true, "",
+                "[SCRIPT_DEBUGMSG]: door 2niltrue"},
+        ApiCase{"DelayCount", "qmDelayScript()", true, "", WRONG_COUNT("qmDelayScript")},
+        ApiCase{"EnableRenderCount", "qmEnableRender()", true, "", WRONG_COUNT("qmEnableRender")},
+        ApiCase{"RandomCountReturnsZeroAtOnce", "qmRandomNumber(1)", false, "0",
+                WRONG_COUNT("qmRandomNumber")},
+        ApiCase{"RandomEqualBoundsGiveLow", "qmRandomNumber(3, 3)", false, "3", ""},
+        ApiCase{"RandomTruncatesTheBounds", "qmRandomNumber(2.9, 3.9)", false, "2", ""},
+        ApiCase{"MessageBoxCount", "qmMessageBox()", true, "", WRONG_COUNT("qmMessageBox")},
+        ApiCase{"MessageBoxWithoutId", "qmMessageBox('SHORT', 5)", true, "",
+                "[GAME_SCRIPT_MANAGER]: WARNING qmMessageBox() - No string ID for the text of the box."},
+        ApiCase{"OpenCreditsCount", "qmOpenScreenCredits(1)", true, "", WRONG_COUNT("qmOpenScreenCredits")},
+        ApiCase{"CloseCreditsCount", "qmCloseScreenCredits(1)", true, "",
+                WRONG_COUNT("qmCloseScreenCredits")},
+        ApiCase{"CreditsEndedWithoutScreens", "qmScreenCreditsIsEnded()", false, "true", ""},
+        ApiCase{"CreditsEndedCountReturnsZeroAtOnce", "qmScreenCreditsIsEnded(1)", false, "0",
+                WRONG_COUNT("qmScreenCreditsIsEnded")},
+        ApiCase{"IsReadyIdle", "qmEntityIsReady('hero')", false, "true", ""},
+        ApiCase{"IsReadyCountYields", "qmEntityIsReady()", true, "", WRONG_COUNT("qmEntityIsReady")},
+        ApiCase{"IsReadyUnknown", "qmEntityIsReady('Nobody')", true, "", INVALID("qmEntityIsReady")},
+        ApiCase{"IsReadyNilIsNoName", "qmEntityIsReady(nil)", true, "", INVALID("qmEntityIsReady")},
+        ApiCase{"IsReadyInactive", "qmEntityIsReady('Chest')", true, "", INACTIVE("qmEntityIsReady")},
+        ApiCase{"SetScriptCountKeepsItsSpelling", "qmEntitySetScript('Hero')", true, "",
+                WRONG_COUNT("qmEntitysetScript")},
+        ApiCase{"SayCount", "qmEntitySay('Hero')", true, "", WRONG_COUNT("qmEntitySay")},
+        ApiCase{"SayShortIdBeforeTheEntity", "qmEntitySay('Nobody', 'HRSC0')", true, "",
+                "[GAME_SCRIPT_MANAGER]: qmEntitySay() - The string ID is not valid."},
+        ApiCase{"SayLongId", "qmEntitySay('Hero', 'HRSC001')", true, "",
+                "[GAME_SCRIPT_MANAGER]: qmEntitySay() - The string ID is not valid."},
+        ApiCase{"SayUnknown", "qmEntitySay('Nobody', 'HRSC01')", true, "", INVALID("qmEntitySay")},
+        ApiCase{"SayInactive", "qmEntitySay('Chest', 'HRSC01')", true, "", INACTIVE("qmEntitySay")},
+        ApiCase{"PickCount", "qmEntityPickEntity('Hero')", true, "", WRONG_COUNT("qmEntityPickEntity")},
+        ApiCase{"PickUnknownItem", "qmEntityPickEntity('Hero', 'Nobody')", true, "",
+                INVALID("qmEntityPickEntity")},
+        ApiCase{"PickInactiveTaker", "qmEntityPickEntity('Chest', 'Key')", true, "",
+                INACTIVE("qmEntityPickEntity")},
+        ApiCase{"OwnerOfNoOne", "qmEntityGetOwner('Hero')", false, "", ""},
+        ApiCase{"OwnerInactive", "qmEntityGetOwner('Key')", true, "", INACTIVE("qmEntityGetOwner")},
+        ApiCase{"UseOpsUnknown", "qmEntitySetUseOps('Nobody', 2)", true, "", INVALID("qmEntitySetUseOps")},
+        ApiCase{"PositionCountYieldsNothing", "qmEntityGetPosition()", true, "",
+                WRONG_COUNT("qmEntityGetPosition")},
+        ApiCase{"PositionWithoutModel", "qmEntityGetPosition('Hero')", true, "",
+                "[GAME_SCRIPT_MANAGER]: ERROR Entity not have clump defined qmEntityGetPosition()."},
+        ApiCase{"BoneWithoutModel", "qmEntityGetBonePosition('Hero', 'Head')", true, "",
+                "[GAME_SCRIPT_MANAGER]: ERROR Entity not have clump defined qmEntityGetBonePosition()."},
+        ApiCase{"BoneInactive", "qmEntityGetBonePosition('Chest', 'Head')", true, "",
+                INACTIVE("qmEntityGetBonePosition")},
+        ApiCase{"AnimationInactive", "qmEntitySetAnimation('Chest', 'WAVE')", true, "",
+                INACTIVE("qmEntitySetAnimation")},
+        ApiCase{"AnimationOfAnActiveEntity", "qmEntitySetAnimation('Hero', 'WAVE')", true, "", ""},
+        ApiCase{"UiReadyWithoutUi", "qmUserInterfaceIsReady()", false, "true", ""},
+        ApiCase{"SelectTextCount", "qmUserSelectText()", true, "", WRONG_COUNT("qmUserSelectText")},
+        ApiCase{"SelectedTextWithoutUi", "qmUserGetSelectedText()", false, "", ""},
+        ApiCase{"EnableInputCount", "qmUserEnableInput()", true, "", WRONG_COUNT("qmUserEnableInput")},
+        ApiCase{"SecondEntityCount", "qmUserGetSecondEntity(1)", true, "",
+                WRONG_COUNT("qmUserGetSecondEntity")},
+        ApiCase{"SecondEntityWithoutUi", "qmUserGetSecondEntity()", false, "", ""},
+        ApiCase{"InventoryInactive", "qmInventorySetEntity('Chest')", true, "",
+                INACTIVE("qmInventorySetEntity")},
+        ApiCase{"SoundCount", "qmSoundPlay('Step.wav')", true, "", WRONG_COUNT("qmSoundPlay")},
+        ApiCase{"SoundWithoutAudio", "qmSoundPlay('Step.wav', true)", true, "",
+                "[GAME_SCRIPT_MANAGER]: qmSoundPlay() - Unable to play sound."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptApiTest, RandomNumbersStayInsideTheirBounds) {
+  Script* script = Run("Dice.sc",
+                       "low, high, outside = 99, -99, 0\n"
+                       "for i = 1, 2000 do\n"
+                       "  local n = qmRandomNumber(1, 6)\n"
+                       "  if n < low then low = n end\n"
+                       "  if n > high then high = n end\n"
+                       "  local m = qmRandomNumber(6, 1)\n"
+                       "  if m < 2 or m > 6 then outside = outside + 1 end\n"
+                       "end\n"
+                       "coroutine.yield()\n");
+  manager->Update(0.0f);
+  EXPECT_EQ(Global(script, "low"), "1");
+  EXPECT_EQ(Global(script, "high"), "5") << "the high bound is never reached";
+  EXPECT_EQ(Global(script, "outside"), "0");
+}
+
+TEST_F(ScriptApiTest, EntityFunctionsChangeTheEntities) {
+  Run("Story.sc",
+      "qmEntityPickEntity('Hero', 'Key')\n"
+      "owner = qmEntityGetOwner('Key')\n"
+      "qmEntitySetUseOps('Hero', 2.9)\n"
+      "qmEntitySay('Hero', 'HRSC01')\n"
+      "qmEnableRender(false)\n"
+      "coroutine.yield()\n");
+  for (int i = 0; i < 5; ++i) manager->Update(0.0f);
+  int hero = entities().Find("Hero");
+  int key = entities().Find("Key");
+  EXPECT_TRUE(entities().IsActive(key)) << "an inactive item is activated before the pick";
+  EXPECT_EQ(entities().GetOwner(key), "Hero");
+  ASSERT_EQ(entities().OwnedCount(hero), 1);
+  EXPECT_EQ(entities().OwnedName(hero, 0), "Key");
+  EXPECT_EQ(entities().GetUseOps(hero), 2u) << "truncated";
+  EXPECT_EQ(entities().GetSpokenTextId(hero).Id(), "HRSC01");
+  EXPECT_EQ(entities().GetSpokenTextId(hero).cacheIndex, -1);
+  EXPECT_FALSE(GetGame()->renderEnabled());
+  EXPECT_EQ(Global(manager->GetScripts()[0].get(), "owner"), "Hero");
+}
+
+TEST_F(ScriptApiTest, UserInterfaceFunctionsReachTheInterface) {
+  RecordingUserInterface ui;
+  manager->SetUserInterface(&ui);
+  ui.busy = true;
+  EXPECT_EQ(Call("qmUserInterfaceIsReady()").results, "false");
+  ui.selected = TextRef::FromId("DLG002");
+  EXPECT_EQ(Call("qmUserGetSelectedText()").results, "DLG002");
+  EXPECT_EQ(Call("qmUserGetSecondEntity()").results, "Key");
+  Call("qmUserSelectText('DLG001', 5, 'TOOLONG', 'DLG002')");
+  Call("qmUserSelectText('SHORT')");
+  Call("qmMessageBox('MSG001', 'x', 'BTN001')");
+  Call("qmUserEnableInput(nil)");
+  Call("qmInventorySetEntity('HERO')");
+  EXPECT_EQ(Calls(ui.calls),
+            "clear; choice DLG001; choice DLG002; mode 1; clear; mode 1; box MSG001 BTN001; input off; "
+            "inventory Hero");
+}
+
+}  // namespace

@@ -18,7 +18,8 @@ QPainterPath Ridge(QSizeF size, std::initializer_list<double> heights) {
   path.lineTo(last);
   for (double h : heights) {
     const QPointF point(x, h * size.height());
-    if (x > 0) path.cubicTo(QPointF(last.x() + step / 2, last.y()), QPointF(point.x() - step / 2, point.y()), point);
+    if (x > 0)
+      path.cubicTo(QPointF(last.x() + step / 2, last.y()), QPointF(point.x() - step / 2, point.y()), point);
     last = point;
     x += step;
   }

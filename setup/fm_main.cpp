@@ -24,10 +24,20 @@
 #include "message_boxes.h"
 
 #ifndef QM_SETUP_WEB_PAGE
-#define QM_SETUP_WEB_PAGE "https://www.example.com/quenmoor/"
+#define QM_SETUP_WEB_PAGE ""
 #endif
 
-QString ProjectWebPage() { return QStringLiteral(QM_SETUP_WEB_PAGE); }
+QString ProjectWebPage() {
+  return QStringLiteral(QM_SETUP_WEB_PAGE).trimmed();
+}
+
+QString EnterGameFolder(const QString& programFolder) {
+  const QString config = QString::fromLatin1(TfmMain::kGameConfig);
+  if (!QFileInfo::exists(config) && !programFolder.isEmpty() &&
+      QFileInfo::exists(QDir(programFolder).filePath(config)))
+    QDir::setCurrent(programFolder);
+  return QDir::currentPath();
+}
 
 void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
@@ -37,8 +47,21 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
 namespace {
 
 // The game's 8-bit texts are Latin-1; file names stay bytes and go to disk as such.
-QString FromGame(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
-QString Quoted(const std::string& text) { return QLatin1Char('"') + FromGame(text) + QLatin1Char('"'); }
+QString FromGame(const std::string& text) {
+  return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+QString Quoted(const std::string& text) {
+  return QLatin1Char('"') + FromGame(text) + QLatin1Char('"');
+}
+
+// Messages about the game's files say where Setup looked: started from elsewhere, the
+// player would otherwise search the game folder for a fault that is not there.
+QString InThisFolder() {
+  return QStringLiteral(" in the folder \"%1\"").arg(QDir::toNativeSeparators(QDir::currentPath()));
+}
+QString UnreadableFile(const char* name) {
+  return QStringLiteral("Unable to read the file \"%1\"%2.").arg(QLatin1String(name), InThisFolder());
+}
 
 QPushButton* MakeButton(const QString& caption, const char* name, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
@@ -58,8 +81,8 @@ QLabel* MakeInfoLabel(const QString& text, QWidget* parent) {
 }  // namespace
 
 TfmMain::TfmMain(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("fmMain"));
   setWindowTitle(QStringLiteral("Quenmoor Setup"));
   setWindowIcon(DrawAppIcon());
@@ -102,9 +125,10 @@ TfmMain::TfmMain(QWidget* parent)
   infoPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   auto* infoLayout = new QVBoxLayout(infoPanel);
   infoLayout->setSpacing(4);
-  infoLayout->addWidget(MakeInfoLabel(
-      QStringLiteral("Get more information and learn how to become part of the project in"), infoPanel));
-  label2_ = new LinkLabel(ProjectWebPage(), infoPanel);
+  webLead_ = MakeInfoLabel(
+      QStringLiteral("Get more information and learn how to become part of the project in"), infoPanel);
+  infoLayout->addWidget(webLead_);
+  label2_ = new LinkLabel(infoPanel);
   label2_->setObjectName(QStringLiteral("Label2"));
   label2_->setAlignment(Qt::AlignHCenter);
   label2_->setCursor(Qt::PointingHandCursor);
@@ -119,9 +143,10 @@ TfmMain::TfmMain(QWidget* parent)
   }
   infoLayout->addWidget(label2_);
   infoLayout->addWidget(MakeInfoLabel(
-      QStringLiteral("Please read carefully the document readme.pdf in the root directory of the application. "
-                     "It contains instructions for successfully run the game in your computer and a guide on "
-                     "how to play Quenmoor."),
+      QStringLiteral(
+          "Please read carefully the document readme.pdf in the root directory of the application. "
+          "It contains instructions for successfully run the game in your computer and a guide on "
+          "how to play Quenmoor."),
       infoPanel));
   layout->addWidget(infoPanel);
 
@@ -135,6 +160,7 @@ TfmMain::TfmMain(QWidget* parent)
   connect(video, &QPushButton::clicked, this, &TfmMain::Button3Click);
   connect(exitButton, &QPushButton::clicked, this, &TfmMain::Button4Click);
   connect(label2_, &LinkLabel::clicked, this, &TfmMain::Label2Click);
+  SetWebPage(ProjectWebPage());
 
   setFixedWidth(420);
   setFixedSize(sizeHint().expandedTo(QSize(420, 0)));
@@ -149,6 +175,14 @@ TfmMain::TfmMain(QWidget* parent)
 }
 
 TfmMain::~TfmMain() = default;
+
+void TfmMain::SetWebPage(const QString& address) {
+  webPage_ = address;
+  label2_->setText(address);
+  // Without an address the sentence leading to it would end in mid-air.
+  label2_->setVisible(!address.isEmpty());
+  webLead_->setVisible(!address.isEmpty());
+}
 
 bool TfmMain::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) FormActivate();
@@ -168,6 +202,8 @@ void TfmMain::FormActivate() {
   projectScenes_.clear();
   projectTitles_.clear();
   projectFlis_.clear();
+  configProject_.clear();
+  configScene_.clear();
   InitLanguages();
 
   // Start from the defaults each time, so what is shown never depends on an earlier
@@ -175,13 +211,14 @@ void TfmMain::FormActivate() {
   settings_ = SetupSettings();
   QStringList problems;
 
-  if (auto list = ReadWholeFile(kProjectsList)) {
+  const std::optional<std::string> list = ReadWholeFile(kProjectsList);
+  if (list) {
     for (auto& [path, scene] : ParseProjectsList(*list)) {
       projectPaths_.push_back(std::move(path));
       projectScenes_.push_back(std::move(scene));
     }
   } else {
-    problems << QStringLiteral("Unable to read the file \"%1\".").arg(QLatin1String(kProjectsList));
+    problems << UnreadableFile(kProjectsList);
   }
 
   if (auto text = ReadWholeFile(kGameConfig)) {
@@ -189,26 +226,30 @@ void TfmMain::FormActivate() {
     if (!config.badLines.empty()) {
       QStringList lines;
       for (int line : config.badLines) lines << QString::number(line);
-      problems << QStringLiteral("The file \"%1\" is damaged (line %2); default values are used instead.")
-                      .arg(QLatin1String(kGameConfig), lines.join(QStringLiteral(", ")));
+      problems << QStringLiteral("The file \"%1\"%2 is damaged (line %3); default values are used instead.")
+                      .arg(QLatin1String(kGameConfig), InThisFolder(), lines.join(QStringLiteral(", ")));
     }
+    configProject_ = config.projectPath;
+    configScene_ = config.runScene;
     settings_.projectChoice = FindProjectIndex(config.projectPath);
-    if (settings_.projectChoice < 0 && !config.projectPath.empty())
-      problems << QStringLiteral("The project %1 named in \"%2\" is not listed in \"%3\".")
-                      .arg(Quoted(config.projectPath), QLatin1String(kGameConfig), QLatin1String(kProjectsList));
+    // Without a list, that it cannot be read is the whole story.
+    if (settings_.projectChoice < 0 && !config.projectPath.empty() && list)
+      problems << QStringLiteral("The project %1 named in \"%2\" is not listed in \"%3\"%4.")
+                      .arg(Quoted(config.projectPath), QLatin1String(kGameConfig),
+                           QLatin1String(kProjectsList), InThisFolder());
     if (settings_.language < 0 || settings_.language >= LanguageCount()) {
-      problems << QStringLiteral("The language %1 in \"%2\" is unknown; \"Development\" is used instead.")
+      problems << QStringLiteral("The language %1 in \"%2\"%3 is unknown; \"Development\" is used instead.")
                       .arg(settings_.language)
-                      .arg(QLatin1String(kGameConfig));
+                      .arg(QLatin1String(kGameConfig), InThisFolder());
       settings_.language = 0;
     }
   } else {
-    problems << QStringLiteral("Unable to read the file \"%1\".").arg(QLatin1String(kGameConfig));
+    problems << UnreadableFile(kGameConfig);
   }
 
   ReadProjectsData();
   for (const std::string& path : unreadableProjects_)
-    problems << QStringLiteral("Unable to read the project file %1.").arg(Quoted(path));
+    problems << QStringLiteral("Unable to read the project file %1%2.").arg(Quoted(path), InThisFolder());
   UpdateLabels();
   ReportProblems(problems);
 }
@@ -219,14 +260,7 @@ void TfmMain::ReadProjectsData() {
   unreadableProjects_.clear();
   for (std::size_t i = 0; i < projectPaths_.size(); ++i) {
     std::optional<ProjectHead> head;
-    if (const auto path = ResolveGamePath(projectPaths_[i])) {
-      // Only the head matters; the rest of the file may be of any size.
-      std::ifstream in(*path, std::ios::binary);
-      std::string prefix(2 * (kMaxProjectString + 4), '\0');
-      in.read(prefix.data(), std::streamsize(prefix.size()));
-      prefix.resize(std::size_t(std::max<std::streamsize>(in.gcount(), 0)));
-      head = ParseProjectHead(prefix);
-    }
+    if (const auto path = ResolveGamePath(projectPaths_[i])) head = ReadProjectHead(*path);
     if (!head) {
       unreadableProjects_.push_back(projectPaths_[i]);
       continue;
@@ -247,29 +281,61 @@ void TfmMain::ReportProblems(const QStringList& problems) {
 }
 
 void TfmMain::UpdateLabels() {
-  lblProject_->setText(QStringLiteral("Project: ") + FromGame(GetProjectTitle(settings_.projectChoice)));
+  // With no title to show, the file the game will be told to load.
+  const bool listed = settings_.projectChoice >= 0 && settings_.projectChoice < ProjectCount();
+  lblProject_->setText(QStringLiteral("Project: ") +
+                       FromGame(listed ? GetProjectTitle(settings_.projectChoice) : ProjectToWrite()));
   lblLang_->setText(QStringLiteral("Language: ") + GetLanguageName(settings_.language));
 }
 
-bool TfmMain::GenerateGameConfigFile() {
+std::string TfmMain::ProjectToWrite() const {
   const int project = settings_.projectChoice;
-  const std::string text = FormatGameConfig(settings_, GetProjectName(project), GetProjectScene(project));
+  return project >= 0 && project < ProjectCount() ? GetProjectName(project) : configProject_;
+}
+
+std::string TfmMain::SceneToWrite() const {
+  const int project = settings_.projectChoice;
+  return project >= 0 && project < ProjectCount() ? GetProjectScene(project) : configScene_;
+}
+
+bool TfmMain::GenerateGameConfigFile(QString* error) {
+  const std::string text = FormatGameConfig(settings_, ProjectToWrite(), SceneToWrite());
+  if (ReadWholeFile(kGameConfig) == text) return true;
   QSaveFile file(QString::fromLatin1(kGameConfig));
   // A game folder the player may not add files to can still hold a writable Game.cfg.
   file.setDirectWriteFallback(true);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(text.data(), qint64(text.size()));
-  return file.commit();
+  if (!file.open(QIODevice::WriteOnly)) {
+    if (error) *error = file.errorString();
+    return false;
+  }
+  if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+    if (error) *error = file.errorString();
+    file.cancelWriting();
+    return false;
+  }
+  if (!file.commit()) {
+    if (error) *error = file.errorString();
+    return false;
+  }
+  return true;
+}
+
+QString GameConfigWriteError(const QString& reason) {
+  return QStringLiteral("Unable to write the file \"%1\"%2: %3.")
+      .arg(QLatin1String(TfmMain::kGameConfig), InThisFolder(), reason);
 }
 
 void TfmMain::Button1Click() {
-  if (!GenerateGameConfigFile()) {
-    ShowErrorBox(this, QStringLiteral("Unable to write the file \"%1\".").arg(QLatin1String(kGameConfig)));
-    return;
-  }
+  // Looked for first: without a game to start, a Game.cfg written here would only be
+  // left behind in a folder that is no game's.
   for (const char* name : {"Quenmoor", "Quenmoor_Debug"}) {
     const QFileInfo program(QDir::current().absoluteFilePath(QLatin1String(name)));
     if (!program.isFile() || !program.isExecutable()) continue;
+    QString reason;
+    if (!GenerateGameConfigFile(&reason)) {
+      ShowErrorBox(this, GameConfigWriteError(reason));
+      return;
+    }
     if (QProcess::startDetached(program.absoluteFilePath(), {}, QDir::currentPath())) {
       close();
     } else {
@@ -277,7 +343,9 @@ void TfmMain::Button1Click() {
     }
     return;
   }
-  ShowErrorBox(this, QStringLiteral("Unable to find game executables."));
+  ShowErrorBox(this, QStringLiteral("Unable to find game executables.\nSetup looked for \"Quenmoor\" and "
+                                    "\"Quenmoor_Debug\"%1.")
+                         .arg(InThisFolder()));
 }
 
 void TfmMain::Button2Click() {
@@ -287,11 +355,17 @@ void TfmMain::Button2Click() {
   FormActivate();
 }
 
-void TfmMain::Button3Click() { fmVideo_->Play(); }
+void TfmMain::Button3Click() {
+  fmVideo_->Play();
+}
 
-void TfmMain::Button4Click() { close(); }
+void TfmMain::Button4Click() {
+  close();
+}
 
-void TfmMain::Label2Click() { QDesktopServices::openUrl(QUrl(ProjectWebPage())); }
+void TfmMain::Label2Click() {
+  if (!webPage_.isEmpty()) QDesktopServices::openUrl(QUrl(webPage_));
+}
 
 std::string TfmMain::GetProjectName(int index) const {
   return index >= 0 && index < ProjectCount() ? projectPaths_[index] : std::string();
@@ -314,7 +388,7 @@ int TfmMain::FindProjectIndex(std::string_view path) const {
 
 void TfmMain::InitLanguages() {
   languages_ = {
-      {QStringLiteral("Development"), QString()},       {QStringLiteral("English"), QStringLiteral("_EK")},
+      {QStringLiteral("Development"), QString()},         {QStringLiteral("English"), QStringLiteral("_EK")},
       {QStringLiteral("Spanish"), QStringLiteral("_SP")}, {QStringLiteral("French"), QStringLiteral("_FR")},
       {QStringLiteral("German"), QStringLiteral("_GE")},  {QStringLiteral("Italian"), QStringLiteral("_IT")},
   };

@@ -50,13 +50,19 @@ class TfmMain : public QWidget {
   void Button4Click();  // "Exit"
   void Label2Click();   // the web page
 
-  // Writes the twelve lines of "Game.cfg" in the current directory. False when the
-  // file cannot be written (the old one is then left as it was).
-  bool GenerateGameConfigFile();
+  // Writes the twelve lines of "Game.cfg" in the current directory, unless the file
+  // already holds exactly them (a read-only file then does not stand in the way).
+  // False when the file cannot be written, with the system's reason in error; the old
+  // file is then left as it was.
+  bool GenerateGameConfigFile(QString* error = nullptr);
   void ReadProjectsData();
 
-  static std::optional<int> GetArgumentAsInteger(std::string_view line) { return ::GetArgumentAsInteger(line); }
-  static std::optional<double> GetArgumentAsDouble(std::string_view line) { return ::GetArgumentAsDouble(line); }
+  static std::optional<int> GetArgumentAsInteger(std::string_view line) {
+    return ::GetArgumentAsInteger(line);
+  }
+  static std::optional<double> GetArgumentAsDouble(std::string_view line) {
+    return ::GetArgumentAsDouble(line);
+  }
   static std::optional<std::string> GetArgumentAsString(std::string_view line) {
     return ::GetArgumentAsString(line);
   }
@@ -84,6 +90,9 @@ class TfmMain : public QWidget {
   // Sets the two labels from the current settings.
   void UpdateLabels();
 
+  // Shows the link to the given address, or hides it and its lead-in for none.
+  void SetWebPage(const QString& address);
+
   static constexpr const char* kGameConfig = "Game.cfg";
   static constexpr const char* kProjectsList = "Projects.cfg";
 
@@ -93,6 +102,10 @@ class TfmMain : public QWidget {
 
  private:
   void ReportProblems(const QStringList& problems);
+  // What "Game.cfg" gets for the project: the chosen list entry or, when the list
+  // gives no choice, what the file held before, since Setup cannot tell it is wrong.
+  std::string ProjectToWrite() const;
+  std::string SceneToWrite() const;
 
   SetupSettings settings_;
   std::vector<std::string> projectPaths_;
@@ -100,15 +113,28 @@ class TfmMain : public QWidget {
   std::vector<std::string> projectTitles_;
   std::vector<std::string> projectFlis_;
   std::vector<std::string> unreadableProjects_;
+  std::string configProject_;  // ".PROJECT" and ".RUNSCENE" as "Game.cfg" held them
+  std::string configScene_;
   std::vector<TLanguage> languages_;
   QStringList reported_;  // the problems last shown, so activations do not repeat them
 
   QLabel* lblProject_ = nullptr;
   QLabel* lblLang_ = nullptr;
+  QString webPage_;
+  QLabel* webLead_ = nullptr;
   LinkLabel* label2_ = nullptr;
   TfmSettings* fmSettings_ = nullptr;
   TfmVideo* fmVideo_ = nullptr;
 };
 
-// The address the link label opens, fixed when the program is built.
+// The address the link label opens, fixed when the program is built; empty when the
+// build names none.
 QString ProjectWebPage();
+
+// Where Setup finds the game's files: the current folder, unless it holds no
+// "Game.cfg" and the folder of Setup's own executable does (a start from a terminal
+// elsewhere, or from a file manager). Returns the folder chosen.
+QString EnterGameFolder(const QString& programFolder);
+
+// The message for a "Game.cfg" that could not be written, with the system's reason.
+QString GameConfigWriteError(const QString& reason);

@@ -7,9 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <QShowEvent>
 #include <algorithm>
 #include <string>
 
@@ -115,7 +115,9 @@ void TfmSettings::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
 }
 
-void TfmSettings::FormShow() { SyncControls(); }
+void TfmSettings::FormShow() {
+  SyncControls();
+}
 
 int TfmSettings::TextSpeedToPosition(double textSpeed) {
   for (int position = 0; position < kTrackBarMax; ++position)
@@ -142,7 +144,8 @@ void TfmSettings::SyncControls() {
     const std::string title = main_.GetProjectTitle(i);
     cmbProject_->addItem(QString::fromLatin1(title.data(), qsizetype(title.size())));
   }
-  cmbProject_->setCurrentIndex(s.projectChoice >= 0 && s.projectChoice < cmbProject_->count() ? s.projectChoice : -1);
+  cmbProject_->setCurrentIndex(
+      s.projectChoice >= 0 && s.projectChoice < cmbProject_->count() ? s.projectChoice : -1);
   syncing_ = false;
   SyncLanguage();
 }
@@ -158,15 +161,23 @@ void TfmSettings::SyncLanguage() {
       if (GameFileExists(file)) candidates << main_.GetLanguageName(id);
     }
   }
+  // With no project to look at, which databases exist is unknown: the language
+  // "Game.cfg" holds stays on offer rather than being lost on "Ok".
+  const int language = main_.settings().language;
+  if (cmbProject_->currentIndex() < 0 && language > 0 && language < main_.LanguageCount())
+    candidates << main_.GetLanguageName(language);
   cmbLanguage_->addItem(main_.GetLanguageName(0));
   cmbLanguage_->setCurrentIndex(0);
   cmbLanguage_->addItems(candidates);
   const QString current = main_.GetLanguageName(main_.settings().language);
   for (int i = 0; i < cmbLanguage_->count(); ++i)
-    if (cmbLanguage_->itemText(i).compare(current, Qt::CaseInsensitive) == 0) cmbLanguage_->setCurrentIndex(i);
+    if (cmbLanguage_->itemText(i).compare(current, Qt::CaseInsensitive) == 0)
+      cmbLanguage_->setCurrentIndex(i);
 }
 
-void TfmSettings::cmbProjectChange() { SyncLanguage(); }
+void TfmSettings::cmbProjectChange() {
+  SyncLanguage();
+}
 
 void TfmSettings::Button1Click() {
   SetupSettings& s = main_.settings();
@@ -179,14 +190,18 @@ void TfmSettings::Button1Click() {
   s.textSpeedValue = PositionToTextSpeed(tbTextSpeed_->value());
   s.projectChoice = cmbProject_->currentIndex();
   s.language = main_.FindLanguageIndex(cmbLanguage_->currentText());
-  if (!main_.GenerateGameConfigFile()) {
-    ShowErrorBox(this, QStringLiteral("Unable to write the file \"%1\".").arg(QLatin1String(TfmMain::kGameConfig)));
+  QString reason;
+  if (!main_.GenerateGameConfigFile(&reason)) {
+    // The dialog stays, so the choices are not lost with the file.
+    ShowErrorBox(this, GameConfigWriteError(reason));
     return;
   }
   accept();
 }
 
-void TfmSettings::Button2Click() { reject(); }
+void TfmSettings::Button2Click() {
+  reject();
+}
 
 void TfmSettings::Button3Click() {
   if (!AskWarningYesNo(this, QStringLiteral("Reset settings to their default values?"))) return;

@@ -1,5 +1,6 @@
 #include "game_files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -143,6 +144,15 @@ std::optional<ProjectHead> ParseProjectHead(std::string_view data) {
   return head;
 }
 
+std::optional<ProjectHead> ReadProjectHead(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string prefix(2 * (kMaxProjectString + 4), '\0');
+  in.read(prefix.data(), std::streamsize(prefix.size()));
+  prefix.resize(std::size_t(std::max<std::streamsize>(in.gcount(), 0)));
+  return ParseProjectHead(prefix);
+}
+
 std::optional<int> GetArgumentAsInteger(std::string_view line) {
   std::string_view arg = LastArgument(line);
   if (!arg.empty() && arg.front() == '+') arg.remove_prefix(1);
@@ -200,7 +210,8 @@ std::string_view WithoutCurrentDirPrefix(std::string_view path) {
   return path;
 }
 
-std::string FormatGameConfig(const SetupSettings& s, std::string_view projectPath, std::string_view runScene) {
+std::string FormatGameConfig(const SetupSettings& s, std::string_view projectPath,
+                             std::string_view runScene) {
   std::string out = "[\r\n";
   AppendLine(&out, ".FULLSCREEN", s.fullscreen);
   AppendLine(&out, ".DRIVER", s.driver);
@@ -220,23 +231,31 @@ GameConfigText ParseGameConfig(std::string_view text, SetupSettings* s) {
   GameConfigText result;
   const std::vector<std::string> lines = SplitLines(text);
   auto line = [&](int number) -> std::string_view {
-    return number <= static_cast<int>(lines.size()) ? std::string_view(lines[number - 1]) : std::string_view();
+    return number <= static_cast<int>(lines.size()) ? std::string_view(lines[number - 1])
+                                                    : std::string_view();
   };
   auto integer = [&](int number, int* value) {
-    if (auto v = GetArgumentAsInteger(line(number))) *value = *v;
-    else result.badLines.push_back(number);
+    if (auto v = GetArgumentAsInteger(line(number)))
+      *value = *v;
+    else
+      result.badLines.push_back(number);
   };
-  // Line 1 ("[") and line 7 (the scene, which follows the project) are skipped.
+  // Line 1 ("[") carries nothing.
   integer(2, &s->fullscreen);
   integer(3, &s->driver);
   integer(4, &s->multisample);
   integer(5, &s->depth);
-  if (auto path = GetArgumentAsString(line(6))) result.projectPath = std::move(*path);
-  else result.badLines.push_back(6);
+  if (auto path = GetArgumentAsString(line(6)))
+    result.projectPath = std::move(*path);
+  else
+    result.badLines.push_back(6);
+  if (auto scene = GetArgumentAsString(line(7))) result.runScene = std::move(*scene);
   integer(8, &s->language);
   integer(9, &s->modelQuality);
   integer(10, &s->texQuality);
-  if (auto v = GetArgumentAsDouble(line(11))) s->textSpeedValue = *v;
-  else result.badLines.push_back(11);
+  if (auto v = GetArgumentAsDouble(line(11)))
+    s->textSpeedValue = *v;
+  else
+    result.badLines.push_back(11);
   return result;
 }

@@ -55,6 +55,8 @@ struct ProjectHead {
 inline constexpr std::uint32_t kMaxProjectString = 4096;
 // Nothing when the data ends early or a count exceeds kMaxProjectString.
 std::optional<ProjectHead> ParseProjectHead(std::string_view data);
+// The head of the project file at path (the rest of the file may be of any size).
+std::optional<ProjectHead> ReadProjectHead(const std::string& path);
 
 // Values by line position: the text after the last space of the line. Trailing
 // blanks and a carriage return are not part of the value.
@@ -75,9 +77,11 @@ std::string FormatGameConfig(const SetupSettings& settings, std::string_view pro
 
 // Reads "Game.cfg" by line position (the keys are not looked at). Lines that are
 // missing or unreadable keep the values settings already holds; their 1-based
-// numbers are returned in badLines.
+// numbers are returned in badLines. The scene is kept only for writing it back when
+// the project list offers nothing to choose from, so a bad line 7 is no damage.
 struct GameConfigText {
   std::string projectPath;
+  std::string runScene;
   std::vector<int> badLines;
 };
 GameConfigText ParseGameConfig(std::string_view text, SetupSettings* settings);

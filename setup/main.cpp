@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Setup"));
   // Lets the desktop match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("quenmoor-setup"));
+  EnterGameFolder(QCoreApplication::applicationDirPath());
   TfmMain fmMain;
   fmMain.show();
   return app.exec();

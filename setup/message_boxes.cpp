@@ -19,7 +19,9 @@ bool BoxesSuppressed() {
 
 }  // namespace
 
-void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+  Handler() = std::move(handler);
+}
 
 void ShowErrorBox(QWidget* parent, const QString& text) {
   if (Handler()) {

@@ -20,13 +20,19 @@ constexpr int kMaxDimension = 8192;
 constexpr int kMaxSkippedPackets = 10000;
 // Sound the window has not taken yet beyond this is dropped rather than kept.
 constexpr int kMaxPendingAudioSeconds = 10;
+constexpr int kMaxSampleRate = 192000;
 
 }  // namespace
 
-VideoDecoder::~VideoDecoder() { Close(); }
+VideoDecoder::~VideoDecoder() {
+  Close();
+}
 
 void VideoDecoder::Close() {
   swr_free(&resampler_);
+  av_channel_layout_uninit(&resamplerLayout_);
+  resamplerFormat_ = -1;
+  resamplerRate_ = 0;
   av_frame_free(&audioFrame_);
   avcodec_free_context(&audioCodec_);
   audioStream_ = -1;
@@ -65,8 +71,10 @@ bool VideoDecoder::Open(const QString& path) {
     return false;
   }
   timeBase_ = av_q2d(stream->time_base);
-  if (stream->duration > 0) length_ = double(stream->duration) * timeBase_;
-  else if (format_->duration > 0) length_ = double(format_->duration) / AV_TIME_BASE;
+  if (stream->duration > 0)
+    length_ = double(stream->duration) * timeBase_;
+  else if (format_->duration > 0)
+    length_ = double(format_->duration) / AV_TIME_BASE;
   const AVRational rate = av_guess_frame_rate(format_, const_cast<AVStream*>(stream), nullptr);
   if (rate.num > 0 && rate.den > 0) frameStep_ = av_q2d(av_inv_q(rate));
   OpenAudio();
@@ -79,40 +87,72 @@ void VideoDecoder::OpenAudio() {
   if (index < 0 || !decoder) return;
   audioCodec_ = avcodec_alloc_context3(decoder);
   audioFrame_ = av_frame_alloc();
-  AVChannelLayout stereo;
-  av_channel_layout_default(&stereo, kAudioChannels);
   bool ok = audioCodec_ && audioFrame_ &&
             avcodec_parameters_to_context(audioCodec_, format_->streams[index]->codecpar) >= 0 &&
             avcodec_open2(audioCodec_, decoder, nullptr) >= 0 && audioCodec_->sample_rate > 0 &&
-            audioCodec_->sample_rate <= 192000 &&
-            swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, audioCodec_->sample_rate,
-                                &audioCodec_->ch_layout, audioCodec_->sample_fmt, audioCodec_->sample_rate, 0,
-                                nullptr) >= 0 &&
-            swr_init(resampler_) >= 0;
-  av_channel_layout_uninit(&stereo);
+            audioCodec_->sample_rate <= kMaxSampleRate;
+  if (ok) {
+    // The sound device is opened at the stream's first rate; later changes are resampled to it.
+    audioRate_ = audioCodec_->sample_rate;
+    ok = ConfigureResampler(audioCodec_->ch_layout, audioCodec_->sample_fmt, audioCodec_->sample_rate);
+  }
   if (!ok) {
     // The picture plays on without sound.
     swr_free(&resampler_);
     av_frame_free(&audioFrame_);
     avcodec_free_context(&audioCodec_);
+    audioRate_ = 0;
     return;
   }
   audioStream_ = index;
-  audioRate_ = audioCodec_->sample_rate;
+}
+
+bool VideoDecoder::ConfigureResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate) {
+  swr_free(&resampler_);
+  av_channel_layout_uninit(&resamplerLayout_);
+  resamplerFormat_ = -1;
+  resamplerRate_ = 0;
+  if (sampleRate <= 0 || sampleRate > kMaxSampleRate ||
+      av_channel_layout_copy(&resamplerLayout_, &layout) < 0)
+    return false;
+  resamplerFormat_ = sampleFormat;
+  resamplerRate_ = sampleRate;
+  AVChannelLayout stereo;
+  av_channel_layout_default(&stereo, kAudioChannels);
+  const bool ok = swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, audioRate_, &resamplerLayout_,
+                                      AVSampleFormat(sampleFormat), sampleRate, 0, nullptr) >= 0 &&
+                  swr_init(resampler_) >= 0;
+  av_channel_layout_uninit(&stereo);
+  if (!ok) {
+    // The next frame tries again rather than meeting a half-set-up resampler.
+    swr_free(&resampler_);
+    resamplerFormat_ = -1;
+    resamplerRate_ = 0;
+  }
+  return ok;
 }
 
 void VideoDecoder::DecodeAudio(const AVPacket* packet) {
   if (avcodec_send_packet(audioCodec_, packet) < 0) return;
   const qsizetype maxBytes = qsizetype(kMaxPendingAudioSeconds) * audioRate_ * kAudioChannels * 2;
   while (avcodec_receive_frame(audioCodec_, audioFrame_) >= 0) {
+    // A stream may change its sample format, rate or channels on the way; samples fed
+    // to a resampler set up for other ones would be read past their planes.
+    if (audioFrame_->format != resamplerFormat_ || audioFrame_->sample_rate != resamplerRate_ ||
+        av_channel_layout_compare(&audioFrame_->ch_layout, &resamplerLayout_) != 0) {
+      if (!ConfigureResampler(audioFrame_->ch_layout, audioFrame_->format, audioFrame_->sample_rate)) {
+        av_frame_unref(audioFrame_);
+        continue;
+      }
+    }
     const int capacity = swr_get_out_samples(resampler_, audioFrame_->nb_samples);
     if (capacity > 0 && audio_.size() < maxBytes) {
       const qsizetype start = audio_.size();
       audio_.resize(start + qsizetype(capacity) * kAudioChannels * 2);
       uint8_t* out = reinterpret_cast<uint8_t*>(audio_.data() + start);
-      const int converted = swr_convert(resampler_, &out, capacity,
-                                        const_cast<const uint8_t**>(audioFrame_->extended_data),
-                                        audioFrame_->nb_samples);
+      const int converted =
+          swr_convert(resampler_, &out, capacity, const_cast<const uint8_t**>(audioFrame_->extended_data),
+                      audioFrame_->nb_samples);
       audio_.resize(start + qsizetype(std::max(converted, 0)) * kAudioChannels * 2);
     }
     av_frame_unref(audioFrame_);
@@ -140,12 +180,18 @@ bool VideoDecoder::Receive(QImage* image, double* seconds) {
     return false;
   }
   QImage out(w, h, QImage::Format_RGB32);
+  if (out.isNull()) {  // no memory for it
+    av_frame_unref(frame_);
+    return false;
+  }
   uint8_t* planes[4] = {out.bits(), nullptr, nullptr, nullptr};
   int strides[4] = {int(out.bytesPerLine()), 0, 0, 0};
   sws_scale(scaler_, frame_->data, frame_->linesize, 0, h, planes, strides);
   const int64_t pts = frame_->best_effort_timestamp;
-  lastSeconds_ = pts != AV_NOPTS_VALUE ? double(pts - std::max<int64_t>(format_->streams[stream_]->start_time, 0)) * timeBase_
-                                       : lastSeconds_ + frameStep_;
+  // In doubles: a hostile file's stamps are any 64-bit values and their difference
+  // would overflow.
+  const double start = double(std::max<int64_t>(format_->streams[stream_]->start_time, 0));
+  lastSeconds_ = pts != AV_NOPTS_VALUE ? (double(pts) - start) * timeBase_ : lastSeconds_ + frameStep_;
   av_frame_unref(frame_);
   *image = std::move(out);
   *seconds = lastSeconds_;
@@ -164,8 +210,10 @@ bool VideoDecoder::NextFrame(QImage* image, double* seconds) {
       avcodec_send_packet(codec_, nullptr);
       continue;
     }
-    if (packet_->stream_index == stream_) avcodec_send_packet(codec_, packet_);
-    else if (packet_->stream_index == audioStream_) DecodeAudio(packet_);
+    if (packet_->stream_index == stream_)
+      avcodec_send_packet(codec_, packet_);
+    else if (packet_->stream_index == audioStream_)
+      DecodeAudio(packet_);
     av_packet_unref(packet_);
   }
   return false;

@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QString>
 
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
 struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
@@ -42,6 +46,9 @@ class VideoDecoder {
   bool Receive(QImage* image, double* seconds);
   void OpenAudio();
   void DecodeAudio(const AVPacket* packet);
+  // Converts what the sound stream holds now (it may change) to 16-bit stereo at
+  // audioRate_.
+  bool ConfigureResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate);
 
   AVFormatContext* format_ = nullptr;
   AVCodecContext* codec_ = nullptr;
@@ -58,6 +65,9 @@ class VideoDecoder {
   AVCodecContext* audioCodec_ = nullptr;
   AVFrame* audioFrame_ = nullptr;
   SwrContext* resampler_ = nullptr;
+  AVChannelLayout resamplerLayout_{};
+  int resamplerFormat_ = -1;
+  int resamplerRate_ = 0;
   int audioStream_ = -1;
   int audioRate_ = 0;
   QByteArray audio_;

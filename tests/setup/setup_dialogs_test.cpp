@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <clocale>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/preferences.h"
 #include "fm_main.h"
@@ -131,7 +132,7 @@ TEST_F(SetupDialogsTest, TrackBarMapsBothWays) {
     double textSpeed;
     int position;
   };
-  const Case toPosition[] = {{0.1, 0}, {0.25, 0}, {0.3, 1}, {0.5, 1}, {1.0, 3}, {1.1, 4},
+  const Case toPosition[] = {{0.1, 0},  {0.25, 0}, {0.3, 1}, {0.5, 1}, {1.0, 3}, {1.1, 4},
                              {1.25, 4}, {1.75, 6}, {1.8, 7}, {2.0, 7}, {3.0, 7}};
   for (const Case& c : toPosition)
     EXPECT_EQ(TfmSettings::TextSpeedToPosition(c.textSpeed), c.position) << c.textSpeed;
@@ -207,8 +208,11 @@ TEST_F(SetupDialogsTest, LanguagesAreThoseWhoseStringDatabaseExists) {
   const Case cases[] = {
       {"base and Spanish", {"Data/Game_SP.fli"}, 2, {"Development", "Spanish"}, "Spanish"},
       {"Spanish chosen but missing", {"Data/Game_EK.fli"}, 2, {"Development", "English"}, "Development"},
-      {"table order, any letter case", {"Data/GAME_it.FLI", "Data/Game_FR.fli", "Data/Game_EK.fli"}, 5,
-       {"Development", "English", "French", "Italian"}, "Italian"},
+      {"table order, any letter case",
+       {"Data/GAME_it.FLI", "Data/Game_FR.fli", "Data/Game_EK.fli"},
+       5,
+       {"Development", "English", "French", "Italian"},
+       "Italian"},
       {"base only", {}, 0, {"Development"}, "Development"},
   };
   for (const Case& c : cases) {
@@ -218,10 +222,12 @@ TEST_F(SetupDialogsTest, LanguagesAreThoseWhoseStringDatabaseExists) {
     WriteProject("Game.prj", "Game", "Data/Game.fli");
     WriteFile("Data/Game.fli", "FLI");
     for (const std::string& file : c.files) WriteFile(file, "FLI");
-    WriteFile("Game.cfg", "[\n .FULLSCREEN 0\n .DRIVER 1\n .MULTISAMPLE 0\n .SCREENDEPTH 1\n"
-                          " .PROJECT \"Game.prj\"\n .RUNSCENE \"first.scn\"\n .LANGUAGE " +
-                              std::to_string(c.language) + "\n .MODELQUALITY 1\n .TEXTUREQUALITY 1\n"
-                              " .TEXTSPEED 1.00\n]\n");
+    WriteFile("Game.cfg",
+              "[\n .FULLSCREEN 0\n .DRIVER 1\n .MULTISAMPLE 0\n .SCREENDEPTH 1\n"
+              " .PROJECT \"Game.prj\"\n .RUNSCENE \"first.scn\"\n .LANGUAGE " +
+                  std::to_string(c.language) +
+                  "\n .MODELQUALITY 1\n .TEXTUREQUALITY 1\n"
+                  " .TEXTSPEED 1.00\n]\n");
     Main().FormActivate();
     OpenSettings();
     EXPECT_EQ(Items("cmbLanguage"), c.listed);
@@ -317,11 +323,14 @@ TEST_F(SetupDialogsTest, PlayGameStartsTheRuntimeFoundInTheFolder) {
     for (const QString& name : c.present) ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), name));
     Main().show();
     Click(Main(), "Button1");
-    EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig) << "written before the start";
+    EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig);
     if (c.started.isEmpty()) {
       ASSERT_EQ(boxes_.size(), 1u);
       EXPECT_EQ(boxes_[0].kind, BoxKind::Error);
-      EXPECT_EQ(boxes_[0].text, "Unable to find game executables.");
+      EXPECT_TRUE(boxes_[0].text.startsWith("Unable to find game executables.\n"))
+          << boxes_[0].text.toStdString();
+      EXPECT_TRUE(boxes_[0].text.contains(QDir::toNativeSeparators(QDir::currentPath())))
+          << "names the folder";
       EXPECT_TRUE(Main().isVisible()) << "Setup stays open";
       QTest::qWait(200);
       EXPECT_FALSE(QFile::exists("launch-record.txt"));
@@ -365,8 +374,8 @@ TEST_F(SetupDialogsTest, ActivationProblemsAreReportedOnceAndWriteNothing) {
     std::string projects;  // Projects.cfg; "-" for none
     std::string config;    // Game.cfg; "-" for none
     std::string projectFile;
-    QString project;   // label
-    QString language;  // label
+    QString project;    // label
+    QString language;   // label
     QString mentioned;  // in the box; empty for no box
   };
   const std::string demoConfig = kStandardConfig;
@@ -378,20 +387,26 @@ TEST_F(SetupDialogsTest, ActivationProblemsAreReportedOnceAndWriteNothing) {
   const std::string goodProject = LengthPrefixed("The Demo") + LengthPrefixed("Data/Demo.fli");
   const Case cases[] = {
       {"all well", pairs, demoConfig, goodProject, "Project: The Demo", "Language: Spanish", {}},
-      {"odd line count", pairs + "Projects/Half.prj\r\n", demoConfig, goodProject, "Project: The Demo",
-       "Language: Spanish", {}},
-      {"no Projects.cfg", "-", demoConfig, goodProject, "Project: ", "Language: Spanish", "\"Projects.cfg\""},
+      {"odd line count",
+       pairs + "Projects/Half.prj\r\n",
+       demoConfig,
+       goodProject,
+       "Project: The Demo",
+       "Language: Spanish",
+       {}},
+      {"no Projects.cfg", "-", demoConfig, goodProject, "Project: Projects/Demo.prj", "Language: Spanish",
+       "\"Projects.cfg\""},
       {"no Game.cfg", pairs, "-", goodProject, "Project: ", "Language: Development", "\"Game.cfg\""},
-      {"unknown project", pairs, unknownProject, goodProject, "Project: ", "Language: Spanish",
-       "\"Projects/Gone.prj\""},
+      {"unknown project", pairs, unknownProject, goodProject, "Project: Projects/Gone.prj",
+       "Language: Spanish", "\"Projects/Gone.prj\""},
       {"language out of range", pairs, badLanguage, goodProject, "Project: The Demo", "Language: Development",
        "language 9"},
-      {"damaged Game.cfg", pairs, "[\r\n  .FULLSCREEN 0\r\n", goodProject, "Project: ", "Language: Development",
-       "\"Game.cfg\""},
-      {"truncated project file", pairs, demoConfig, goodProject.substr(0, 10), "Project: ", "Language: Spanish",
-       "\"Projects/Demo.prj\""},
-      {"absurd count in project file", pairs, demoConfig, std::string("\xff\xff\xff\xff", 4) + "xyz", "Project: ",
-       "Language: Spanish", "\"Projects/Demo.prj\""},
+      {"damaged Game.cfg", pairs, "[\r\n  .FULLSCREEN 0\r\n", goodProject,
+       "Project: ", "Language: Development", "\"Game.cfg\""},
+      {"truncated project file", pairs, demoConfig, goodProject.substr(0, 10),
+       "Project: ", "Language: Spanish", "\"Projects/Demo.prj\""},
+      {"absurd count in project file", pairs, demoConfig, std::string("\xff\xff\xff\xff", 4) + "xyz",
+       "Project: ", "Language: Spanish", "\"Projects/Demo.prj\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -410,6 +425,8 @@ TEST_F(SetupDialogsTest, ActivationProblemsAreReportedOnceAndWriteNothing) {
       ASSERT_EQ(boxes_.size(), 1u);
       EXPECT_EQ(boxes_[0].kind, BoxKind::Error);
       EXPECT_TRUE(boxes_[0].text.contains(c.mentioned)) << boxes_[0].text.toStdString();
+      EXPECT_TRUE(boxes_[0].text.contains(QDir::toNativeSeparators(QDir::currentPath())))
+          << "names the folder it looked in: " << boxes_[0].text.toStdString();
     }
     EXPECT_EQ(QFile::exists("Game.cfg") ? ReadFile("Game.cfg") : "-", c.config) << "nothing written";
     // The same problems again on the next activation are not shown again.
@@ -419,18 +436,137 @@ TEST_F(SetupDialogsTest, ActivationProblemsAreReportedOnceAndWriteNothing) {
   }
 }
 
-TEST_F(SetupDialogsTest, UnknownProjectPlaysWithAnEmptyProject) {
-  // Conservative: Setup does not guess a project; the runtime then says none is named.
+// What the project list cannot offer, Setup does not overwrite: the project and scene
+// "Game.cfg" held stay while the other settings change.
+TEST_F(SetupDialogsTest, ProjectTheListCannotOfferIsKept) {
+  struct Case {
+    const char* what;
+    std::string projects;  // "-" for none
+  };
+  const Case cases[] = {
+      {"no Projects.cfg", "-"},
+      {"Projects.cfg unreadable", "dir"},
+      {"empty Projects.cfg", ""},
+      {"project not listed", "Projects/Second.prj\r\nstart.scn\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyFolder();
+    main_.reset();
+    WriteProject("Projects/Demo.prj", "The Demo", "Data/Demo.fli");
+    WriteProject("Projects/Second.prj", "Second Tale", "Data/Second.fli");
+    if (c.projects == "dir")
+      QDir().mkdir(QStringLiteral("Projects.cfg"));
+    else if (c.projects != "-")
+      WriteFile("Projects.cfg", c.projects);
+    WriteFile("Game.cfg", kStandardConfig);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), QStringLiteral("Quenmoor")));
+
+    Main();
+    EXPECT_EQ(Main().settings().projectChoice, -1);
+    EXPECT_EQ(LabelText("lblProject"), "Project: Projects/Demo.prj") << "the file the game will load";
+    OpenSettings();
+    EXPECT_EQ(Combo("cmbProject")->currentIndex(), -1);
+    EXPECT_EQ(Items("cmbLanguage"), (QStringList{"Development", "Spanish"})) << "the file's language stays";
+    EXPECT_EQ(Combo("cmbLanguage")->currentText(), "Spanish");
+    Combo("cmbDriver")->setCurrentIndex(0);
+    Click(Settings(), "Button1");
+    std::string expected = kStandardConfig;
+    expected.replace(expected.find(".DRIVER 1"), 9, ".DRIVER 0");
+    EXPECT_EQ(ReadFile("Game.cfg"), expected);
+
+    Main().FormActivate();
+    Click(Main(), "Button1");
+    EXPECT_EQ(ReadFile("Game.cfg"), expected) << "Play game keeps them too";
+    for (int i = 0; i < 200 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
+    EXPECT_TRUE(QFile::exists("launch-record.txt")) << "and starts the game with them";
+  }
+}
+
+// Unchanged settings need no write, so a Game.cfg the player cannot write does not
+// stop the game; a write that fails says why, and nothing is lost or started.
+TEST_F(SetupDialogsTest, GameCfgIsWrittenOnlyWhenItChanges) {
+  namespace fs = std::filesystem;
   WriteStandardGame();
-  std::string config = kStandardConfig;
-  config.replace(config.find("Projects/Demo.prj"), 17, "Projects/Gone.prj");
-  WriteFile("Game.cfg", config);
+  WriteFile("Game.cfg", kStandardConfig);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), QStringLiteral("Quenmoor")));
+  // A second name for the same file: any write, in place or by replacing the file,
+  // shows in one of the two.
+  fs::create_hard_link("Game.cfg", "Game.cfg.link");
   Main();
   OpenSettings();
-  EXPECT_EQ(Combo("cmbProject")->currentIndex(), -1);
-  EXPECT_EQ(Items("cmbLanguage"), QStringList{"Development"});
   Click(Settings(), "Button1");
-  EXPECT_NE(ReadFile("Game.cfg").find("  .PROJECT \"\"\r\n  .RUNSCENE \"\"\r\n"), std::string::npos);
+  EXPECT_FALSE(Settings().isVisible());
+  Main().FormActivate();
+  Click(Main(), "Button1");
+  EXPECT_EQ(fs::hard_link_count("Game.cfg"), 2u) << "Game.cfg was replaced";
+  EXPECT_EQ(ReadFile("Game.cfg.link"), kStandardConfig) << "Game.cfg was rewritten";
+  for (int i = 0; i < 200 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
+  EXPECT_TRUE(QFile::exists("launch-record.txt"));
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
+}
+
+TEST_F(SetupDialogsTest, ReadOnlyGameCfgStillPlays) {
+  namespace fs = std::filesystem;
+  WriteStandardGame();
+  WriteFile("Game.cfg", kStandardConfig);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), QStringLiteral("Quenmoor")));
+  const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec;
+  fs::permissions("Game.cfg", fs::perms::owner_read);
+  fs::permissions(".", readOnly);
+  const bool enforced = !QFileInfo(QStringLiteral("Game.cfg")).isWritable();
+  if (enforced) {
+    Main().show();
+    Click(Main(), "Button1");
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
+    EXPECT_FALSE(Main().isVisible()) << "the game starts";
+  }
+  fs::permissions(".", fs::perms::owner_all);
+  fs::permissions("Game.cfg", fs::perms::owner_read | fs::perms::owner_write);
+  if (!enforced) GTEST_SKIP() << "running as root, which writes read-only files anyway";
+}
+
+TEST_F(SetupDialogsTest, FailedWriteSaysWhyAndKeepsTheDialog) {
+  WriteStandardGame();
+  // A folder where the file should be: no user, not even root, can write it.
+  ASSERT_TRUE(QDir().mkdir(QStringLiteral("Game.cfg")));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), QStringLiteral("Quenmoor")));
+  Main().show();
+  QCoreApplication::processEvents();  // the box about the missing Game.cfg
+  boxes_.clear();
+  OpenSettings();
+  Combo("cmbDriver")->setCurrentIndex(1);
+  Click(Settings(), "Button1");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].kind, BoxKind::Error);
+  const QString prefix = QStringLiteral("Unable to write the file \"Game.cfg\" in the folder \"%1\": ")
+                             .arg(QDir::toNativeSeparators(QDir::currentPath()));
+  EXPECT_TRUE(boxes_[0].text.startsWith(prefix)) << boxes_[0].text.toStdString();
+  EXPECT_GT(boxes_[0].text.size(), prefix.size() + 1) << "the system's reason follows";
+  EXPECT_TRUE(Settings().isVisible()) << "Ok keeps the dialog and its choices";
+  EXPECT_EQ(Combo("cmbDriver")->currentIndex(), 1);
+  Settings().hide();
+
+  boxes_.clear();
+  Click(Main(), "Button1");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(boxes_[0].text.startsWith(prefix)) << boxes_[0].text.toStdString();
+  EXPECT_TRUE(Main().isVisible()) << "no game starts on settings it could not save";
+  QTest::qWait(200);
+  EXPECT_FALSE(QFile::exists("launch-record.txt"));
+  Main().close();
+}
+
+TEST_F(SetupDialogsTest, PlayGameWithoutAGameLeavesNoGameCfgBehind) {
+  WriteStandardGame();
+  Main().show();
+  QCoreApplication::processEvents();  // the box about the missing Game.cfg
+  boxes_.clear();
+  Click(Main(), "Button1");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_TRUE(boxes_[0].text.startsWith("Unable to find game executables.")) << boxes_[0].text.toStdString();
+  EXPECT_FALSE(QFile::exists("Game.cfg"));
+  Main().close();
 }
 
 class UrlCatcher : public QObject {
@@ -441,19 +577,33 @@ class UrlCatcher : public QObject {
   void open(const QUrl& url) { urls << url; }
 };
 
-TEST_F(SetupDialogsTest, LinkLabelOpensTheProjectWebPage) {
+TEST_F(SetupDialogsTest, LinkLabelOpensTheWebPageAndHidesWithoutOne) {
   WriteStandardGame();
   WriteFile("Game.cfg", kStandardConfig);
-  UrlCatcher catcher;
-  const QString scheme = QUrl(ProjectWebPage()).scheme();
-  QDesktopServices::setUrlHandler(scheme, &catcher, "open");
   Main().show();
   QLabel* link = Control<QLabel>(Main(), "Label2");
-  EXPECT_EQ(link->text(), ProjectWebPage());
+  EXPECT_EQ(link->isVisible(), !ProjectWebPage().isEmpty()) << "as the build configured it";
+
+  const QString page = QStringLiteral("https://www.example.com/quenmoor/");
+  Main().SetWebPage(page);
+  EXPECT_TRUE(link->isVisible());
+  EXPECT_EQ(link->text(), page);
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
   QTest::mouseClick(link, Qt::LeftButton);
-  QDesktopServices::unsetUrlHandler(scheme);
+  QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
   ASSERT_EQ(catcher.urls.size(), 1);
-  EXPECT_EQ(catcher.urls[0], QUrl(ProjectWebPage()));
+  EXPECT_EQ(catcher.urls[0], QUrl(page));
+
+  // No address: neither the link nor the sentence that leads to it.
+  const QString lead = QStringLiteral("Get more information and learn how to become part of the project in");
+  Main().SetWebPage({});
+  EXPECT_FALSE(link->isVisible());
+  for (QLabel* label : Main().findChildren<QLabel*>()) {
+    if (label->text() == lead) {
+      EXPECT_FALSE(label->isVisible());
+    }
+  }
   Main().close();
 }
 
@@ -467,7 +617,8 @@ TEST_F(SetupDialogsTest, FormsCarryTheirTextsAndScreenshotsAreSaved) {
       {"Button1", "Play game"}, {"Button2", "Settings"}, {"Button3", "Intro video"}, {"Button4", "Exit"}};
   for (const auto& [name, caption] : buttons) {
     EXPECT_EQ(Control<QPushButton>(Main(), name)->text(), caption);
-    EXPECT_FALSE(Control<QPushButton>(Main(), name)->focusPolicy() & Qt::TabFocus) << name << " takes no tab stop";
+    EXPECT_FALSE(Control<QPushButton>(Main(), name)->focusPolicy() & Qt::TabFocus)
+        << name << " takes no tab stop";
   }
   EXPECT_EQ(LabelText("lblProject"), "Project: The Demo");
   EXPECT_EQ(LabelText("lblLang"), "Language: Spanish");

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <clocale>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
 
 namespace {
@@ -60,8 +60,8 @@ TEST(SetupGameConfig, ReadsBackByLinePositionWhateverTheKeys) {
 
   // Keys are not looked at; plain LF line ends read the same.
   SetupSettings other;
-  const GameConfigText renamed =
-      ParseGameConfig("[\n a 0\n b 1\n c 0\n d 0\n e \"x.prj\"\n f \"y\"\n g 3\n h 2\n i 2\n j 2.00\n]\n", &other);
+  const GameConfigText renamed = ParseGameConfig(
+      "[\n a 0\n b 1\n c 0\n d 0\n e \"x.prj\"\n f \"y\"\n g 3\n h 2\n i 2\n j 2.00\n]\n", &other);
   EXPECT_TRUE(renamed.badLines.empty());
   EXPECT_EQ(renamed.projectPath, "x.prj");
   EXPECT_EQ(other.language, 3);
@@ -117,7 +117,8 @@ TEST(SetupProjects, PairsOfLinesAndTheUnpairedLastIsIgnored) {
 }
 
 TEST(SetupProjects, HeadOfAProjectFile) {
-  const std::string good = LengthPrefixed("The Demo") + LengthPrefixed("Data/Text.fli") + LengthPrefixed("E.edb");
+  const std::string good =
+      LengthPrefixed("The Demo") + LengthPrefixed("Data/Text.fli") + LengthPrefixed("E.edb");
   const auto head = ParseProjectHead(good);
   ASSERT_TRUE(head);
   EXPECT_EQ(head->title, "The Demo");
@@ -134,7 +135,8 @@ TEST(SetupProjects, HeadOfAProjectFile) {
       {"title cut short", LengthPrefixed("The Demo").substr(0, 7)},
       {"no second string", LengthPrefixed("The Demo")},
       {"absurd count", huge + "abc"},
-      {"count just over the cap", LengthPrefixed(std::string(kMaxProjectString + 1, 'x')) + LengthPrefixed("")},
+      {"count just over the cap",
+       LengthPrefixed(std::string(kMaxProjectString + 1, 'x')) + LengthPrefixed("")},
   };
   for (const Bad& b : bad) EXPECT_FALSE(ParseProjectHead(b.data)) << b.what;
   EXPECT_TRUE(ParseProjectHead(LengthPrefixed(std::string(kMaxProjectString, 'x')) + LengthPrefixed("")));

@@ -4,14 +4,14 @@
 #pragma once
 
 #include <QApplication>
-#include <QStringList>
-#include <ostream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,7 +27,9 @@ extern "C" __attribute__((used)) inline const char* __lsan_default_suppressions(
 }
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& list, std::ostream* os) {
   *os << '{' << list.join(QStringLiteral(", ")).toStdString() << '}';
 }
@@ -68,8 +70,10 @@ class GameFolderTest : public testing::Test {
   void EmptyFolder() {
     QDir dir(folder_.path());
     for (const QFileInfo& entry : dir.entryInfoList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)) {
-      if (entry.isDir() && !entry.isSymLink()) QDir(entry.filePath()).removeRecursively();
-      else QFile::remove(entry.filePath());
+      if (entry.isDir() && !entry.isSymLink())
+        QDir(entry.filePath()).removeRecursively();
+      else
+        QFile::remove(entry.filePath());
     }
   }
 

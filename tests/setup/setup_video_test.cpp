@@ -12,8 +12,8 @@ extern "C" {
 
 #include "fm_main.h"
 #include "fm_video.h"
-#include "video_decoder.h"
 #include "setup_support.h"
+#include "video_decoder.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ bool AddStream(AVFormatContext* out, AVCodecID id, Encoder* encoder) {
     av_channel_layout_default(&c->ch_layout, 2);
   }
   if (out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(c, codec, nullptr) < 0 || avcodec_parameters_from_context(encoder->stream->codecpar, c) < 0)
+  if (avcodec_open2(c, codec, nullptr) < 0 ||
+      avcodec_parameters_from_context(encoder->stream->codecpar, c) < 0)
     return false;
   encoder->stream->time_base = c->time_base;
   return true;

@@ -92,13 +92,13 @@ TfmMain::TfmMain(QWidget* parent)
   layout->setSpacing(6);
 
   auto* picturePanel = new QFrame(this);
-  picturePanel->setObjectName(QStringLiteral("Panel1"));
+  picturePanel->setObjectName(QStringLiteral("pnlPicture"));
   picturePanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   picturePanel->setLineWidth(1);
   auto* pictureLayout = new QVBoxLayout(picturePanel);
   pictureLayout->setContentsMargins(1, 1, 1, 1);
   auto* picture = new QLabel(picturePanel);
-  picture->setObjectName(QStringLiteral("Image1"));
+  picture->setObjectName(QStringLiteral("imgPicture"));
   picture->setScaledContents(true);
   picture->setPixmap(DrawBanner(QSize(400, 150)));
   picture->setFixedHeight(150);
@@ -121,27 +121,27 @@ TfmMain::TfmMain(QWidget* parent)
   layout->addWidget(lblLang_);
 
   auto* infoPanel = new QFrame(this);
-  infoPanel->setObjectName(QStringLiteral("Panel2"));
+  infoPanel->setObjectName(QStringLiteral("pnlInfo"));
   infoPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   auto* infoLayout = new QVBoxLayout(infoPanel);
   infoLayout->setSpacing(4);
   webLead_ = MakeInfoLabel(
       QStringLiteral("Get more information and learn how to become part of the project in"), infoPanel);
   infoLayout->addWidget(webLead_);
-  label2_ = new LinkLabel(infoPanel);
-  label2_->setObjectName(QStringLiteral("Label2"));
-  label2_->setAlignment(Qt::AlignHCenter);
-  label2_->setCursor(Qt::PointingHandCursor);
+  webLink_ = new LinkLabel(infoPanel);
+  webLink_->setObjectName(QStringLiteral("lblWebPage"));
+  webLink_->setAlignment(Qt::AlignHCenter);
+  webLink_->setCursor(Qt::PointingHandCursor);
   {
-    QFont font = label2_->font();
+    QFont font = webLink_->font();
     font.setBold(true);
     font.setUnderline(true);
-    label2_->setFont(font);
-    QPalette palette = label2_->palette();
+    webLink_->setFont(font);
+    QPalette palette = webLink_->palette();
     palette.setColor(QPalette::WindowText, QColor(0, 0, 128));  // navy
-    label2_->setPalette(palette);
+    webLink_->setPalette(palette);
   }
-  infoLayout->addWidget(label2_);
+  infoLayout->addWidget(webLink_);
   infoLayout->addWidget(MakeInfoLabel(
       QStringLiteral(
           "Please read carefully the document readme.pdf in the root directory of the application. "
@@ -150,16 +150,16 @@ TfmMain::TfmMain(QWidget* parent)
       infoPanel));
   layout->addWidget(infoPanel);
 
-  QPushButton* play = MakeButton(QStringLiteral("Play game"), "Button1", this);
-  QPushButton* settings = MakeButton(QStringLiteral("Settings"), "Button2", this);
-  QPushButton* video = MakeButton(QStringLiteral("Intro video"), "Button3", this);
-  QPushButton* exitButton = MakeButton(QStringLiteral("Exit"), "Button4", this);
+  QPushButton* play = MakeButton(QStringLiteral("Play game"), "btnPlay", this);
+  QPushButton* settings = MakeButton(QStringLiteral("Settings"), "btnSettings", this);
+  QPushButton* video = MakeButton(QStringLiteral("Intro video"), "btnIntroVideo", this);
+  QPushButton* exitButton = MakeButton(QStringLiteral("Exit"), "btnExit", this);
   for (QPushButton* button : {play, settings, video, exitButton}) layout->addWidget(button);
-  connect(play, &QPushButton::clicked, this, &TfmMain::Button1Click);
-  connect(settings, &QPushButton::clicked, this, &TfmMain::Button2Click);
-  connect(video, &QPushButton::clicked, this, &TfmMain::Button3Click);
-  connect(exitButton, &QPushButton::clicked, this, &TfmMain::Button4Click);
-  connect(label2_, &LinkLabel::clicked, this, &TfmMain::Label2Click);
+  connect(play, &QPushButton::clicked, this, &TfmMain::PlayGameClick);
+  connect(settings, &QPushButton::clicked, this, &TfmMain::SettingsClick);
+  connect(video, &QPushButton::clicked, this, &TfmMain::IntroVideoClick);
+  connect(exitButton, &QPushButton::clicked, this, &TfmMain::ExitClick);
+  connect(webLink_, &LinkLabel::clicked, this, &TfmMain::WebLinkClick);
   SetWebPage(ProjectWebPage());
 
   setFixedWidth(420);
@@ -178,9 +178,9 @@ TfmMain::~TfmMain() = default;
 
 void TfmMain::SetWebPage(const QString& address) {
   webPage_ = address;
-  label2_->setText(address);
+  webLink_->setText(address);
   // Without an address the sentence leading to it would end in mid-air.
-  label2_->setVisible(!address.isEmpty());
+  webLink_->setVisible(!address.isEmpty());
   webLead_->setVisible(!address.isEmpty());
 }
 
@@ -325,7 +325,7 @@ QString GameConfigWriteError(const QString& reason) {
       .arg(QLatin1String(TfmMain::kGameConfig), InThisFolder(), reason);
 }
 
-void TfmMain::Button1Click() {
+void TfmMain::PlayGameClick() {
   // Looked for first: without a game to start, a Game.cfg written here would only be
   // left behind in a folder that is no game's.
   for (const char* name : {"Quenmoor", "Quenmoor_Debug"}) {
@@ -348,22 +348,22 @@ void TfmMain::Button1Click() {
                          .arg(InThisFolder()));
 }
 
-void TfmMain::Button2Click() {
+void TfmMain::SettingsClick() {
   fmSettings_->exec();
   // Also what the following activation does; done here so a cancelled dialog never
   // leaves its changes behind, whatever the window manager does with activation.
   FormActivate();
 }
 
-void TfmMain::Button3Click() {
+void TfmMain::IntroVideoClick() {
   fmVideo_->Play();
 }
 
-void TfmMain::Button4Click() {
+void TfmMain::ExitClick() {
   close();
 }
 
-void TfmMain::Label2Click() {
+void TfmMain::WebLinkClick() {
   if (!webPage_.isEmpty()) QDesktopServices::openUrl(QUrl(webPage_));
 }
 

@@ -44,11 +44,11 @@ class TfmMain : public QWidget {
   // labels then show what could be read.
   void FormActivate();
 
-  void Button1Click();  // "Play game"
-  void Button2Click();  // "Settings"
-  void Button3Click();  // "Intro video"
-  void Button4Click();  // "Exit"
-  void Label2Click();   // the web page
+  void PlayGameClick();
+  void SettingsClick();
+  void IntroVideoClick();
+  void ExitClick();
+  void WebLinkClick();
 
   // Writes the twelve lines of "Game.cfg" in the current directory, unless the file
   // already holds exactly them (a read-only file then does not stand in the way).
@@ -122,7 +122,7 @@ class TfmMain : public QWidget {
   QLabel* lblLang_ = nullptr;
   QString webPage_;
   QLabel* webLead_ = nullptr;
-  LinkLabel* label2_ = nullptr;
+  LinkLabel* webLink_ = nullptr;
   TfmSettings* fmSettings_ = nullptr;
   TfmVideo* fmVideo_ = nullptr;
 };

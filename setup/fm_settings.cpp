@@ -47,7 +47,7 @@ TfmSettings::TfmSettings(TfmMain& main)
   auto* layout = new QVBoxLayout(this);
 
   auto* video = new QGroupBox(QStringLiteral(" Video settings "), this);
-  video->setObjectName(QStringLiteral("GroupBox1"));
+  video->setObjectName(QStringLiteral("grpVideo"));
   auto* videoForm = new QFormLayout(video);
   const QStringList quality = {QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High")};
   cmbDriver_ = MakeCombo("cmbDriver", {QStringLiteral("DirectX"), QStringLiteral("OpenGL")}, video);
@@ -69,7 +69,7 @@ TfmSettings::TfmSettings(TfmMain& main)
   layout->addWidget(video);
 
   auto* game = new QGroupBox(QStringLiteral("Game settings"), this);
-  game->setObjectName(QStringLiteral("GroupBox2"));
+  game->setObjectName(QStringLiteral("grpGame"));
   auto* gameForm = new QFormLayout(game);
   cmbProject_ = MakeCombo("cmbProject", {}, game);
   cmbLanguage_ = MakeCombo("cmbLanguage", {}, game);
@@ -97,14 +97,14 @@ TfmSettings::TfmSettings(TfmMain& main)
     buttons->addWidget(button);
     return button;
   };
-  QPushButton* ok = makeButton(QStringLiteral("Ok"), "Button1");
-  QPushButton* reset = makeButton(QStringLiteral("Reset to deafults"), "Button3");
-  QPushButton* cancel = makeButton(QStringLiteral("Cancel"), "Button2");
+  QPushButton* ok = makeButton(QStringLiteral("Ok"), "btnOk");
+  QPushButton* reset = makeButton(QStringLiteral("Reset to deafults"), "btnReset");
+  QPushButton* cancel = makeButton(QStringLiteral("Cancel"), "btnCancel");
   layout->addLayout(buttons);
 
-  connect(ok, &QPushButton::clicked, this, &TfmSettings::Button1Click);
-  connect(cancel, &QPushButton::clicked, this, &TfmSettings::Button2Click);
-  connect(reset, &QPushButton::clicked, this, &TfmSettings::Button3Click);
+  connect(ok, &QPushButton::clicked, this, &TfmSettings::OkClick);
+  connect(cancel, &QPushButton::clicked, this, &TfmSettings::CancelClick);
+  connect(reset, &QPushButton::clicked, this, &TfmSettings::ResetClick);
   connect(cmbProject_, &QComboBox::currentIndexChanged, this, [this] {
     if (!syncing_) cmbProjectChange();
   });
@@ -179,7 +179,7 @@ void TfmSettings::cmbProjectChange() {
   SyncLanguage();
 }
 
-void TfmSettings::Button1Click() {
+void TfmSettings::OkClick() {
   SetupSettings& s = main_.settings();
   s.fullscreen = chkFullScreen_->isChecked() ? 1 : 0;
   s.driver = cmbDriver_->currentIndex();
@@ -199,11 +199,11 @@ void TfmSettings::Button1Click() {
   accept();
 }
 
-void TfmSettings::Button2Click() {
+void TfmSettings::CancelClick() {
   reject();
 }
 
-void TfmSettings::Button3Click() {
+void TfmSettings::ResetClick() {
   if (!AskWarningYesNo(this, QStringLiteral("Reset settings to their default values?"))) return;
   main_.settings().ResetToDefaults();
   SyncControls();

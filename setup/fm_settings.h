@@ -15,9 +15,9 @@ class TfmSettings : public QDialog {
   explicit TfmSettings(TfmMain& main);
 
   void FormShow();
-  void Button1Click();  // "Ok"
-  void Button2Click();  // "Cancel"
-  void Button3Click();  // "Reset to deafults"
+  void OkClick();
+  void CancelClick();
+  void ResetClick();  // "Reset to deafults"
   void cmbProjectChange();
   void SyncControls();
   void SyncLanguage();

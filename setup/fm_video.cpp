@@ -45,7 +45,7 @@ TfmVideo::TfmVideo(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   panel_ = new VideoPanel(this);
-  panel_->setObjectName(QStringLiteral("Panel1"));
+  panel_->setObjectName(QStringLiteral("pnlVideo"));
   panel_->setMinimumSize(320, 240);
   layout->addWidget(panel_);
   timer_.setSingleShot(true);
@@ -75,7 +75,7 @@ void TfmVideo::FormShow() {
     decoder_.Close();
     ended_ = true;
     // Not from inside the show: the modal loop has not started yet.
-    QTimer::singleShot(0, this, &TfmVideo::MediaPlayer1Notify);
+    QTimer::singleShot(0, this, &TfmVideo::MediaPlayerNotify);
     return;
   }
   StartSound();
@@ -97,13 +97,13 @@ void TfmVideo::Tick() {
   FeedSound();
   if (!haveNext_) {
     ended_ = true;
-    MediaPlayer1Notify();
+    MediaPlayerNotify();
     return;
   }
   timer_.start(std::max(1, int((nextAt_ - now) * 1000.0)));
 }
 
-void TfmVideo::MediaPlayer1Notify() {
+void TfmVideo::MediaPlayerNotify() {
   if (ended_ && isVisible()) done(QDialog::Accepted);
 }
 

@@ -42,7 +42,7 @@ class TfmVideo : public QDialog {
 
   void FormShow();
   void FormClose();
-  void MediaPlayer1Notify();
+  void MediaPlayerNotify();
 
   bool IsPlaying() const { return decoder_.IsOpen(); }
   // False without a sound device or when the file has no sound.

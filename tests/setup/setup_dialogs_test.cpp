@@ -77,7 +77,7 @@ TEST_F(SetupDialogsTest, GameConfigWrittenThroughTheDialogReadsBackInTheRuntime)
   Combo("cmbProject")->setCurrentIndex(0);
   Combo("cmbLanguage")->setCurrentText(QStringLiteral("English"));
   Control<QSlider>(Settings(), "tbTextSpeed")->setValue(6);
-  Click(Settings(), "Button1");
+  Click(Settings(), "btnOk");
   EXPECT_FALSE(Settings().isVisible()) << "Ok closes the dialog";
 
   const std::string expected =
@@ -117,7 +117,7 @@ TEST_F(SetupDialogsTest, ProjectListedWithADotPrefixStillReachesTheRuntime) {
   Main();
   OpenSettings();
   Combo("cmbProject")->setCurrentIndex(0);
-  Click(Settings(), "Button1");
+  Click(Settings(), "btnOk");
   Preferences runtime;
   ASSERT_TRUE(runtime.Load("Game.cfg"));
   EXPECT_EQ(runtime.GetProjectPath(), "Projects/Demo.prj");
@@ -143,7 +143,7 @@ TEST_F(SetupDialogsTest, TrackBarMapsBothWays) {
   for (int position = 0; position <= 7; ++position) {
     OpenSettings();
     Control<QSlider>(Settings(), "tbTextSpeed")->setValue(position);
-    Click(Settings(), "Button1");
+    Click(Settings(), "btnOk");
     EXPECT_DOUBLE_EQ(Main().settings().textSpeedValue, 0.25 * (position + 1)) << position;
     Main().FormActivate();
     OpenSettings();
@@ -178,7 +178,7 @@ TEST_P(SetupLocaleTest, TrackBarPositionFourWritesOnePointTwoFive) {
   Main();
   OpenSettings();
   Control<QSlider>(Settings(), "tbTextSpeed")->setValue(4);
-  Click(Settings(), "Button1");
+  Click(Settings(), "btnOk");
   const std::string text = ReadFile("Game.cfg");
   EXPECT_NE(text.find("\r\n  .TEXTSPEED 1.25\r\n]\r\n"), std::string::npos)
       << text << "(printf here gives " << probe << ")";
@@ -246,7 +246,7 @@ TEST_F(SetupDialogsTest, ChangingTheProjectRelistsItsLanguages) {
   EXPECT_EQ(Combo("cmbLanguage")->currentText(), "Spanish");
   Combo("cmbProject")->setCurrentIndex(1);
   EXPECT_EQ(Items("cmbLanguage"), (QStringList{"Development"}));
-  Click(Settings(), "Button1");
+  Click(Settings(), "btnOk");
   EXPECT_EQ(Main().settings().projectChoice, 1);
   EXPECT_EQ(Main().settings().language, 0);
   EXPECT_NE(ReadFile("Game.cfg").find("  .PROJECT \"Projects/Second.prj\"\r\n  .RUNSCENE \"start.scn\"\r\n"),
@@ -265,17 +265,17 @@ TEST_F(SetupDialogsTest, ResetThenCancelLeavesGameCfgUntouched) {
   QTimer::singleShot(0, [&] {
     TfmSettings& form = Settings();
     EXPECT_TRUE(form.isVisible());
-    Click(form, "Button3");
+    Click(form, "btnReset");
     EXPECT_EQ(Combo("cmbMultisampling")->currentIndex(), 2) << "the dialog shows the defaults";
     EXPECT_EQ(Combo("cmbDriver")->currentIndex(), 0);
     EXPECT_TRUE(Control<QCheckBox>(form, "chkFullScreen")->isChecked());
     EXPECT_EQ(Control<QSlider>(form, "tbTextSpeed")->value(), 3);
     EXPECT_EQ(Combo("cmbLanguage")->currentText(), "Development");
     EXPECT_EQ(Combo("cmbProject")->currentText(), "The Demo") << "the project stays";
-    Click(form, "Button2");
+    Click(form, "btnCancel");
     drove = true;
   });
-  Click(Main(), "Button2");
+  Click(Main(), "btnSettings");
   EXPECT_TRUE(drove);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].kind, BoxKind::Question);
@@ -294,10 +294,10 @@ TEST_F(SetupDialogsTest, ResetAnsweredNoChangesNothing) {
   answerYes_ = false;
   Main();
   OpenSettings();
-  Click(Settings(), "Button3");
+  Click(Settings(), "btnReset");
   EXPECT_EQ(Combo("cmbMultisampling")->currentIndex(), 3);
   EXPECT_EQ(Control<QSlider>(Settings(), "tbTextSpeed")->value(), 1);
-  Click(Settings(), "Button1");
+  Click(Settings(), "btnOk");
   EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig) << "Ok with the file's own values writes the same bytes";
 }
 
@@ -322,7 +322,7 @@ TEST_F(SetupDialogsTest, PlayGameStartsTheRuntimeFoundInTheFolder) {
     WriteFile("Game.cfg", kStandardConfig);
     for (const QString& name : c.present) ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), name));
     Main().show();
-    Click(Main(), "Button1");
+    Click(Main(), "btnPlay");
     EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig);
     if (c.started.isEmpty()) {
       ASSERT_EQ(boxes_.size(), 1u);
@@ -360,7 +360,7 @@ TEST_F(SetupDialogsTest, PlayGameBeforeTheWindowIsActivatedKeepsTheFileSettings)
   main_ = std::make_unique<TfmMain>();
   main_->show();
   EXPECT_EQ(LabelText("lblProject"), "Project: The Demo");
-  Click(*main_, "Button1");
+  Click(*main_, "btnPlay");
   EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig) << "the player's settings, not the defaults";
   for (int i = 0; i < 100 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
   EXPECT_TRUE(QFile::exists("launch-record.txt"));
@@ -470,13 +470,13 @@ TEST_F(SetupDialogsTest, ProjectTheListCannotOfferIsKept) {
     EXPECT_EQ(Items("cmbLanguage"), (QStringList{"Development", "Spanish"})) << "the file's language stays";
     EXPECT_EQ(Combo("cmbLanguage")->currentText(), "Spanish");
     Combo("cmbDriver")->setCurrentIndex(0);
-    Click(Settings(), "Button1");
+    Click(Settings(), "btnOk");
     std::string expected = kStandardConfig;
     expected.replace(expected.find(".DRIVER 1"), 9, ".DRIVER 0");
     EXPECT_EQ(ReadFile("Game.cfg"), expected);
 
     Main().FormActivate();
-    Click(Main(), "Button1");
+    Click(Main(), "btnPlay");
     EXPECT_EQ(ReadFile("Game.cfg"), expected) << "Play game keeps them too";
     for (int i = 0; i < 200 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
     EXPECT_TRUE(QFile::exists("launch-record.txt")) << "and starts the game with them";
@@ -495,10 +495,10 @@ TEST_F(SetupDialogsTest, GameCfgIsWrittenOnlyWhenItChanges) {
   fs::create_hard_link("Game.cfg", "Game.cfg.link");
   Main();
   OpenSettings();
-  Click(Settings(), "Button1");
+  Click(Settings(), "btnOk");
   EXPECT_FALSE(Settings().isVisible());
   Main().FormActivate();
-  Click(Main(), "Button1");
+  Click(Main(), "btnPlay");
   EXPECT_EQ(fs::hard_link_count("Game.cfg"), 2u) << "Game.cfg was replaced";
   EXPECT_EQ(ReadFile("Game.cfg.link"), kStandardConfig) << "Game.cfg was rewritten";
   for (int i = 0; i < 200 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
@@ -517,7 +517,7 @@ TEST_F(SetupDialogsTest, ReadOnlyGameCfgStillPlays) {
   const bool enforced = !QFileInfo(QStringLiteral("Game.cfg")).isWritable();
   if (enforced) {
     Main().show();
-    Click(Main(), "Button1");
+    Click(Main(), "btnPlay");
     EXPECT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
     EXPECT_FALSE(Main().isVisible()) << "the game starts";
   }
@@ -536,7 +536,7 @@ TEST_F(SetupDialogsTest, FailedWriteSaysWhyAndKeepsTheDialog) {
   boxes_.clear();
   OpenSettings();
   Combo("cmbDriver")->setCurrentIndex(1);
-  Click(Settings(), "Button1");
+  Click(Settings(), "btnOk");
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].kind, BoxKind::Error);
   const QString prefix = QStringLiteral("Unable to write the file \"Game.cfg\" in the folder \"%1\": ")
@@ -548,7 +548,7 @@ TEST_F(SetupDialogsTest, FailedWriteSaysWhyAndKeepsTheDialog) {
   Settings().hide();
 
   boxes_.clear();
-  Click(Main(), "Button1");
+  Click(Main(), "btnPlay");
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(boxes_[0].text.startsWith(prefix)) << boxes_[0].text.toStdString();
   EXPECT_TRUE(Main().isVisible()) << "no game starts on settings it could not save";
@@ -562,7 +562,7 @@ TEST_F(SetupDialogsTest, PlayGameWithoutAGameLeavesNoGameCfgBehind) {
   Main().show();
   QCoreApplication::processEvents();  // the box about the missing Game.cfg
   boxes_.clear();
-  Click(Main(), "Button1");
+  Click(Main(), "btnPlay");
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_TRUE(boxes_[0].text.startsWith("Unable to find game executables.")) << boxes_[0].text.toStdString();
   EXPECT_FALSE(QFile::exists("Game.cfg"));
@@ -581,7 +581,7 @@ TEST_F(SetupDialogsTest, LinkLabelOpensTheWebPageAndHidesWithoutOne) {
   WriteStandardGame();
   WriteFile("Game.cfg", kStandardConfig);
   Main().show();
-  QLabel* link = Control<QLabel>(Main(), "Label2");
+  QLabel* link = Control<QLabel>(Main(), "lblWebPage");
   EXPECT_EQ(link->isVisible(), !ProjectWebPage().isEmpty()) << "as the build configured it";
 
   const QString page = QStringLiteral("https://www.example.com/quenmoor/");
@@ -613,8 +613,10 @@ TEST_F(SetupDialogsTest, FormsCarryTheirTextsAndScreenshotsAreSaved) {
   Main().show();
   QCoreApplication::processEvents();
   EXPECT_EQ(Main().windowTitle(), "Quenmoor Setup");
-  const std::pair<const char*, const char*> buttons[] = {
-      {"Button1", "Play game"}, {"Button2", "Settings"}, {"Button3", "Intro video"}, {"Button4", "Exit"}};
+  const std::pair<const char*, const char*> buttons[] = {{"btnPlay", "Play game"},
+                                                         {"btnSettings", "Settings"},
+                                                         {"btnIntroVideo", "Intro video"},
+                                                         {"btnExit", "Exit"}};
   for (const auto& [name, caption] : buttons) {
     EXPECT_EQ(Control<QPushButton>(Main(), name)->text(), caption);
     EXPECT_FALSE(Control<QPushButton>(Main(), name)->focusPolicy() & Qt::TabFocus)
@@ -630,7 +632,7 @@ TEST_F(SetupDialogsTest, FormsCarryTheirTextsAndScreenshotsAreSaved) {
   EXPECT_EQ(Items("cmbMultisampling"), (QStringList{"None", "2X", "4X", "8X", "16X"}));
   EXPECT_EQ(Items("cmbModelsQuality"), (QStringList{"Low", "Medium", "High"}));
   EXPECT_EQ(Items("cmbTexturesQuality"), (QStringList{"Low", "Medium", "High"}));
-  EXPECT_EQ(Control<QPushButton>(Settings(), "Button3")->text(), "Reset to deafults");
+  EXPECT_EQ(Control<QPushButton>(Settings(), "btnReset")->text(), "Reset to deafults");
   QSlider* speed = Control<QSlider>(Settings(), "tbTextSpeed");
   EXPECT_EQ(speed->minimum(), 0);
   EXPECT_EQ(speed->maximum(), 7);

@@ -144,7 +144,7 @@ class SetupVideoTest : public GameFolderTest {
       main.videoForm()->reject();
     });
     guard.start(limit);
-    main.findChild<QPushButton*>(QStringLiteral("Button3"))->click();
+    main.findChild<QPushButton*>(QStringLiteral("btnIntroVideo"))->click();
     return !forced;
   }
 };

@@ -221,7 +221,9 @@ void TfmMain::FormActivate() {
     problems << UnreadableFile(kProjectsList);
   }
 
-  if (auto text = ReadWholeFile(kGameConfig)) {
+  const std::optional<std::string> text = ReadWholeFile(kGameConfig);
+  const bool configRead = text.has_value();
+  if (text) {
     const GameConfigText config = ParseGameConfig(*text, &settings_);
     if (!config.badLines.empty()) {
       QStringList lines;
@@ -250,8 +252,13 @@ void TfmMain::FormActivate() {
   ReadProjectsData();
   for (const std::string& path : unreadableProjects_)
     problems << QStringLiteral("Unable to read the project file %1%2.").arg(Quoted(path), InThisFolder());
+  readText_ = configRead ? FormatGameConfig(settings_, ProjectToWrite(), SceneToWrite()) : std::string();
   UpdateLabels();
   ReportProblems(problems);
+}
+
+bool TfmMain::SettingsChangedSinceRead() const {
+  return readText_.empty() || FormatGameConfig(settings_, ProjectToWrite(), SceneToWrite()) != readText_;
 }
 
 void TfmMain::ReadProjectsData() {
@@ -331,8 +338,10 @@ void TfmMain::PlayGameClick() {
   for (const char* name : {"Quenmoor", "Quenmoor_Debug"}) {
     const QFileInfo program(QDir::current().absoluteFilePath(QLatin1String(name)));
     if (!program.isFile() || !program.isExecutable()) continue;
+    // The settings as read need no write: a line Setup could not read, but the game
+    // can, stays as the player left it.
     QString reason;
-    if (!GenerateGameConfigFile(&reason)) {
+    if (SettingsChangedSinceRead() && !GenerateGameConfigFile(&reason)) {
       ShowErrorBox(this, GameConfigWriteError(reason));
       return;
     }

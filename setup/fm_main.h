@@ -106,6 +106,8 @@ class TfmMain : public QWidget {
   // gives no choice, what the file held before, since Setup cannot tell it is wrong.
   std::string ProjectToWrite() const;
   std::string SceneToWrite() const;
+  // True when "Game.cfg" could not be read or the settings differ from what it held.
+  bool SettingsChangedSinceRead() const;
 
   SetupSettings settings_;
   std::vector<std::string> projectPaths_;
@@ -115,6 +117,7 @@ class TfmMain : public QWidget {
   std::vector<std::string> unreadableProjects_;
   std::string configProject_;  // ".PROJECT" and ".RUNSCENE" as "Game.cfg" held them
   std::string configScene_;
+  std::string readText_;  // the settings as read, in the form they are written; empty when none
   std::vector<TLanguage> languages_;
   QStringList reported_;  // the problems last shown, so activations do not repeat them
 

@@ -506,6 +506,21 @@ TEST_F(SetupDialogsTest, GameCfgIsWrittenOnlyWhenItChanges) {
   EXPECT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
 }
 
+TEST_F(SetupDialogsTest, PlayGameLeavesAGameCfgItCannotReadByLineAsItIs) {
+  // Written by hand: the game reads its keys, Setup's line positions find nothing.
+  const std::string handWritten = "[\n  .PROJECT \"Projects/Second.prj\"\n  .DRIVER 1\n]\n";
+  WriteStandardGame();
+  WriteFile("Game.cfg", handWritten);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), QStringLiteral("Quenmoor")));
+  Main().show();
+  Click(Main(), "btnPlay");
+  EXPECT_EQ(ReadFile("Game.cfg"), handWritten);
+  EXPECT_FALSE(Main().isVisible()) << "the game starts";
+  Preferences runtime;
+  ASSERT_TRUE(runtime.Load("Game.cfg"));
+  EXPECT_EQ(runtime.GetProjectPath(), "Projects/Second.prj");
+}
+
 TEST_F(SetupDialogsTest, ReadOnlyGameCfgStillPlays) {
   namespace fs = std::filesystem;
   WriteStandardGame();

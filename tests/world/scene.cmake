@@ -9,3 +9,7 @@ if(TARGET qmtool)
             -DWORK=${CMAKE_CURRENT_BINARY_DIR}/scene_roundtrip.work -P ${CMAKE_CURRENT_LIST_DIR}/scene_roundtrip.cmake.in)
   set_tests_properties(world.scene_qmtool_roundtrip PROPERTIES LABELS unit)
 endif()
+
+qm_test(world_scene_manager_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_manager_test.cpp
+  LIBS qm_world qm_render_opengl qm_databases qm_models qm_platform qm_core)

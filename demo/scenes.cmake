@@ -1,4 +1,5 @@
-# The demo's scenes, built by qmtool from demo/scenes/ into the game folder's Scenes/.
+# The demo's scenes, built by qmtool from demo/scenes/ into the game folder's Scenes/,
+# and the backgrounds and depth files of their cameras, baked from the scenes' 3D sets.
 set(scene_outputs)
 foreach(name IN ITEMS Farm)
   set(output ${QM_GAME_DIR}/Scenes/${name}.scn)
@@ -10,4 +11,18 @@ foreach(name IN ITEMS Farm)
     VERBATIM)
   list(APPEND scene_outputs ${output})
 endforeach()
+
+# The bake draws through the OpenGL driver on a hidden window; Mesa's own allocations
+# are no leaks of the tool's.
+set(farm_baked
+  ${QM_GAME_DIR}/Scenes/Farm_Yard.png ${QM_GAME_DIR}/Scenes/Farm_Yard.zbf
+  ${QM_GAME_DIR}/Scenes/Farm_Barn.png ${QM_GAME_DIR}/Scenes/Farm_Barn.zbf)
+add_custom_command(OUTPUT ${farm_baked}
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:qmtool> bake ${CMAKE_CURRENT_SOURCE_DIR}/scenes/Farm.scene ${QM_GAME_DIR}/Scenes
+  DEPENDS qmtool ${CMAKE_CURRENT_SOURCE_DIR}/scenes/Farm.scene ${CMAKE_CURRENT_SOURCE_DIR}/scenes/farm_set.obj
+          ${CMAKE_CURRENT_SOURCE_DIR}/scenes/farm_set.mtl
+  COMMENT "qmtool bake Farm.scene"
+  VERBATIM)
+list(APPEND scene_outputs ${farm_baked})
 add_custom_target(demo_scenes ALL DEPENDS ${scene_outputs})

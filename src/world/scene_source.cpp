@@ -243,7 +243,8 @@ void ReadObj(const std::string& path, int line, SceneData::Geometry* geo) {
   }
 }
 
-void BuildFromRecord(const Record& r, const std::string& baseDir, SceneData* out) {
+void BuildFromRecord(const Record& r, const std::string& baseDir, SceneData* out,
+                     std::vector<std::string>* cameraSets) {
   const std::string& kind = r.kind();
   auto lastNetwork = [&]() -> SceneData::Network& {
     if (out->networks.empty()) Fail(r.line(), "[" + kind + "] before any [network]");
@@ -263,6 +264,9 @@ void BuildFromRecord(const Record& r, const std::string& baseDir, SceneData* out
     c.depthFile = r.String("depth");
     c.autoSelect = r.Unsigned("auto", 1);
     out->cameras.push_back(std::move(c));
+    // The 3D set the camera's background and depth are baked from; not stored.
+    std::string set = r.String("set", "");
+    if (cameraSets) cameraSets->push_back(set.empty() || set[0] == '/' ? set : baseDir + set);
   } else if (kind == "area") {
     SceneData::Area a;
     a.number = r.Unsigned("number", static_cast<std::uint32_t>(out->areas.size()));
@@ -308,7 +312,8 @@ void BuildFromRecord(const Record& r, const std::string& baseDir, SceneData* out
     c.camera = r.Signed("camera", -1);
     const Field& f = r.Get("corners", 0);
     for (const std::string& t : f.tokens)
-      c.corners.push_back(static_cast<std::uint32_t>(Record::ToInteger(t, f.line, 0, 4294967295.0, "corners")));
+      c.corners.push_back(
+          static_cast<std::uint32_t>(Record::ToInteger(t, f.line, 0, 4294967295.0, "corners")));
     n.cells.push_back(std::move(c));
   } else if (kind == "node") {
     SceneData::Network& n = lastNetwork();
@@ -326,7 +331,8 @@ void BuildFromRecord(const Record& r, const std::string& baseDir, SceneData* out
       if (r.Has("cells")) {
         const Field& f = r.Get("cells", 0);
         for (const std::string& c : f.tokens)
-          t.cells.push_back(static_cast<std::uint32_t>(Record::ToInteger(c, f.line, 0, 4294967295.0, "cells")));
+          t.cells.push_back(
+              static_cast<std::uint32_t>(Record::ToInteger(c, f.line, 0, 4294967295.0, "cells")));
       }
     } else {
       Fail(r.line(), "kind is split or leaf");
@@ -391,8 +397,10 @@ void BuildFromRecord(const Record& r, const std::string& baseDir, SceneData* out
 
 }  // namespace
 
-bool ParseSceneSource(std::string_view text, const std::string& baseDir, SceneData* out, std::string* error) {
+bool ParseSceneSource(std::string_view text, const std::string& baseDir, SceneData* out, std::string* error,
+                      std::vector<std::string>* cameraSets) {
   *out = SceneData{};
+  if (cameraSets) cameraSets->clear();
   try {
     std::vector<Record> records;
     Record header("", 1);
@@ -427,7 +435,7 @@ bool ParseSceneSource(std::string_view text, const std::string& baseDir, SceneDa
     out->project = header.String("project");
     out->ambient = ColourOf(header, "ambient", out->ambient);
     header.CheckAllUsed();
-    for (const Record& r : records) BuildFromRecord(r, baseDir, out);
+    for (const Record& r : records) BuildFromRecord(r, baseDir, out, cameraSets);
     for (SceneData::Network& n : out->networks) {
       if (n.hasTree && !n.tree.empty() && n.tree[0].kind == -2) BuildStoredTree(&n);
       if (n.hasTree && n.tree.empty()) Fail(1, "network " + n.name + " has tree = stored but no [node]");

@@ -6,6 +6,7 @@
 //   format = scene          version = 3 (1 and 2 for old files)
 //   project = Demo          ambient = r g b a
 //   [camera]    number name position axis angle fov near far render depth auto
+//               set (a Wavefront OBJ set the bake tool renders; not stored)
 //   [area]      number name camera low (x y) high (x y) text (six characters) actions (4)
 //   [network]   number name tree (none | build | stored)
 //   [point]     number name position axis angle          (of the last network)
@@ -28,7 +29,9 @@
 #include "world/scene_data.h"
 
 // baseDir resolves the OBJ file names. False with a "line N: ..." message on bad input.
-bool ParseSceneSource(std::string_view text, const std::string& baseDir, SceneData* out, std::string* error);
+// cameraSets, when given, receives each camera's set file (empty when it names none).
+bool ParseSceneSource(std::string_view text, const std::string& baseDir, SceneData* out, std::string* error,
+                      std::vector<std::string>* cameraSets = nullptr);
 // The source that builds the same bytes (geometry written inline).
 std::string FormatSceneSource(const SceneData& data);
 

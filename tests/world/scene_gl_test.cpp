@@ -1,0 +1,199 @@
+// The demo Hero in the baked farm yard on the real OpenGL engine: where the yard's baked
+// depth is nearer than the character, the painted scenery covers it, pixel for pixel;
+// without the depth redraw the whole character shows.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/module.h"
+#include "models/clump.h"
+#include "models/model_dictionary.h"
+#include "platform/window.h"
+#include "scene_fixtures.h"
+#include "support/gl_leak_check.h"
+
+using namespace scene_test;
+
+namespace {
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  const std::uint8_t* At(int x, int y) const {
+    return rgba.data() +
+           (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+  }
+  bool Same(const Shot& o, int x, int y, int tolerance = 2) const {
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(int(At(x, y)[c]) - int(o.At(x, y)[c])) > tolerance) return false;
+    }
+    return true;
+  }
+};
+
+// QM_UPDATE_GOLDEN=1 (or a missing golden) writes the shot as the new golden; a
+// mismatch leaves <name>.actual.png in the test's folder.
+void ExpectGolden(const Shot& shot, const std::string& name) {
+  const std::string path = std::string(QM_SOURCE_DIR) + "/tests/world/golden/" + name + ".png";
+  const char* update = std::getenv("QM_UPDATE_GOLDEN");
+  if ((update && *update == '1') || !std::filesystem::exists(path)) {
+    SavePngRgba(path, shot.width, shot.height, shot.rgba.data());
+    return;
+  }
+  Image golden;
+  ASSERT_TRUE(LoadPng(std::wstring(path.begin(), path.end()), &golden)) << path;
+  ASSERT_EQ(golden.GetWidth(), shot.width);
+  ASSERT_EQ(golden.GetHeight(), shot.height);
+  const std::vector<std::uint8_t> want = golden.ToRgba();
+  Shot expected{shot.width, shot.height, want};
+  int differing = 0;
+  std::string first;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      if (shot.Same(expected, x, y, 8)) continue;
+      if (differing++ == 0) first = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    }
+  }
+  if (differing) SavePngRgba(name + ".actual.png", shot.width, shot.height, shot.rgba.data());
+  EXPECT_EQ(differing, 0) << name << ": first differing pixel " << first;
+}
+
+class SceneGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ReleaseLog();
+    CreateLog(true, true);
+    CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
+    platform::WindowConfig config;
+    config.openGl = true;
+    window_ = platform::Window::Create(config);
+    ASSERT_TRUE(window_) << "no OpenGL window";
+    RegisterModel3DDictionary();
+    ASSERT_TRUE(CreateEngine(kDriverOpenGL));
+    EngineSettings settings;
+    settings.window = window_.get();
+    ASSERT_TRUE(GetEngine()->InitEngine(settings));
+    KeepGlDriversLoaded();
+    engine_ = GetEngine();
+    entities_ = CreateEntityManager();
+    entities_->SetEntityFactory([] { return std::make_unique<ModelEntity>(); });
+    ASSERT_TRUE(entities_->LoadFromMemory(EntityManager::Encode(std::vector<EntityRecord>{
+        {"Hero", {}, "Models/Hero.qmm", 0, {}, "", 1}, {"Farmer", {}, "Models/Farmer.qmm", 1, {}, "", 1}})));
+    scenes_ = std::make_unique<GameSceneManager>();
+    scenes_->SetProjectName("Demo");
+    scenes_->SetProgressReporter(nullptr);
+    ASSERT_TRUE(scenes_->LoadScene("Scenes/Farm.scn")) << qmtest::LogText();
+    scenes_->SetCamera(0);
+    ASSERT_NE(scenes_->background(), nullptr);
+    ASSERT_NE(scenes_->background()->depthValues(), nullptr) << qmtest::LogText();
+  }
+  void TearDown() override {
+    scenes_.reset();
+    ReleaseEntityManager();
+    if (GetEngine()) {
+      GetEngine()->StopEngine();
+      DestroyEngine();
+    }
+    window_.reset();
+    ReleaseVfs();
+  }
+
+  Shot Draw() {
+    Shot shot;
+    EXPECT_TRUE(engine_->BeginScene(scenes_->GetRenderCamera()));
+    scenes_->Render();
+    engine_->RenderScene();
+    EXPECT_TRUE(engine_->ReadFrame(&shot.rgba, &shot.width, &shot.height));
+    engine_->Present();
+    return shot;
+  }
+
+  std::unique_ptr<platform::Window> window_;
+  Engine* engine_ = nullptr;
+  EntityManager* entities_ = nullptr;
+  std::unique_ptr<GameSceneManager> scenes_;
+};
+
+TEST_F(SceneGl, HeroHalfBehindTheBakedWall) {
+  // The stone wall ends at x = 500 between z 140 and 170; the Hero stands behind its end.
+  entities_->Deactivate(1);
+  Clump* hero = entities_->GetClump(0);
+  ASSERT_NE(hero, nullptr);
+  Matrix place;
+  place.SetTranslation({500, 0, 230});
+  hero->GetNode()->SetMatrix(place);
+
+  entities_->Deactivate(0);
+  const Shot background = Draw();
+  entities_->Activate(0);
+  hero = entities_->GetClump(0);
+  hero->GetNode()->SetMatrix(place);
+  const Shot hidden = Draw();
+  engine_->SetZBufferImageEnabled(false);
+  const Shot whole = Draw();
+  engine_->SetZBufferImageEnabled(true);
+  ASSERT_EQ(hidden.width, 640);
+  ASSERT_EQ(hidden.height, 480);
+
+  // The reference depth and rectangle of each of the character's nodes, as the driver
+  // takes them: the sphere's corners along the camera's axes and the point half a
+  // radius in front of its centre.
+  Camera* camera = scenes_->GetRenderCamera();
+  const Matrix view = camera->GetFrame()->GetWorldMatrix();
+  ASSERT_EQ(hero->GetNodeCount(hero->GetChosenLevel()), 1) << "one node: one reference depth";
+  const Sphere s = hero->GetModelNode(hero->GetChosenLevel(), 0)->GetBoundingSphere();
+  Vector3 a, b, d;
+  engine_->ProjectToScreen(&a, s.centre + (view.GetRow(0) + view.GetRow(1)) * s.radius, camera);
+  engine_->ProjectToScreen(&b, s.centre - (view.GetRow(0) + view.GetRow(1)) * s.radius, camera);
+  engine_->ProjectToScreen(&d, s.centre - view.GetRow(2) * (0.5f * s.radius), camera);
+  const int x0 = std::max(0, int(std::min(a.x, b.x))), x1 = std::min(639, int(std::max(a.x, b.x)));
+  const int y0 = std::max(0, int(std::min(a.y, b.y))), y1 = std::min(479, int(std::max(a.y, b.y)));
+  const float* depth = scenes_->background()->depthValues();
+  const int depthWidth = scenes_->background()->depthWidth();
+
+  int character = 0, covered = 0, shown = 0, wrong = 0;
+  std::string first;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      if (whole.Same(background, x, y, 0)) continue;  // not the character
+      ++character;
+      const bool inRect = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+      EXPECT_TRUE(inRect) << "character pixel (" << x << "," << y << ") outside its rectangle";
+      const bool nearer = depth[static_cast<std::size_t>(y) * static_cast<std::size_t>(depthWidth) +
+                                static_cast<std::size_t>(x)] <= d.z;
+      const bool ok = nearer ? hidden.Same(background, x, y) : hidden.Same(whole, x, y);
+      covered += nearer;
+      shown += !nearer;
+      if (!ok && wrong++ == 0) {
+        first = "(" + std::to_string(x) + "," + std::to_string(y) + ") " +
+                (nearer ? "should be scenery" : "should be the character");
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "first: " << first;
+  EXPECT_GT(character, 500) << "the Hero is on screen";
+  EXPECT_GT(covered, 50) << "the wall covers part of the Hero";
+  EXPECT_GT(shown, 50) << "the rest of the Hero shows";
+
+  // Down a column just left of the wall's end: the character above the wall, the wall's
+  // paint below; and just right of it the character all the way down.
+  Vector3 edge;
+  engine_->ProjectToScreen(&edge, {500, 90, 140}, camera);
+  const int left = int(edge.x) - 4, right = int(edge.x) + 4;
+  int leftShown = 0, leftCovered = 0, rightCovered = 0;
+  for (int y = y0; y <= y1; ++y) {
+    if (!whole.Same(background, left, y, 0)) {
+      hidden.Same(whole, left, y) ? ++leftShown : ++leftCovered;
+    }
+    if (!whole.Same(background, right, y, 0) && !hidden.Same(whole, right, y)) ++rightCovered;
+  }
+  EXPECT_GT(leftShown, 0) << "column " << left << ": the Hero above the wall";
+  EXPECT_GT(leftCovered, 0) << "column " << left << ": the wall over the Hero";
+  EXPECT_EQ(rightCovered, 0) << "column " << right << ": nothing in front of the Hero";
+
+  ExpectGolden(hidden, "hero_behind_wall");
+  ExpectGolden(whole, "hero_whole");
+}
+
+}  // namespace

@@ -6,5 +6,4 @@ qm_bench(world_scene_bench
 qm_bench(world_scene_frame_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_frame_bench.cpp
   LIBS qm_world qm_render_opengl qm_databases qm_models qm_platform qm_core)
-target_include_directories(world_scene_frame_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_compile_definitions(world_scene_frame_bench PRIVATE QM_GAME_DIR="${QM_GAME_DIR}")

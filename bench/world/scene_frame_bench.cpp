@@ -9,11 +9,12 @@
 #include "core/log.h"
 #include "core/module.h"
 #include "core/vfs.h"
+#include "databases/entity_manager.h"
 #include "models/model_dictionary.h"
 #include "platform/window.h"
 #include "render/engine.h"
+#include "world/game_entity.h"
 #include "world/game_scene_manager.h"
-#include "world/scene_fixtures.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Yard {
     settings.window = window.get();
     if (!CreateEngine(kDriverOpenGL) || !GetEngine()->InitEngine(settings)) return;
     EntityManager* entities = CreateEntityManager();
-    entities->SetEntityFactory([] { return std::make_unique<scene_test::ModelEntity>(); });
+    InstallGameEntities(*entities, EntityServices{GetEngine(), nullptr, nullptr});
     entities->LoadFromMemory(EntityManager::Encode(std::vector<EntityRecord>{
         {"Hero", {}, "Models/Hero.qmm", 0, {}, "", 1}, {"Farmer", {}, "Models/Farmer.qmm", 1, {}, "", 1}}));
     scenes = std::make_unique<GameSceneManager>();

@@ -13,6 +13,7 @@
 #include "models/collision_model.h"
 #include "render/engine.h"
 #include "world/game.h"
+#include "world/game_entity.h"
 #include "world/obj_id.h"
 #include "world/scene_scripts.h"
 
@@ -30,6 +31,9 @@ constexpr Colour kCollisionColour{1, 1, 0, 1};
 constexpr Colour kSphereColour{1, 1, 1, 1};
 constexpr Colour kQuadColour{1, 1, 1, 1};
 constexpr Colour kPathPointColour{0, 0, 1, 1};
+constexpr Colour kWalkStart{0, 0, 1, 1};
+constexpr Colour kWalkEnd{0, 0, 0.5f, 1};
+constexpr float kWalkRaise = 25.0f;
 constexpr float kCellRaise = 10.0f;
 constexpr float kPathPointHalfWidth = 12.5f;
 constexpr float kPathPointHeight = 50.0f;
@@ -119,19 +123,23 @@ void GameSceneManager::PlaceEntities() {
   for (std::size_t i = 0; i < placements.size(); ++i) {
     Entity* entity = entities ? entities->Get(placements[i].entityIndex) : nullptr;
     if (entity) {
-      entity->Activate();
       // Placed where the point puts it, but not following the point afterwards.
-      Clump* model = entity->GetClump();
-      Matrix world = model ? model->GetNode()->GetWorldMatrix() : Matrix();
-      entity->PlaceOnPoint(nullptr);
-      if (model) {
-        model->GetNode()->SetParent(nullptr);
-        model->GetNode()->SetMatrix(world);
-      }
+      entity->Activate();
+      Detach(*entity);
     }
     ReportProgress(static_cast<unsigned>(100 * i / placements.size()));
   }
   ReportProgress(100);
+}
+
+void GameSceneManager::Detach(Entity& entity) {
+  Clump* model = entity.GetClump();
+  const Matrix world = model ? model->GetNode()->GetWorldMatrix() : Matrix();
+  entity.PlaceOnPoint(nullptr);
+  if (model) {
+    model->GetNode()->SetParent(nullptr);
+    model->GetNode()->SetMatrix(world);
+  }
 }
 
 void GameSceneManager::RunSceneScript() {
@@ -142,11 +150,12 @@ void GameSceneManager::ClearScene() {
   cameraIndex_ = -1;
   followedEntity_ = -1;
   lastCell_ = nullptr;
-  // Entities must not keep pointers into the scene about to be freed.
+  // Entities must not keep pointers into the scene about to be freed; they stay where
+  // the point put them.
   if (EntityManager* entities = GetEntityManager()) {
     for (int i = 0; i < entities->Count(); ++i) {
       Entity* entity = entities->Get(i);
-      if (entity && entity->GetPoint()) entity->PlaceOnPoint(nullptr);
+      if (entity && entity->GetPoint()) Detach(*entity);
     }
   }
   ForgetBackground();
@@ -307,14 +316,18 @@ void GameSceneManager::FollowEntity() {
   if (followedEntity_ < 0 || cameraTimer_ < kCameraFollowInterval) return;
   EntityManager* entities = GetEntityManager();
   Entity* entity = entities ? entities->Get(followedEntity_) : nullptr;
-  Clump* model = entity ? entity->GetClump() : nullptr;
-  if (!model || entity->GetState() != kEntityWalking) return;
-  const Vector3 position = model->GetNode()->GetPosition();
+  if (!entity || !entity->GetClump() || entity->GetState() != kEntityWalking) return;
+  const Vector3 position = GetEntityPosition(*entity);
+  // The entity's own network; an entity placed without a point may have none, and then
+  // any network of the scene that holds the position will do.
   PathCell* cell = nullptr;
-  if (lastCell_) cell = lastCell_->network()->FindCellFrom(position, lastCell_);
-  for (const auto& network : loader_.networks().networks()) {
-    if (cell) break;
-    cell = network->FindCell(position);
+  if (PathNetwork* network = loader_.FindNetwork(entity->GetNetworkId())) {
+    cell =
+        network->FindCellFrom(position, lastCell_ && lastCell_->network() == network ? lastCell_ : nullptr);
+  } else {
+    for (const auto& any : loader_.networks().networks()) {
+      if ((cell = any->FindCell(position))) break;
+    }
   }
   if (!cell) return;
   lastCell_ = cell;
@@ -570,6 +583,13 @@ void GameSceneManager::RenderEntities() {
     }
     const Sphere sphere = model->GetBoundingSphere();
     if (showBoundingSpheres_) engine->AddCircle(sphere.centre, sphere.radius, kSphereColour);
+    if (showPathPoints_) {
+      const std::vector<Vector3> path = entity->GetPath();
+      const Vector3 raise{0, kWalkRaise, 0};
+      for (std::size_t p = 1; p < path.size(); ++p) {
+        engine->AddLine(path[p - 1] + raise, path[p] + raise, kWalkStart, kWalkEnd);
+      }
+    }
     if (showScreenQuads_) {
       const Matrix pose = camera->GetFrame()->GetWorldMatrix();
       const Vector3 across = (pose.GetRow(0) + pose.GetRow(1)) * sphere.radius;

@@ -22,6 +22,7 @@
 
 class Camera;
 class Clump;
+class Entity;
 class Image;
 class PathCell;
 class SceneScriptRunner;
@@ -131,6 +132,8 @@ class GameSceneManager {
   // Clumps that were given the background for the depth redraw must not keep it.
   void ForgetBackground();
   void PlaceEntities();
+  // Off its point, keeping where the point put it.
+  static void Detach(Entity& entity);
   void RunSceneScript();
   void RunReset();
   // Gives camera the pose and projection of scene camera index.

@@ -102,32 +102,6 @@ class TestEntity : public Entity {
   Clump clump_;
 };
 
-// An entity drawn with its own model, loaded through the engine while it is active.
-class ModelEntity : public Entity {
- public:
-  ~ModelEntity() override { Release(); }
-  Clump* GetClump() const override { return clump_; }
-  bool IsOnScreen() const override { return active_ && clump_; }
-  void Activate() override {
-    if (!clump_ && GetEngine()) clump_ = GetEngine()->LoadModel(modelName_);
-    active_ = true;
-    state_ = kEntityIdle;
-    if (point_ && clump_) clump_->GetNode()->SetMatrix(point_->node());
-  }
-  void Deactivate() override {
-    Release();
-    active_ = false;
-    state_ = kEntityInactive;
-  }
-
- private:
-  void Release() {
-    if (clump_ && GetEngine()) GetEngine()->ReleaseClump(clump_);
-    clump_ = nullptr;
-  }
-  Clump* clump_ = nullptr;
-};
-
 inline SceneData::Camera MakeCamera(std::uint32_t number, Vector3 position, float fovDegrees = 90,
                                     float farClip = 10000) {
   SceneData::Camera c;

@@ -12,6 +12,7 @@
 #include "platform/window.h"
 #include "scene_fixtures.h"
 #include "support/gl_leak_check.h"
+#include "world/game_entity.h"
 
 using namespace scene_test;
 
@@ -77,7 +78,7 @@ class SceneGl : public ::testing::Test {
     KeepGlDriversLoaded();
     engine_ = GetEngine();
     entities_ = CreateEntityManager();
-    entities_->SetEntityFactory([] { return std::make_unique<ModelEntity>(); });
+    InstallGameEntities(*entities_, EntityServices{engine_, nullptr, nullptr});
     ASSERT_TRUE(entities_->LoadFromMemory(EntityManager::Encode(std::vector<EntityRecord>{
         {"Hero", {}, "Models/Hero.qmm", 0, {}, "", 1}, {"Farmer", {}, "Models/Farmer.qmm", 1, {}, "", 1}})));
     scenes_ = std::make_unique<GameSceneManager>();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/module.h"
 #include "databases/entity_manager.h"
 #include "script_fixture.h"
 #include "world/game.h"
@@ -51,13 +52,13 @@ class ScriptApiTest : public ScriptTest {
   void SetUp() override {
     ScriptTest::SetUp();
     CreateGame();
-    EntityManager* entities = CreateEntityManager();
+    EntityManager* entities = &CreateEntityManager(modules);
     ASSERT_TRUE(entities->LoadFromMemory(EntityManager::Encode(std::vector<EntityRecord>{
         {"Hero", {}, "", 1, {}, "", 1}, {"Chest", {}, "", 1, {}, "", 1}, {"Key", {}, "", 1, {}, "", 1}})));
     entities->Activate(entities->Find("Hero"));
   }
   void TearDown() override {
-    ReleaseEntityManager();
+    modules.ReleaseAll();
     ReleaseGame();
     ScriptTest::TearDown();
   }
@@ -96,6 +97,8 @@ class ScriptApiTest : public ScriptTest {
   }
 
   EntityManager& entities() { return *GetEntityManager(); }
+
+  ModuleStack modules;
 };
 
 struct ApiCase {

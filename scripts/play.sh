@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+# Only what the game needs; scripts/test.sh builds the tests, benchmarks and fuzz targets.
+cmake --build --preset game
 cd build/game
 exec ./Quenmoor "$@"

@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 std::wstring Widen(std::string_view text, std::size_t capacity) {
@@ -68,4 +69,10 @@ void CopyCut(char* dst, std::size_t capacity, std::string_view src) {
   std::size_t n = std::min(src.size(), capacity - 1);
   std::copy_n(src.data(), n, dst);
   dst[n] = '\0';
+}
+
+std::string ShortestText(float value) {
+  char buf[32];
+  const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
 }

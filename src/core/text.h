@@ -18,3 +18,7 @@ bool EqualsNoCase(std::wstring_view a, std::wstring_view b);
 
 // Copies into a fixed-capacity C buffer, cutting at capacity - 1, always terminated.
 void CopyCut(char* dst, std::size_t capacity, std::string_view src);
+
+// The shortest decimal that reads back as the same float ("0.3", not "0.300000012"),
+// whatever the locale.
+std::string ShortestText(float value);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/text.h"
 #include "world/path_network.h"
 
 namespace {
@@ -113,9 +114,7 @@ std::string Quote(std::string_view s) {
 }
 
 std::string Num(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.9g", v);
-  return buf;
+  return ShortestText(v);
 }
 
 std::string Vec(const Vector3& v) {

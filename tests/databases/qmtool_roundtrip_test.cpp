@@ -105,6 +105,9 @@ TEST(Qmtool, AwkwardTextsSurviveTheRoundTrip) {
                               "[entity]\n"
                               "name = Café\n";
   Bytes edb = BuildDumpBuild("build odd.qmt", "odd.edb", ".qmt");
+  const Bytes dump = ReadBytes("odd.edb.qmt");
+  EXPECT_NE(std::string(dump.begin(), dump.end()).find("colour = 0.1 0.2 0.3 0.5\n"), std::string::npos)
+      << "floats are dumped in their shortest form";
   std::vector<EntityRecord> e;
   ASSERT_TRUE(EntityManager::Decode(edb, &e));
   ASSERT_EQ(e.size(), 2u);

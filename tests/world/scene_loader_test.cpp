@@ -379,6 +379,11 @@ TEST_F(SceneLoaderTest, SourceTextRoundTrip) {
       EXPECT_EQ(FormatSceneSource(decoded), text);
     }
   }
+  // Floats in their shortest form: 0.3, not 0.300000012.
+  SceneData s = SampleScene(3);
+  s.ambient = {0.3f, 0.1f, 0.35f, 1};
+  EXPECT_NE(FormatSceneSource(s).find("ambient = 0.3 0.1 0.35 1\n"), std::string::npos)
+      << FormatSceneSource(s);
 }
 
 TEST_F(SceneLoaderTest, SourceTextWithObjGeometryAndBuiltTree) {

@@ -12,6 +12,7 @@
 
 #include "command.h"
 #include "core/fbs.h"
+#include "core/text.h"
 #include "databases/animation_database.h"
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
@@ -79,18 +80,8 @@ std::string Id(const TextRef& t) {
   return t.IsNone() ? "-" : Token(t.Id());
 }
 
-// The shortest decimal that reads back as the same float.
-std::string Number(float f) {
-  char buf[32];
-  for (int digits = 6; digits <= 9; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(f));
-    if (std::strtof(buf, nullptr) == f) break;
-  }
-  return buf;
-}
-
 std::string Colour(const Rgba& c) {
-  return Number(c.r) + " " + Number(c.g) + " " + Number(c.b) + " " + Number(c.a);
+  return ShortestText(c.r) + " " + ShortestText(c.g) + " " + ShortestText(c.b) + " " + ShortestText(c.a);
 }
 
 void Line(std::FILE* out, const char* key, const std::string& value) {

@@ -158,6 +158,9 @@ void Clump::Queue(Camera* camera) {
 void Clump::DrawSkeleton(int highlightedBone) {
   Engine* engine = GetEngine();
   if (!engine || !skeleton_) return;
+  // Bone world transforms are in the model's own space (the root starts at the
+  // identity); placed by the clump's transform, the boxes sit on the drawn character
+  // instead of around the scene's origin.
   const Matrix place = frame_->GetWorldMatrix();
   const Vector3 half{kBoneBoxHalfSize, kBoneBoxHalfSize, kBoneBoxHalfSize};
   for (int i = 0; i < skeleton_->BoneCount(); ++i) {

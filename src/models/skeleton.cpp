@@ -122,6 +122,9 @@ void Skeleton::RestoreBindPose() {
     bone->inverseBindTransform = bone->worldTransform.InverseRigid();
     bone->correctionTransform.SetIdentity();
   }
+  // The bind pose also ends the current animation. The clump's StopAnimation is this
+  // call: were the animation kept, the next Update would sample its tracks onto the
+  // bind pose again, and a failed SetAnimation would leave half-matched tracks behind.
   animation_ = nullptr;
   time_ = 0;
   for (const auto& bone : bones_) bone->trackIndex = -1;

@@ -177,6 +177,26 @@ TEST(SkeletonTest, SetAnimationCorrectsForAnotherBasePose) {
   ExpectNear(skin[1].TransformPoint({0, 1.5f, 0}), {0, 2.5f, 0}, "bind vertex moved with the tip");
 }
 
+TEST(SkeletonTest, SetAnimationCorrectsForARotatedBasePose) {
+  // The animation's tip is two units up and turned 90 degrees about +z: correction and
+  // skin are inverse(bind world) x world, in that order, for a rotation does not commute.
+  Animation turned;
+  turned.SetLength(2);
+  turned.AddBasePose({0, 0, 0}, {0, 0, 0}, 0);
+  turned.AddBasePose({0, 2, 0}, {0, 0, 1}, kHalfPi);
+  turned.AddTrack("Root");
+  turned.AddTrack("Tip");
+  auto s = Bar();
+  ASSERT_TRUE(s->SetAnimation(&turned, true));
+  ExpectNear(s->GetBone(1)->worldTransform.GetTranslation(), {0, 2, 0}, "tip in the animation's base pose");
+  ExpectNear(s->GetBone(1)->correctionTransform.TransformPoint({0, 1.5f, 0}), {-0.5f, 2, 0}, "correction");
+  Matrix skin[2];
+  s->GetSkinMatrices(skin);
+  // Half a unit along the bind tip's +y: half a unit along the turned tip's, which is -x.
+  ExpectNear(skin[1].TransformPoint({0, 1.5f, 0}), {-0.5f, 2, 0}, "bind vertex turned with the tip");
+  ExpectNear(skin[0].TransformPoint({0, 1.5f, 0}), {0, 1.5f, 0}, "the root keeps its place");
+}
+
 TEST(SkeletonTest, MissingTrackKeepsTheBindPose) {
   Animation a;
   a.SetName("Partial");

@@ -11,6 +11,7 @@
 #include "databases/script_database.h"
 #include "databases/string_manager.h"
 #include "databases/test_support.h"
+#include "input/event_input_driver.h"
 #include "platform/input_events.h"
 #include "platform/window.h"
 #include "render/engine.h"
@@ -76,8 +77,14 @@ TEST_F(GameStart, InitGameRunsItsStepsInOrder) {
   }
   EXPECT_EQ(game->GetScriptFolder(), "./Scripts/Demo/");
   EXPECT_EQ(GetEntityManager()->Find("guard"), 0);
+  ASSERT_NE(GetAnimationDatabase(), nullptr);
+  EXPECT_EQ(GetAnimationDatabase()->FindSet("m.qmm"), 0) << "the project's animation database is loaded";
   ASSERT_NE(game->GetInputDriver(), nullptr);
   EXPECT_EQ(game->GetInputDriver()->listeners().size(), 1u);
+  // Released and taken again: the mouse ends enabled.
+  const auto* events = dynamic_cast<const EventInputDriver*>(game->GetInputDriver());
+  ASSERT_NE(events, nullptr);
+  EXPECT_TRUE(events->mouseEnabled());
 
   // Frames run; the time scale multiplies dt; the quit flag ends the loop.
   EXPECT_EQ(game->Frame(), 0);

@@ -230,7 +230,12 @@ TEST(PathNetwork, StraightWalk) {
   EXPECT_TRUE(net->IsStraightWalkable({50, 0, 50}, {350, 0, 150})) << "four cells";
   EXPECT_TRUE(net->IsStraightWalkable({50, 0, 50}, {50, 0, 50}));
   EXPECT_TRUE(net->IsStraightWalkable({50, 0, 50}, {950, 0, 50})) << "ten cells";
+  EXPECT_FALSE(net->IsStraightWalkable({50, 0, 50}, {1050, 0, 50})) << "eleven cells";
   EXPECT_FALSE(net->IsStraightWalkable({50, 0, 50}, {1150, 0, 50})) << "more than ten cells";
+  // From a point on the first cell's back edge, which comes first in its corner order, the
+  // walk leaves through the second crossing; going on from the first (the start itself)
+  // would take one round more than ten cells allow.
+  EXPECT_TRUE(net->IsStraightWalkable({0, 0, 50}, {950, 0, 50})) << "ten cells from the start's edge";
   EXPECT_FALSE(net->IsStraightWalkable({50, 0, 50}, {350, 0, 450})) << "leaves the area";
   EXPECT_FALSE(net->IsStraightWalkable({-50, 0, 50}, {50, 0, 50})) << "starts outside";
 
@@ -270,6 +275,23 @@ TEST(PathNetwork, FindPathCases) {
     EXPECT_GT(path.size(), 2u);
     EXPECT_NE(hills->cache(), nullptr);
   }
+
+  // Two cells sharing two separate stretches of one line, equally near the start: the
+  // first stretch in the start cell's corner order gives the crossing.
+  Net split;
+  PathPoint* c1 = split.Point(0, 0);
+  PathPoint* c2 = split.Point(0, 2);
+  PathPoint* c3 = split.Point(0, 6);
+  PathPoint* c4 = split.Point(0, 8);
+  split.Cell({split.Point(-8, 0), split.Point(-8, 8), c4, c3, c2, c1});
+  split.Cell({c1, c2, c3, c4, split.Point(8, 8), split.Point(8, 0)});
+  split.net->ComputeNeighbours();
+  ASSERT_EQ(split.net->cells()[0]->SharedCorners(*split.net->cells()[1]),
+            (std::vector<std::pair<int, int>>{{2, 3}, {4, 5}}));
+  // The goal's height rules the straight line out.
+  ASSERT_TRUE(split.net->FindPath({-2, 0, 4}, {2, 1, 4}, &path));
+  EXPECT_EQ(path, (std::vector<Vector3>{{-2, 0, 4}, {0, 0, 6}, {2, 1, 4}}))
+      << "the first of two equal candidates";
 
   Net islands;  // two cells that share nothing
   islands.Square(0, 0, 10, 10);

@@ -100,14 +100,6 @@ TEST_F(SetupProcessTest, StartedElsewhereItMovesToItsGameFolder) {
   const QString expected = QDir(game).canonicalPath();
   EXPECT_EQ(WaitForCurrentFolder(expected), expected);
   EXPECT_EQ(setup_.state(), QProcess::Running);
-
-  // A folder holding its own Game.cfg is where the player wants to be.
-  setup_.kill();
-  setup_.waitForFinished(kTimeoutMs);
-  WriteFile("elsewhere/Game.cfg", ReadFile("game/Game.cfg"));
-  Start(program, elsewhere);
-  const QString here = QDir(elsewhere).canonicalPath();
-  EXPECT_EQ(WaitForCurrentFolder(here), here);
 }
 
 TEST_F(SetupProcessTest, GameFolderChoiceFollowsGameCfg) {

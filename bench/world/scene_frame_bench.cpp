@@ -20,6 +20,7 @@ namespace {
 
 struct Yard {
   std::unique_ptr<platform::Window> window;
+  ModuleStack modules;
   std::unique_ptr<GameSceneManager> scenes;
   bool ready = false;
 
@@ -33,7 +34,7 @@ struct Yard {
     EngineSettings settings;
     settings.window = window.get();
     if (!CreateEngine(kDriverOpenGL) || !GetEngine()->InitEngine(settings)) return;
-    EntityManager* entities = CreateEntityManager();
+    EntityManager* entities = &CreateEntityManager(modules);
     InstallGameEntities(*entities, EntityServices{GetEngine(), nullptr, nullptr});
     entities->LoadFromMemory(EntityManager::Encode(std::vector<EntityRecord>{
         {"Hero", {}, "Models/Hero.qmm", 0, {}, "", 1}, {"Farmer", {}, "Models/Farmer.qmm", 1, {}, "", 1}}));

@@ -170,7 +170,7 @@ class SceneTest : public ::testing::Test {
     ReleaseModule<Engine>();
     engine = static_cast<ProjectingEngine*>(CreateModule<Engine, ProjectingEngine>(nullptr, nullptr));
     engine->InitEngine(EngineSettings{});
-    entities = CreateEntityManager();
+    entities = &CreateEntityManager(modules);
     entities->SetEntityFactory([] { return std::make_unique<TestEntity>(); });
     scenes = std::make_unique<GameSceneManager>();
     scenes->SetProjectName("Test");
@@ -178,7 +178,7 @@ class SceneTest : public ::testing::Test {
   }
   void TearDown() override {
     scenes.reset();
-    ReleaseEntityManager();
+    modules.ReleaseAll();
     ReleaseModule<Engine>();
     SetModelStoreFactory(nullptr);
     ReleaseVfs();
@@ -198,6 +198,7 @@ class SceneTest : public ::testing::Test {
   }
 
   qmtest::TestDirectory directory;
+  ModuleStack modules;
   ProjectingEngine* engine = nullptr;
   EntityManager* entities = nullptr;
   std::unique_ptr<GameSceneManager> scenes;

@@ -77,7 +77,7 @@ class SceneGl : public ::testing::Test {
     ASSERT_TRUE(GetEngine()->InitEngine(settings));
     KeepGlDriversLoaded();
     engine_ = GetEngine();
-    entities_ = CreateEntityManager();
+    entities_ = &CreateEntityManager(modules_);
     InstallGameEntities(*entities_, EntityServices{engine_, nullptr, nullptr});
     ASSERT_TRUE(entities_->LoadFromMemory(EntityManager::Encode(std::vector<EntityRecord>{
         {"Hero", {}, "Models/Hero.qmm", 0, {}, "", 1}, {"Farmer", {}, "Models/Farmer.qmm", 1, {}, "", 1}})));
@@ -91,7 +91,7 @@ class SceneGl : public ::testing::Test {
   }
   void TearDown() override {
     scenes_.reset();
-    ReleaseEntityManager();
+    modules_.ReleaseAll();
     if (GetEngine()) {
       GetEngine()->StopEngine();
       DestroyEngine();
@@ -111,6 +111,7 @@ class SceneGl : public ::testing::Test {
   }
 
   std::unique_ptr<platform::Window> window_;
+  ModuleStack modules_;
   Engine* engine_ = nullptr;
   EntityManager* entities_ = nullptr;
   std::unique_ptr<GameSceneManager> scenes_;

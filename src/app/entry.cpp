@@ -98,6 +98,7 @@ int RunRuntime(int argc, char** argv) {
   params.language = preferences->GetLanguage();
   params.setCurrentLanguage = &SetCurrentLanguage;
   params.getLanguageSuffix = &GetLanguageSuffix;
+  params.getTextSpeed = [] { return GetPreferences() ? GetPreferences()->GetTextSpeed() : 1.0f; };
 
   // The engine the game starts below creates its model dictionary from this.
   RegisterModel3DDictionary();

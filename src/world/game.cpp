@@ -13,6 +13,7 @@
 #include "databases/string_manager.h"
 #include "input/event_input_driver.h"
 #include "render/engine.h"
+#include "world/game_entity.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ bool Game::InitGame(const StartupParams& params) {
 
   language_ = params.language;
   getLanguageSuffix_ = params.getLanguageSuffix;
+  getTextSpeed_ = params.getTextSpeed;
   if (params.setCurrentLanguage) params.setCurrentLanguage(params.language);
 
   CreateGameModules();
@@ -109,6 +111,12 @@ void Game::CreateGameModules() {
   strings_ = &CreateStringManager(modules_, 0);
   animations_ = &CreateAnimationDatabase(modules_);
   entities_ = &CreateEntityManager(modules_);
+  EntityServices services;
+  services.engine = engine_;
+  services.strings = strings_;
+  services.animations = animations_;
+  if (getTextSpeed_) services.textSpeed = getTextSpeed_;
+  InstallGameEntities(*entities_, services);
   // Seam: the game script manager takes the script database over when it arrives.
   scripts_ = &CreateScriptDatabase(modules_);
   // Seam: the user interface and the game scene manager, then the scene manager's

@@ -113,6 +113,7 @@ class Game : public InputListener {
 
   int language_ = 0;
   const char* (*getLanguageSuffix_)(int id) = nullptr;
+  float (*getTextSpeed_)() = nullptr;
   std::string scriptFolder_;
   float lastDt_ = 0.0f;
 };

@@ -31,4 +31,6 @@ struct StartupParams {
   // logs "LANGUAGE: %s"; the suffix names the localised string database (null: none).
   void (*setCurrentLanguage)(int id) = nullptr;
   const char* (*getLanguageSuffix)(int id) = nullptr;
+  // ".TEXTSPEED", asked each time an entity starts a line (null: 1).
+  float (*getTextSpeed)() = nullptr;
 };

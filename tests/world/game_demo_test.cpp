@@ -8,6 +8,7 @@
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
 #include "databases/string_manager.h"
+#include "models/model_dictionary.h"
 #include "databases/test_support.h"
 #include "platform/input_events.h"
 #include "platform/window.h"
@@ -48,6 +49,7 @@ TEST(GameDemo, StartsOnTheBuiltProjectAndHearsReplayedInput) {
   params.projectPath = "Projects/Demo.prj";
   params.language = 2;
   params.getLanguageSuffix = &Suffix;
+  RegisterModel3DDictionary();  // as the entry point does
   Game game;
   ASSERT_TRUE(game.InitGame(params)) << qmtest::LogText();
   KeepGlDriversLoaded();
@@ -62,6 +64,19 @@ TEST(GameDemo, StartsOnTheBuiltProjectAndHearsReplayedInput) {
                "Cr\xE9"
                "ditos");
   ASSERT_NE(GetScriptDatabase()->FindScriptFile(kScriptVerbDefault, "Look"), nullptr);
+
+  // The project's entities are the world's: the Hero gets its character, stands idle,
+  // walks and speaks its lines.
+  EntityManager* entities = GetEntityManager();
+  const int hero = entities->Find("hero");
+  entities->Activate(hero);
+  ASSERT_NE(entities->GetClump(hero), nullptr) << qmtest::LogText();
+  EXPECT_EQ(entities->GetState(hero), kEntityIdle);
+  entities->WalkAlong(hero, {{0, 0, 0}, {0, 0, 100}});
+  entities->Update(0.1f);
+  EXPECT_EQ(entities->GetState(hero), kEntityWalking);
+  entities->Say(hero, entities->GetTextId(hero));
+  EXPECT_EQ(entities->GetState(hero), kEntityTalking) << "the Hero's name is a text of the project";
 
   {
     std::ofstream replay("demo_replay.txt");

@@ -28,11 +28,13 @@ struct Encoder {
   AVCodecContext* context = nullptr;
 };
 
-bool AddStream(AVFormatContext* out, AVCodecID id, Encoder* encoder) {
+// A new stream, or with shareStream the stream of another encoder (a sound that
+// changes its channels on the way).
+bool AddStream(AVFormatContext* out, AVCodecID id, Encoder* encoder, int channels = 2,
+               AVStream* shareStream = nullptr) {
   const AVCodec* codec = avcodec_find_encoder(id);
-  if (!codec || !(encoder->stream = avformat_new_stream(out, nullptr)) ||
-      !(encoder->context = avcodec_alloc_context3(codec)))
-    return false;
+  encoder->stream = shareStream ? shareStream : avformat_new_stream(out, nullptr);
+  if (!codec || !encoder->stream || !(encoder->context = avcodec_alloc_context3(codec))) return false;
   AVCodecContext* c = encoder->context;
   if (codec->type == AVMEDIA_TYPE_VIDEO) {
     c->width = kWidth;
@@ -47,27 +49,29 @@ bool AddStream(AVFormatContext* out, AVCodecID id, Encoder* encoder) {
     c->sample_rate = kSampleRate;
     c->time_base = AVRational{1, kSampleRate};
     c->bit_rate = 128000;
-    av_channel_layout_default(&c->ch_layout, 2);
+    av_channel_layout_default(&c->ch_layout, channels);
   }
   if (out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(c, codec, nullptr) < 0 ||
-      avcodec_parameters_from_context(encoder->stream->codecpar, c) < 0)
-    return false;
+  if (avcodec_open2(c, codec, nullptr) < 0) return false;
+  if (shareStream) return true;
+  if (avcodec_parameters_from_context(encoder->stream->codecpar, c) < 0) return false;
   encoder->stream->time_base = c->time_base;
   return true;
 }
 
 // An MPEG-1 program stream of solid red frames, with an MP2 tone when asked, written
-// with FFmpeg's own encoders.
-bool WriteVideo(const char* path, int frames, bool withSound = false) {
+// with FFmpeg's own encoders. From the picture monoFrom on, the tone is mono.
+bool WriteVideo(const char* path, int frames, bool withSound = false, int monoFrom = -1) {
   AVFormatContext* out = nullptr;
   if (avformat_alloc_output_context2(&out, nullptr, "mpeg", path) < 0) return false;
-  Encoder video, sound;
+  Encoder video, sound, mono;
   AVFrame* frame = av_frame_alloc();
   AVFrame* samples = av_frame_alloc();
+  AVFrame* monoSamples = av_frame_alloc();
   AVPacket* packet = av_packet_alloc();
   bool ok = frame && samples && packet && AddStream(out, AV_CODEC_ID_MPEG1VIDEO, &video) &&
-            (!withSound || AddStream(out, AV_CODEC_ID_MP2, &sound));
+            (!withSound || AddStream(out, AV_CODEC_ID_MP2, &sound)) &&
+            (monoFrom < 0 || AddStream(out, AV_CODEC_ID_MP2, &mono, 1, sound.stream));
   ok = ok && avio_open(&out->pb, path, AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
   auto drain = [&](Encoder& e) {
     while (avcodec_receive_packet(e.context, packet) >= 0) {
@@ -82,13 +86,15 @@ bool WriteVideo(const char* path, int frames, bool withSound = false) {
     frame->height = kHeight;
     ok = av_frame_get_buffer(frame, 0) >= 0;
   }
-  if (ok && withSound) {
-    samples->format = AV_SAMPLE_FMT_S16;
-    samples->nb_samples = sound.context->frame_size;
-    samples->sample_rate = kSampleRate;
-    av_channel_layout_copy(&samples->ch_layout, &sound.context->ch_layout);
-    ok = av_frame_get_buffer(samples, 0) >= 0;
-  }
+  auto allocSamples = [](AVFrame* f, const AVCodecContext* c) {
+    f->format = AV_SAMPLE_FMT_S16;
+    f->nb_samples = c->frame_size;
+    f->sample_rate = kSampleRate;
+    av_channel_layout_copy(&f->ch_layout, &c->ch_layout);
+    return av_frame_get_buffer(f, 0) >= 0;
+  };
+  if (ok && withSound) ok = allocSamples(samples, sound.context);
+  if (ok && monoFrom >= 0) ok = allocSamples(monoSamples, mono.context);
   int64_t sampleClock = 0;
   for (int i = 0; ok && i < frames; ++i) {
     ok = av_frame_make_writable(frame) >= 0;
@@ -101,15 +107,20 @@ bool WriteVideo(const char* path, int frames, bool withSound = false) {
     ok = ok && avcodec_send_frame(video.context, frame) >= 0;
     drain(video);
     // Sound up to the end of this picture.
+    const bool inMono = monoFrom >= 0 && i >= monoFrom;
+    Encoder& encoder = inMono ? mono : sound;
+    AVFrame* block = inMono ? monoSamples : samples;
+    const int channels = inMono ? 1 : 2;
     while (ok && withSound && sampleClock * kFps < int64_t(i + 1) * kSampleRate) {
-      ok = av_frame_make_writable(samples) >= 0;
-      auto* pcm = reinterpret_cast<int16_t*>(samples->data[0]);
-      for (int n = 0; n < samples->nb_samples; ++n)
-        pcm[2 * n] = pcm[2 * n + 1] = int16_t(8000 * ((sampleClock + n) / 50 % 2 ? 1 : -1));
-      samples->pts = sampleClock;
-      sampleClock += samples->nb_samples;
-      ok = ok && avcodec_send_frame(sound.context, samples) >= 0;
-      drain(sound);
+      ok = av_frame_make_writable(block) >= 0;
+      auto* pcm = reinterpret_cast<int16_t*>(block->data[0]);
+      for (int n = 0; n < block->nb_samples; ++n)
+        for (int ch = 0; ch < channels; ++ch)
+          pcm[channels * n + ch] = int16_t(8000 * ((sampleClock + n) / 50 % 2 ? 1 : -1));
+      block->pts = sampleClock;
+      sampleClock += block->nb_samples;
+      ok = ok && avcodec_send_frame(encoder.context, block) >= 0;
+      drain(encoder);
     }
   }
   if (ok) {
@@ -119,14 +130,20 @@ bool WriteVideo(const char* path, int frames, bool withSound = false) {
       avcodec_send_frame(sound.context, nullptr);
       drain(sound);
     }
+    if (monoFrom >= 0) {
+      avcodec_send_frame(mono.context, nullptr);
+      drain(mono);
+    }
     ok = av_write_trailer(out) >= 0;
   }
   if (out && out->pb) avio_closep(&out->pb);
   av_packet_free(&packet);
   av_frame_free(&frame);
   av_frame_free(&samples);
+  av_frame_free(&monoSamples);
   avcodec_free_context(&video.context);
   avcodec_free_context(&sound.context);
+  avcodec_free_context(&mono.context);
   avformat_free_context(out);
   return ok;
 }
@@ -192,6 +209,27 @@ TEST_F(SetupVideoTest, SoundIsDecodedAlongsideThePictures) {
   EXPECT_TRUE(PlayThroughMain(main, std::chrono::seconds(20)));
   EXPECT_EQ(main.videoForm()->FramesShown(), 2 * kFps);
   EXPECT_FALSE(main.videoForm()->HasSound()) << "the sound stops with the video";
+}
+
+// MPEG audio may switch between stereo and mono from one block to the next; fed to a
+// resampler set up for two planes, a mono block would be read past its one.
+TEST_F(SetupVideoTest, SoundThatTurnsMonoHalfwayStillPlays) {
+  ASSERT_TRUE(WriteVideo("turns_mono.mpg", 2 * kFps, true, kFps));
+  VideoDecoder decoder;
+  ASSERT_TRUE(decoder.Open(QStringLiteral("turns_mono.mpg")));
+  EXPECT_EQ(decoder.AudioRate(), kSampleRate);
+  QImage image;
+  double seconds = 0;
+  int frames = 0;
+  qsizetype bytes = 0;
+  while (decoder.NextFrame(&image, &seconds)) {
+    ++frames;
+    bytes += decoder.TakeAudio().size();
+  }
+  bytes += decoder.TakeAudio().size();
+  EXPECT_EQ(frames, 2 * kFps);
+  const double soundSeconds = double(bytes) / (kSampleRate * VideoDecoder::kAudioChannels * 2);
+  EXPECT_NEAR(soundSeconds, 2.0, 0.2) << "the mono half is played as stereo, not dropped";
 }
 
 TEST_F(SetupVideoTest, ClosingStopsTheVideo) {

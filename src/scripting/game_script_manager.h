@@ -12,8 +12,9 @@
 
 #include "scripting/script_manager.h"
 #include "scripting/script_services.h"
+#include "world/scene_scripts.h"
 
-class GameScriptManager : public ScriptManager {
+class GameScriptManager : public ScriptManager, public SceneScriptRunner {
  public:
   GameScriptManager();
   ~GameScriptManager() override;
@@ -21,8 +22,8 @@ class GameScriptManager : public ScriptManager {
   Script* RunScript(const std::string& fileName, const std::string& entityName = {}) override;
 
   // The scene side: the script the database names for (kind, name).
-  bool RunScript(std::uint32_t kind, const std::string& name);
-  void ResetRunningState() { StopScripts(); }
+  bool RunScript(std::uint32_t kind, const std::string& name) override;
+  void ResetRunningState() override { StopScripts(); }
 
   // Borrowed; null leaves those functions without effect.
   void SetUserInterface(ScriptUserInterface* ui) { ui_ = ui; }

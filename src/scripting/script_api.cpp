@@ -388,27 +388,83 @@ int qmSoundPlay(lua_State* state) {
   return Action(state);
 }
 
+// Defined with the scene.
+int qmSceneSetCamera(lua_State* state);
+int qmSceneGetCamera(lua_State* state);
+int qmSceneSetCameraEntity(lua_State* state);
+int qmSceneFadeout(lua_State* state);
+int qmSceneFadeIsEnded(lua_State* state);
+int qmSceneReset(lua_State* state);
+int qmSceneFlash(lua_State* state);
+int qmSceneFlashIsEnded(lua_State* state);
+int qmEntityWalkToPos(lua_State* state);
+int qmEntityWalkToCursor(lua_State* state);
+int qmEntityWalkToPathPoint(lua_State* state);
+int qmEntityOrientToPoint(lua_State* state);
+int qmEntityOrientToEntity(lua_State* state);
+int qmEntityOrientToPathPoint(lua_State* state);
+int qmObjectCreate(lua_State* state);
+int qmObjectDestroy(lua_State* state);
+int qmObjectSetPosition(lua_State* state);
+int qmObjectGetPosition(lua_State* state);
+int qmObjectSetVelocity(lua_State* state);
+int qmObjectSetRotVelocity(lua_State* state);
+
 namespace {
 
 #define QM_FUNCTION(name) \
   { #name, name }
 const Function kFunctions[] = {
-    QM_FUNCTION(qmShowDebugMsg),       QM_FUNCTION(qmDelayScript),
-    QM_FUNCTION(qmEnableRender),       QM_FUNCTION(qmRandomNumber),
-    QM_FUNCTION(qmMessageBox),         QM_FUNCTION(qmOpenScreenCredits),
-    QM_FUNCTION(qmCloseScreenCredits), QM_FUNCTION(qmScreenCreditsIsEnded),
-    QM_FUNCTION(qmEntityIsReady),      QM_FUNCTION(qmEntitySetScript),
-    QM_FUNCTION(qmEntitySay),          QM_FUNCTION(qmEntityPickEntity),
-    QM_FUNCTION(qmEntityGetOwner),     QM_FUNCTION(qmEntitySetUseOps),
-    QM_FUNCTION(qmEntityGetPosition),  QM_FUNCTION(qmEntityGetBonePosition),
-    QM_FUNCTION(qmEntitySetAnimation), QM_FUNCTION(qmUserInterfaceIsReady),
-    QM_FUNCTION(qmUserSelectText),     QM_FUNCTION(qmUserGetSelectedText),
-    QM_FUNCTION(qmUserEnableInput),    QM_FUNCTION(qmUserGetSecondEntity),
-    QM_FUNCTION(qmInventorySetEntity), QM_FUNCTION(qmSoundPlay),
+    QM_FUNCTION(qmShowDebugMsg),
+    QM_FUNCTION(qmDelayScript),
+    QM_FUNCTION(qmEnableRender),
+    QM_FUNCTION(qmRandomNumber),
+    QM_FUNCTION(qmMessageBox),
+    QM_FUNCTION(qmOpenScreenCredits),
+    QM_FUNCTION(qmCloseScreenCredits),
+    QM_FUNCTION(qmScreenCreditsIsEnded),
+    QM_FUNCTION(qmSceneSetCamera),
+    QM_FUNCTION(qmSceneGetCamera),
+    QM_FUNCTION(qmSceneSetCameraEntity),
+    QM_FUNCTION(qmSceneFadeout),
+    QM_FUNCTION(qmSceneFadeIsEnded),
+    QM_FUNCTION(qmSceneReset),
+    QM_FUNCTION(qmSceneFlash),
+    QM_FUNCTION(qmSceneFlashIsEnded),
+    QM_FUNCTION(qmEntityIsReady),
+    QM_FUNCTION(qmEntitySetScript),
+    QM_FUNCTION(qmEntityWalkToPos),
+    QM_FUNCTION(qmEntityWalkToCursor),
+    QM_FUNCTION(qmEntityWalkToPathPoint),
+    QM_FUNCTION(qmEntitySay),
+    QM_FUNCTION(qmEntityPickEntity),
+    QM_FUNCTION(qmEntityGetOwner),
+    QM_FUNCTION(qmEntitySetUseOps),
+    QM_FUNCTION(qmEntityOrientToPoint),
+    QM_FUNCTION(qmEntityOrientToEntity),
+    QM_FUNCTION(qmEntityOrientToPathPoint),
+    QM_FUNCTION(qmEntityGetPosition),
+    QM_FUNCTION(qmEntityGetBonePosition),
+    QM_FUNCTION(qmEntitySetAnimation),
+    QM_FUNCTION(qmUserInterfaceIsReady),
+    QM_FUNCTION(qmUserSelectText),
+    QM_FUNCTION(qmUserGetSelectedText),
+    QM_FUNCTION(qmUserEnableInput),
+    QM_FUNCTION(qmUserGetSecondEntity),
+    QM_FUNCTION(qmInventorySetEntity),
+    QM_FUNCTION(qmObjectCreate),
+    QM_FUNCTION(qmObjectDestroy),
+    QM_FUNCTION(qmObjectSetPosition),
+    QM_FUNCTION(qmObjectGetPosition),
+    QM_FUNCTION(qmObjectSetVelocity),
+    QM_FUNCTION(qmObjectSetRotVelocity),
+    QM_FUNCTION(qmSoundPlay),
 };
 #undef QM_FUNCTION
 
 }  // namespace
+
+static_assert(std::size(kFunctions) == 44);
 
 std::span<const Function> Functions() {
   return kFunctions;

@@ -12,7 +12,7 @@
 #include "models/model_dictionary.h"
 #include "models/skeleton.h"
 #include "render/engine.h"
-#include "render/opengl/mesh_opengl.h"
+#include "render/mesh.h"
 #include "render/skin.h"
 
 #include "models/headless_engine.h"  // tests/models
@@ -92,7 +92,7 @@ BENCHMARK(BM_SkeletonUpdateAndPose64);
 // animations, read and built from disk, on the model tests' engine that draws nothing.
 void BM_LoadCharacter(benchmark::State& state) {
   CreateVfs();
-  CreateModule<Engine, HeadlessEngine>(nullptr, nullptr);
+  CreateModule<Engine>(nullptr, nullptr, std::make_unique<Driver>());
   const std::string models = std::string(QM_GAME_DIR) + "/Models/";
   for (auto _ : state) {
     Model3DDictionary dictionary;

@@ -62,7 +62,7 @@ void BM_SyntheticFrameOpenGL(benchmark::State& state) {
   platform::WindowConfig config;
   config.openGl = true;
   auto window = platform::Window::Create(config);
-  if (!window || !CreateEngine(kDriverOpenGL)) {
+  if (!window || !CreateEngine(DriverType::OpenGL)) {
     state.SkipWithError("no GL window");
     return;
   }

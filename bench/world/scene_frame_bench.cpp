@@ -33,7 +33,7 @@ struct Yard {
     RegisterModel3DDictionary();
     EngineSettings settings;
     settings.window = window.get();
-    if (!CreateEngine(kDriverOpenGL) || !GetEngine()->InitEngine(settings)) return;
+    if (!CreateEngine(DriverType::OpenGL) || !GetEngine()->InitEngine(settings)) return;
     EntityManager* entities = &CreateEntityManager(modules);
     InstallGameEntities(*entities, EntityServices{GetEngine(), nullptr, nullptr});
     entities->LoadFromMemory(EntityManager::Encode(std::vector<EntityRecord>{

@@ -89,7 +89,7 @@ int RunRuntime(int argc, char** argv) {
   params.projectPath = preferences->GetProjectPath().c_str();
   params.startWithMenu = options.scene.empty();
 
-  params.driver = preferences->GetDriver();
+  params.driver = preferences->GetDriverType();
   params.fullscreen = preferences->IsFullscreen();
   params.colorBits = static_cast<std::uint32_t>(preferences->GetColorBits());
   params.multisampleCount = static_cast<std::uint32_t>(preferences->GetMultisampleCount());

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "render/driver_type.h"
+
 // Kind codes as stored in each descriptor. kSettingFlag is masked off before the kind
 // is tested.
 enum SettingKind : std::uint32_t {
@@ -59,7 +61,8 @@ class Preferences {
 
   bool IsFullscreen() const { return fullscreen_; }
   void SetFullscreen(bool fullscreen) { fullscreen_ = fullscreen; }
-  int GetDriver() const { return driver_; }  // 0 Direct3D 9, 1 OpenGL
+  int GetDriver() const { return driver_; }  // the ".DRIVER" index as read
+  DriverType GetDriverType() const { return static_cast<DriverType>(driver_); }
   int GetWidth() const { return kWidth; }
   int GetHeight() const { return kHeight; }
   int GetMultisampleCount() const;  // 0, 2, 4, 8 or 16; 0 for an unknown index

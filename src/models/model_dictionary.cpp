@@ -122,8 +122,8 @@ bool Model3DDictionary::LoadLevel(const ModelReader& reader, const std::string& 
 
   for (int i = 0; i < reader.GetMaterialCount(); ++i) {
     const ModelReader::MaterialRecord& record = reader.GetMaterial(i);
-    std::unique_ptr<Material> material = CreateDriverMaterial();
-    if (!material) material = std::make_unique<Material>();
+    std::unique_ptr<Material> material = engine->NewMaterial();
+    if (!material) material = std::make_unique<Material>(engine);
     material->SetName(record.name);
     material->SetAmbient({record.ambient[0], record.ambient[1], record.ambient[2], 1.0f});
     material->SetDiffuse({record.diffuse[0], record.diffuse[1], record.diffuse[2], record.diffuse[3]});

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <limits>
 
@@ -80,10 +81,30 @@ bool Frustum::SphereVisible(const Sphere& s) const {
 
 // ---------------------------------------------------------------------------- Engine
 
-Engine::Engine() = default;
-Engine::~Engine() = default;
+Engine::Engine(std::unique_ptr<Driver> driver) : driver_(std::move(driver)) {
+  if (!driver_) driver_ = std::make_unique<Driver>();
+  const char* frame = std::getenv("QM_CAPTURE_FRAME");
+  const char* path = std::getenv("QM_CAPTURE_PATH");
+  if (frame && *frame) captureFrame_ = std::max(0L, std::strtol(frame, nullptr, 10));
+  if (path && *path) {
+    capturePath_ = path;
+    if (captureFrame_ == 0) captureFrame_ = -1;
+  } else if (captureFrame_ != 0) {
+    capturePath_ = "capture.png";
+  }
+}
+
+Engine::~Engine() {
+  // The caches hold API objects: they go while the driver's context still exists.
+  if (driver_->IsReady()) {
+    driver_->MakeCurrent();
+    ReleaseResources();
+    driver_->Stop();
+  }
+}
 
 bool Engine::InitEngine(const EngineSettings& settings) {
+  if (const wchar_t* tag = driver_->LogTag()) WriteLog(tag, L"InitEngine(%ls)", driver_->Name());
   WriteLog(L"ENGINE", L"InitEngine");
   window_ = settings.window;
   windowClass_ = settings.windowClass;
@@ -92,15 +113,36 @@ bool Engine::InitEngine(const EngineSettings& settings) {
   height_ = settings.height;
   colorBits_ = settings.colorBits;
   if (ModelStoreFactory factory = GetModelStoreFactory()) modelDictionary_ = factory();
-  textureDictionary_ = std::make_unique<TextureDictionary>();
+  textureDictionary_ = std::make_unique<TextureDictionary>(this);
   clock_ = std::make_unique<Clock>();
   timeStarted_ = false;
   BuildAlphaTestTextures();
   modelQuality_ = static_cast<int>(settings.modelQuality);
-  return true;
+  caps_.windowed = !settings.fullscreen;
+  if (!driver_->Start(*this, settings, &caps_)) return false;
+  return CreateRenderResources();
+}
+
+bool Engine::CreateRenderResources() {
+  lights_ = NewLightSet();
+  effects_ &= ~kEffectBumpMapping;
+  shadowFlags_ &= ~kShadowPlanar;
+  renderStates_ = NewRenderStates();
+  return driver_->CreateRenderResources();
 }
 
 void Engine::StopEngine() {
+  if (const wchar_t* tag = driver_->LogTag()) WriteLog(tag, L"StopEngine (%ls)", driver_->Name());
+  driver_->MakeCurrent();
+  ReleaseResources();
+  lights_.reset();
+  renderStates_.reset();
+  viewNames_.clear();
+  currentView_ = -1;
+  driver_->Stop();
+}
+
+void Engine::ReleaseResources() {
   WriteLog(L"ENGINE", L"StopEngine");
   video_.reset();
   if (modelDictionary_) modelDictionary_->Clear();
@@ -122,11 +164,30 @@ void Engine::StopEngine() {
   clock_.reset();
 }
 
-bool Engine::AddView(const std::string&) {
+bool Engine::AddView(const std::string& name) {
+  if (!caps_.windowed) return false;
+  for (const std::string& v : viewNames_) {
+    if (EqualsNoCase(v, name)) return false;
+  }
+  if (!driver_->CreateView(name)) return false;
+  viewNames_.push_back(name);
   return true;
 }
-void Engine::SelectView(const std::string&) {}
-void Engine::RemoveView(const std::string&) {
+
+void Engine::SelectView(const std::string& name) {
+  currentView_ = -1;
+  for (std::size_t i = 0; i < viewNames_.size(); ++i) {
+    if (EqualsNoCase(viewNames_[i], name)) currentView_ = static_cast<int>(i);
+  }
+  driver_->SelectView(currentView_);
+}
+
+void Engine::RemoveView(const std::string& name) {
+  for (std::size_t i = viewNames_.size(); i-- > 0;) {
+    if (!EqualsNoCase(viewNames_[i], name)) continue;
+    driver_->DestroyView(static_cast<int>(i));
+    viewNames_.erase(viewNames_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
   currentView_ = -1;
 }
 
@@ -140,11 +201,9 @@ void Engine::GetScreenSize(int* width, int* height) const {
   *height = static_cast<int>(height_);
 }
 
-bool Engine::CreateRenderResources() {
-  lights_ = NewLightSet();
-  effects_ &= ~1;
-  shadowFlags_ &= ~1;
-  return true;
+void Engine::SetTextureQuality(int level) {
+  textureFilter_ = level;
+  driver_->SetTextureQuality(level);
 }
 
 void Engine::UpdateFrameTime() {
@@ -307,7 +366,7 @@ void SetVideoPlayerFactory(VideoPlayerFactory factory) {
 VideoPlayer* Engine::GetVideo() {
   if (video_) return video_.get();
   std::unique_ptr<VideoPlayer> player;
-  if (gVideoFactory) player = gVideoFactory(driverType_);
+  if (gVideoFactory) player = gVideoFactory(static_cast<int>(driverType_));
   if (!player) player = std::make_unique<NullVideoPlayer>();
   if (!player->Init()) return nullptr;
   video_ = std::move(player);
@@ -337,7 +396,7 @@ void Engine::Submit(RenderObject* object) {
   RenderModelNode* node = nullptr;
   if (kind == KindModelNode) {
     node = static_cast<RenderModelNode*>(object);
-    if (shadowFlags_ & 1) shadowCasterList_.push_back(object);
+    if (shadowFlags_ & kShadowPlanar) shadowCasterList_.push_back(object);
     if (node && node->IsSky()) {
       skyList_.push_back(object);
       ++stats_[kStatSkyQueued];
@@ -505,12 +564,12 @@ void Engine::DrawModelNode(RenderModelNode* node) {
   Sphere sphere = node->GetBoundingSphere();
   int savedEffects = effects_;
   // No bump mapping beyond a few radii: the detail would not show.
-  if (bumpDistanceFactor_ > 0 && sphere.radius * bumpDistanceFactor_ < depth) effects_ &= ~1;
+  if (bumpDistanceFactor_ > 0 && sphere.radius * bumpDistanceFactor_ < depth) effects_ &= ~kEffectBumpMapping;
   for (Mesh* mesh : node->GetMeshes()) {
     if (mesh) mesh->Draw(frame, pose, tint);
   }
   Image* depthImage = node->GetDepthImage();
-  if (driverType_ == kDriverOpenGL && zBufferImageEnabled_ && depthImage && camera_) {
+  if (caps_.depthImageOverlay && zBufferImageEnabled_ && depthImage && camera_) {
     Matrix cam = camera_->GetFrame()->GetWorldMatrix();
     Vector3 a = cam.GetRow(0), b = cam.GetRow(1), c = cam.GetRow(2);
     Vector3 p0, p1, pd;
@@ -548,16 +607,52 @@ void Engine::Draw3DList(const std::vector<RenderObject*>& list, int drawnCounter
 void Engine::RenderScene() {
   inScene_ = 0;
   if (camera_) camera_->Finish();
+  if (!driver_->IsReady()) return;
+  driver_->BeginFrame();
+  // The camera was applied before the clear; the matrices survive it.
+  RenderPasses();
+  int w = 0, h = 0;
+  GetScreenSize(&w, &h);
+  driver_->BeginScreen(w, h);
+  RenderScreenPass();
+  driver_->EndScreen();
+  camera_ = nullptr;
+}
+
+void Engine::Present() {
+  if (!driver_->IsReady()) return;
+  ++presentCount_;
+  CaptureIfAsked();
+  driver_->Present();
+}
+
+void Engine::CaptureIfAsked() {
+  if (captureFrame_ == 0) return;
+  if (captureFrame_ > 0 && presentCount_ != captureFrame_) return;
+  std::vector<std::uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!ReadFrame(&rgba, &w, &h)) return;
+  // The path comes from the environment: only "%d" is replaced, it is never a format.
+  std::string path = capturePath_;
+  if (std::size_t at = path.find("%d"); at != std::string::npos) {
+    path.replace(at, 2, std::to_string(presentCount_));
+  }
+  const wchar_t* tag = driver_->LogTag() ? driver_->LogTag() : L"ENGINE";
+  if (SavePngRgba(path, w, h, rgba.data())) {
+    WriteLog(tag, L"Frame %ld saved to %hs", presentCount_, path.c_str());
+  } else {
+    WriteLog(tag, L"ERROR Unable to save frame %ld to %hs", presentCount_, path.c_str());
+  }
 }
 
 void Engine::RenderPasses() {
   RenderStates* states = renderStates_.get();
   LightSet* lights = lights_.get();
-  bumpLight_ = (effects_ & 1) && lights ? lights->GetFirstEnabledLight() : nullptr;
-  shadowLight_ = (shadowFlags_ & 1) && lights ? lights->GetShadowLight() : nullptr;
+  bumpLight_ = (effects_ & kEffectBumpMapping) && lights ? lights->GetFirstEnabledLight() : nullptr;
+  shadowLight_ = (shadowFlags_ & kShadowPlanar) && lights ? lights->GetShadowLight() : nullptr;
   if (lights) lights->ApplyLights();
   if (states) states->Reset();
-  SetFillMode(wireframe_);
+  driver_->SetFillMode(wireframe_);
   auto begin = [&](int pass) {
     if (states) states->BeginPass(pass);
   };
@@ -571,7 +666,7 @@ void Engine::RenderPasses() {
     Draw3DList(skyList_, kStatSkyDrawn);
     end(kPassSky);
   }
-  if (multisampleActive_) SetMultisample(true);
+  if (caps_.multisampleActive) driver_->SetMultisample(true);
   if (imagesEnabled_ && !imageList_.empty()) {
     begin(kPassImages);
     for (RenderObject* object : imageList_) {
@@ -631,7 +726,7 @@ void Engine::RenderPasses() {
   Draw3DList(sortedAlphaList_, kStatAlphaDrawn);
   end(kPassSorted);
 
-  if (multisampleActive_) SetMultisample(false);
+  if (caps_.multisampleActive) driver_->SetMultisample(false);
 
   for (RenderObject* object : glowList_) {
     if (auto* glow = dynamic_cast<CustomRenderObject*>(object)) glow->Draw();

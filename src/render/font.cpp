@@ -36,9 +36,8 @@ Font::~Font() {
 }
 
 void Font::ReleasePages() {
-  Engine* engine = GetEngine();
   for (Texture* page : pages_) {
-    if (page && engine) engine->ReleaseTexture(page);
+    if (page && engine_) engine_->ReleaseTexture(page);
   }
   pages_.clear();
 }
@@ -147,11 +146,10 @@ bool Font::LoadFromMemory(std::span<const std::uint8_t> data, bool loadPages) {
   reserved0_ = reserved0;
   pages_.assign(pageCount, nullptr);
   if (loadPages) {
-    Engine* engine = GetEngine();
     std::string prefix = DirectoryOf(path_) + "Textures/" + TextureBaseName(path_, kBaseNameCapacity);
     for (std::uint32_t i = 0; i < pageCount; ++i) {
       std::string pagePath = prefix + std::to_string(i) + ".png";
-      pages_[i] = engine ? engine->LoadTexture(pagePath) : nullptr;
+      pages_[i] = engine_ ? engine_->LoadTexture(pagePath) : nullptr;
       if (!pages_[i]) WriteLog(L"FONT", L"Unable to load font texture: %hs", pagePath.c_str());
     }
   }
@@ -229,9 +227,8 @@ void Font::DrawGlyphs(std::span<const PlacedGlyph> glyphs) {
     if (!p.glyph) continue;
     if (std::find(pages.begin(), pages.end(), p.glyph->page) == pages.end()) pages.push_back(p.glyph->page);
   }
-  Engine* engine = GetEngine();
   for (int page : pages) {
-    if (engine) engine->SetTextureOnly(GetPageTexture(page));
+    if (engine_) engine_->SetTextureOnly(GetPageTexture(page));
     std::size_t i = 0;
     while (i < glyphs.size()) {
       batchCount_ = 0;

@@ -12,6 +12,7 @@
 #include "render/shared_resource.h"
 #include "render/types.h"
 
+class Engine;
 class Texture;
 
 struct Glyph {
@@ -42,7 +43,7 @@ struct GlyphVertex {
 
 class Font : public SharedResource {
  public:
-  Font() = default;
+  explicit Font(Engine* engine = nullptr) : engine_(engine) {}
   ~Font() override;  // releases the page textures through the engine
 
   // Reads the file named by GetPath; a missing page texture is logged and left null.
@@ -84,6 +85,7 @@ class Font : public SharedResource {
   virtual void DrawBatch() {}
   void ReleasePages();
 
+  Engine* engine_;  // the creator's
   std::string path_;
   std::map<std::uint16_t, Glyph> glyphs_;
   std::vector<Texture*> pages_;

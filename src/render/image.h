@@ -11,9 +11,11 @@
 #include "render/shared_resource.h"
 #include "render/types.h"
 
+class Engine;
+
 class Image : public SharedResource, public RenderObject {
  public:
-  Image() = default;
+  explicit Image(Engine* engine = nullptr) : engine_(engine) {}
   ~Image() override;
 
   // Shared load (PNG through the VFS), then the driver builds its texture. Names with
@@ -63,6 +65,8 @@ class Image : public SharedResource, public RenderObject {
   void AdoptPixels(std::vector<std::uint8_t> rgba, int width, int height);
   // Driver step after the shared load; false fails the load.
   virtual bool CreateTexture(bool /*background*/) { return true; }
+
+  Engine* engine_;  // the creator's
 
   std::string name_;
   int width_ = 0;

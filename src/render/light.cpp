@@ -9,7 +9,7 @@ void LightSet::SetLightingEnabled(bool flag) {
 }
 
 std::unique_ptr<Light> LightSet::NewLight() {
-  return std::make_unique<Light>();
+  return std::make_unique<Light>(engine_);
 }
 
 Light* LightSet::CreateLight(int type) {

@@ -7,11 +7,13 @@
 #include "render/frame.h"
 #include "render/types.h"
 
+class Engine;
+
 enum LightType { kLightDirectional = 0, kLightPoint = 1, kLightSpot = 2 };
 
 class Light {
  public:
-  Light() : frame_(std::make_unique<Frame>()) {}
+  explicit Light(Engine* engine = nullptr) : engine_(engine), frame_(std::make_unique<Frame>()) {}
   virtual ~Light() = default;
 
   virtual bool IsEnabled() const { return enabled_; }
@@ -41,6 +43,7 @@ class Light {
   virtual void Apply(int /*n*/) {}
 
  protected:
+  Engine* engine_;  // the creator's
   bool enabled_ = false;
   std::unique_ptr<Frame> frame_;
   int type_ = kLightDirectional;
@@ -52,7 +55,7 @@ class Light {
 
 class LightSet {
  public:
-  LightSet() = default;
+  explicit LightSet(Engine* engine = nullptr) : engine_(engine) {}
   virtual ~LightSet() = default;  // destroys every light
 
   virtual bool IsLightingEnabled() const { return lightingEnabled_; }
@@ -83,6 +86,7 @@ class LightSet {
   virtual void DisableApiLight(int /*n*/) {}
   virtual std::unique_ptr<Light> NewLight();
 
+  Engine* engine_;  // the creator's
   bool lightingEnabled_ = false;
   Colour ambient_{0, 0, 0, 1};
   int enabledCount_ = 0;

@@ -9,7 +9,7 @@ Material::~Material() {
 void Material::Replace(Texture** slot, Texture* texture) {
   if (*slot == texture) return;
   if (*slot) {
-    if (Engine* engine = GetEngine()) engine->ReleaseTexture(*slot);
+    if (engine_) engine_->ReleaseTexture(*slot);
   }
   *slot = texture;
   if (texture) texture->AddRef();

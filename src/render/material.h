@@ -16,7 +16,7 @@ enum BlendMode {
 
 class Material {
  public:
-  Material() = default;
+  explicit Material(Engine* engine = nullptr) : engine_(engine) {}
   virtual ~Material();  // releases every texture through the engine
   Material(const Material&) = delete;
   Material& operator=(const Material&) = delete;
@@ -48,8 +48,9 @@ class Material {
   Colour GetEmissive() const { return emissive_; }
 
  protected:
-  static void Replace(Texture** slot, Texture* texture);
+  void Replace(Texture** slot, Texture* texture);
 
+  Engine* engine_;  // the creator's
   std::string name_;
   Texture* texture_ = nullptr;
   Texture* texture2_ = nullptr;

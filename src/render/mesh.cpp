@@ -14,7 +14,7 @@ constexpr const wchar_t* kTag = L"MESH";
 
 }  // namespace
 
-Mesh::Mesh() = default;
+Mesh::Mesh(Engine* engine) : engine_(engine) {}
 Mesh::~Mesh() = default;
 
 bool Mesh::Create(const MeshData& data) {

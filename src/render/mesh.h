@@ -14,6 +14,7 @@
 #include "render/skin.h"
 #include "render/types.h"
 
+class Engine;
 class Frame;
 class Material;
 class VertexBuffer;
@@ -49,7 +50,7 @@ class Mesh : public SharedResource {
     float tex[2];
   };
 
-  Mesh();
+  explicit Mesh(Engine* engine = nullptr);
   ~Mesh() override;
 
   // Copies the description; false (logged under "MESH") when the arrays disagree in
@@ -92,6 +93,7 @@ class Mesh : public SharedResource {
                               const std::vector<std::uint32_t>& indices, std::vector<Tangent>* out);
 
  protected:
+  Engine* engine_;  // the creator's
   // The vertices to draw: deformed by the pose when skinned and a pose is given.
   const MeshVertex* PosedVertices(const SkinPose* pose);
 

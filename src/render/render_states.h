@@ -1,6 +1,8 @@
 // Switches the fixed-function state for each render pass of the frame.
 #pragma once
 
+class Engine;
+
 enum RenderPass {
   kPassNone = 0,
   kPassOpaque = 1,
@@ -17,6 +19,7 @@ enum RenderPass {
 
 class RenderStates {
  public:
+  explicit RenderStates(Engine* engine = nullptr) : engine_(engine) {}
   virtual ~RenderStates() = default;
   virtual void Reset() { currentPass_ = kPassNone; }
   // Does nothing when the pass is already current.
@@ -25,5 +28,6 @@ class RenderStates {
   int GetCurrentPass() const { return currentPass_; }
 
  protected:
+  Engine* engine_;  // the creator's
   int currentPass_ = kPassNone;
 };

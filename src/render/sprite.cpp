@@ -4,15 +4,14 @@
 
 Sprite::~Sprite() {
   if (texture_) {
-    if (Engine* engine = GetEngine()) engine->ReleaseTexture(texture_);
+    if (engine_) engine_->ReleaseTexture(texture_);
   }
 }
 
 bool Sprite::Load(const std::string& name) {
-  Engine* engine = GetEngine();
-  if (!engine) return false;
-  if (texture_) engine->ReleaseTexture(texture_);
-  texture_ = engine->LoadTexture(name);
+  if (!engine_) return false;
+  if (texture_) engine_->ReleaseTexture(texture_);
+  texture_ = engine_->LoadTexture(name);
   return texture_ != nullptr;
 }
 

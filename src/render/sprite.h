@@ -6,10 +6,12 @@
 #include "render/shared_resource.h"
 #include "render/types.h"
 
+class Engine;
 class Texture;
 
 class Sprite : public SharedResource {
  public:
+  explicit Sprite(Engine* engine = nullptr) : engine_(engine) {}
   ~Sprite() override;  // releases its texture through the engine
   // Takes the named texture from the texture dictionary.
   virtual bool Load(const std::string& name);
@@ -22,7 +24,7 @@ class Sprite : public SharedResource {
     scaleY_ = y;
   }
   // Top-left at (position.x, position.y) pixels, size = scale x texture size, tinted.
-  virtual void Draw(const Point2& position, const Colour& colour) = 0;
+  virtual void Draw(const Point2& /*position*/, const Colour& /*colour*/) {}
 
   void GetScale(float* x, float* y) const {
     *x = scaleX_;
@@ -31,6 +33,7 @@ class Sprite : public SharedResource {
   Texture* GetTexture() const { return texture_; }
 
  protected:
+  Engine* engine_;              // the creator's
   Texture* texture_ = nullptr;  // counted reference
   float scaleX_ = 1.0f;
   float scaleY_ = 1.0f;

@@ -48,7 +48,7 @@ AlphaTestEntry LookupTextureEntry(const std::string& path) {
   return {};
 }
 
-TextureDictionary::TextureDictionary() = default;
+TextureDictionary::TextureDictionary(Engine* engine) : engine_(engine) {}
 TextureDictionary::~TextureDictionary() {
   Clear();
 }
@@ -69,7 +69,7 @@ Texture* TextureDictionary::LoadTexture(const std::string& path) {
     WriteLog(L"TEXTUREDICT", L"WARNING: Format '%hs' is not supported. Trying to load: %hs", old.c_str(),
              file.c_str());
   }
-  std::unique_ptr<Texture> texture = CreateDriverTexture();
+  std::unique_ptr<Texture> texture = engine_ ? engine_->NewTexture() : nullptr;
   if (!texture || !texture->Load(file)) {
     WriteLog(L"TEXTUREDICT", L"ERROR Loading texture: %hs", file.c_str());
     return nullptr;
@@ -86,7 +86,7 @@ Texture* TextureDictionary::LoadBumpMap(const std::string& path) {
       return t.get();
     }
   }
-  std::unique_ptr<Texture> texture = CreateDriverTexture();
+  std::unique_ptr<Texture> texture = engine_ ? engine_->NewTexture() : nullptr;
   if (!texture || !texture->LoadBumpMap(path)) {
     WriteLog(L"TEXTUREDICT", L"ERROR Loading bump map texture: %hs", path.c_str());
     return nullptr;

@@ -24,9 +24,12 @@ inline bool PixelFormatHasAlpha(int format) {
 
 enum TextureType { kTextureEmpty = 0, kTextureColour = 1, kTextureBumpMap = 2 };
 
+class Engine;
+
 // A driver texture. GetName is the file's base name (at most 127 characters).
 class Texture : public SharedResource {
  public:
+  explicit Texture(Engine* engine = nullptr) : engine_(engine) {}
   virtual bool Load(const std::string& path) = 0;
   virtual bool LoadBumpMap(const std::string& path) = 0;
   virtual const std::string& GetName() const { return name_; }
@@ -37,6 +40,7 @@ class Texture : public SharedResource {
   virtual int GetType() const { return type_; }
 
  protected:
+  Engine* engine_;  // the creator's
   int type_ = kTextureEmpty;
   std::string name_;
   int width_ = 0;
@@ -47,7 +51,7 @@ class Texture : public SharedResource {
 // Owns every loaded texture; shared by base name without regard to case.
 class TextureDictionary {
  public:
-  TextureDictionary();
+  explicit TextureDictionary(Engine* engine = nullptr);
   ~TextureDictionary();
 
   // Null on failure (logged under "TEXTUREDICT"); nothing is kept then.
@@ -61,6 +65,7 @@ class TextureDictionary {
   std::size_t bumpMapCount() const { return bumpMaps_.size(); }
 
  private:
+  Engine* engine_;  // makes the driver's textures
   std::vector<std::unique_ptr<Texture>> colourTextures_;
   std::vector<std::unique_ptr<Texture>> bumpMaps_;
 };

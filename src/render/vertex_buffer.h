@@ -25,8 +25,11 @@ struct BufferVertex {  // 28 bytes
   std::uint32_t colour = 0;  // A8R8G8B8
 };
 
+class Engine;
+
 class VertexBuffer : public SharedResource, public RenderObject {
  public:
+  explicit VertexBuffer(Engine* engine = nullptr) : engine_(engine) {}
   int GetKind() const override { return KindVertexBuffer; }
 
   // Creates the buffer's own frame and room for the given counts (capped, see below).
@@ -46,7 +49,7 @@ class VertexBuffer : public SharedResource, public RenderObject {
     lit_ = flag;
     dirty_ = true;
   }
-  virtual void Draw() = 0;
+  virtual void Draw() {}
 
   int GetPrimitiveType() const { return primitiveType_; }
   const std::vector<BufferVertex>& vertices() const { return vertices_; }
@@ -57,6 +60,7 @@ class VertexBuffer : public SharedResource, public RenderObject {
   static constexpr int kMaxElements = 1 << 24;
 
  protected:
+  Engine* engine_;  // the creator's
   bool dirty_ = true;
   int maxVertices_ = 0;
   int maxIndices_ = 0;

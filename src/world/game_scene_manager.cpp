@@ -44,7 +44,7 @@ std::wstring W(const std::string& s) {
 }
 
 bool IsDirectX(const Engine& engine) {
-  return engine.GetDriverType() == kDriverDirectX;
+  return engine.GetDriverType() == DriverType::DirectX;
 }
 
 }  // namespace
@@ -549,7 +549,7 @@ void GameSceneManager::RenderEntities() {
   EntityManager* entities = GetEntityManager();
   if (!engine || !entities) return;
   Camera* camera = renderCamera_.get();
-  const bool depthRedraw = engine->GetDriverType() == kDriverOpenGL && engine->GetZBufferImageEnabled();
+  const bool depthRedraw = engine->GetDriverType() == DriverType::OpenGL && engine->GetZBufferImageEnabled();
   const Vector3 eye = camera->GetFrame()->GetPosition();
   std::vector<std::pair<float, Clump*>> collected;
   for (int i = 0; i < entities->Count(); ++i) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "render/driver_type.h"
+
 namespace platform {
 class Window;
 }
@@ -19,7 +21,7 @@ struct StartupParams {
 
   // The preferences the start reads, copied by the entry point: the game does not
   // reach into the shell's modules.
-  int driver = 0;  // ".DRIVER": 0 Direct3D 9, 1 OpenGL
+  DriverType driver = DriverType::DirectX;  // ".DRIVER"
   bool fullscreen = false;
   std::uint32_t colorBits = 32;        // GetColorBits
   std::uint32_t multisampleCount = 0;  // GetMultisampleCount

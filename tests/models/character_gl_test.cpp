@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "support/gl_leak_check.h"
 #include "core/log.h"
 #include "core/vfs.h"
 #include "models/animation.h"
@@ -19,7 +18,7 @@
 #include "models/skeleton.h"
 #include "platform/window.h"
 #include "render/engine.h"
-
+#include "support/gl_leak_check.h"
 
 namespace {
 
@@ -48,7 +47,7 @@ class CharacterGl : public ::testing::Test {
     window_ = platform::Window::Create(config);
     ASSERT_TRUE(window_) << "no OpenGL window";
     RegisterModel3DDictionary();
-    ASSERT_TRUE(CreateEngine(kDriverOpenGL));
+    ASSERT_TRUE(CreateEngine(DriverType::OpenGL));
     EngineSettings settings;
     settings.window = window_.get();
     ASSERT_TRUE(GetEngine()->InitEngine(settings));

@@ -162,7 +162,7 @@ TEST_F(DictionaryTest, TwoBoneSkinBentNinetyDegrees) {
   ASSERT_EQ(c->GetSkeleton()->GetAnimation(), bend) << LogText();
   dict_->UpdateAnimations(1.0f);  // frame 10: the tip has turned 90 degrees
   dict_->UpdatePoses();
-  auto* mesh = dynamic_cast<MeshOpenGL*>(c->GetModelNode(0)->GetMeshes()[0]);
+  Mesh* mesh = c->GetModelNode(0)->GetMeshes()[0];
   ASSERT_TRUE(mesh && mesh->IsSkinned());
   ASSERT_TRUE(mesh->SkinVertices(*c->GetSkeleton()));
   const auto& v = mesh->skinnedVertices();
@@ -187,7 +187,7 @@ TEST_F(DictionaryTest, DemoCharacterWalksInPlaceWithItsFeetOnTheFloor) {
   ASSERT_TRUE(hero && walk) << LogText();
   hero->SetAnimation(walk, true);
   ASSERT_EQ(hero->GetSkeleton()->GetAnimation(), walk) << LogText();
-  auto* mesh = dynamic_cast<MeshOpenGL*>(hero->GetModelNode(0)->GetMeshes()[0]);
+  Mesh* mesh = hero->GetModelNode(0)->GetMeshes()[0];
   ASSERT_TRUE(mesh && mesh->IsSkinned());
   constexpr int kSteps = 12;
   for (int step = 0; step < kSteps; ++step) {
@@ -241,8 +241,8 @@ TEST(MeshTest, TangentsFollowTheTextureDirections) {
   for (int i = 0; i < 4; ++i) {
     v[i] = MeshVertex{{corners[i][0], corners[i][1], 0}, {0, 0, 1}, {corners[i][2], corners[i][3]}, {0, 0}};
   }
-  std::vector<MeshOpenGL::Tangent> tangents;
-  MeshOpenGL::ComputeTangents(v, {0, 1, 2, 0, 2, 3}, &tangents);
+  std::vector<Mesh::Tangent> tangents;
+  Mesh::ComputeTangents(v, {0, 1, 2, 0, 2, 3}, &tangents);
   ASSERT_EQ(tangents.size(), 4u);
   for (const auto& t : tangents) {
     ExpectNear(t.tangent, {1, 0, 0}, "tangent along u");
@@ -250,7 +250,7 @@ TEST(MeshTest, TangentsFollowTheTextureDirections) {
   }
   // Mirrored texture (u running along -x) flips the tangent, the binormal stays.
   for (auto& vertex : v) vertex.tex0[0] = 1 - vertex.tex0[0];
-  MeshOpenGL::ComputeTangents(v, {0, 1, 2, 0, 2, 3}, &tangents);
+  Mesh::ComputeTangents(v, {0, 1, 2, 0, 2, 3}, &tangents);
   ExpectNear(tangents[0].tangent, {-1, 0, 0}, "mirrored tangent");
   ExpectNear(tangents[0].binormal, {0, 1, 0}, "binormal still along v");
 }

@@ -18,13 +18,13 @@ class EngineTest : public NullEngineTest {
 };
 
 TEST(EngineCreation, SecondCreateKeepsTheFirstEngine) {
-  ASSERT_TRUE(CreateEngine(kDriverOpenGL));
+  ASSERT_TRUE(CreateEngine(DriverType::OpenGL));
   Engine* first = GetEngine();
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->GetDriverType(), kDriverOpenGL);
-  EXPECT_TRUE(CreateEngine(kDriverDirectX));
+  EXPECT_EQ(first->GetDriverType(), DriverType::OpenGL);
+  EXPECT_TRUE(CreateEngine(DriverType::DirectX));
   EXPECT_EQ(GetEngine(), first);
-  EXPECT_EQ(GetEngine()->GetDriverType(), kDriverOpenGL);
+  EXPECT_EQ(GetEngine()->GetDriverType(), DriverType::OpenGL);
   DestroyEngine();
   EXPECT_EQ(GetEngine(), nullptr);
   EXPECT_EQ(CreateDriverImage(), nullptr) << "factories answer null without an engine";

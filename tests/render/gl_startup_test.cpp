@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "support/gl_leak_check.h"
 #include "core/log.h"
 #include "platform/window.h"
 #include "render/engine.h"
 #include "render/image.h"
-
+#include "support/gl_leak_check.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ struct EngineRun {
     platform::WindowConfig config;
     config.openGl = glWindow;
     window = platform::Window::Create(config);
-    if (!window || !CreateEngine(kDriverOpenGL)) return;
+    if (!window || !CreateEngine(DriverType::OpenGL)) return;
     EngineSettings settings;
     settings.window = window.get();
     settings.multisample = samples;

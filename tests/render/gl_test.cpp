@@ -26,7 +26,7 @@ class GlEnvironment : public ::testing::Environment {
     config.openGl = true;
     gWindow = platform::Window::Create(config);
     ASSERT_NE(gWindow, nullptr) << "no GL window (SDL_VIDEODRIVER=offscreen?)";
-    ASSERT_TRUE(CreateEngine(kDriverOpenGL));
+    ASSERT_TRUE(CreateEngine(DriverType::OpenGL));
     EngineSettings settings;
     settings.window = gWindow.get();
     settings.multisample = 0;

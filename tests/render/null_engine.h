@@ -11,6 +11,7 @@
 
 class NullTexture : public Texture {
  public:
+  using Texture::Texture;
   // Files named "*alpha*" load as textures with alpha; "missing*" fail.
   bool Load(const std::string& path) override {
     if (path.find("missing") != std::string::npos) return false;
@@ -27,18 +28,12 @@ class NullTexture : public Texture {
   }
 };
 
-class NullSprite : public Sprite {
- public:
-  void Draw(const Point2&, const Colour&) override {}
-};
-
-class NullVertexBuffer : public VertexBuffer {
- public:
-  void Draw() override {}
-};
+// The shared vertex buffer keeps its data and draws nothing.
+using NullVertexBuffer = VertexBuffer;
 
 class NullLightSet : public LightSet {
  public:
+  using LightSet::LightSet;
   std::vector<std::string> calls;
 
  protected:
@@ -61,45 +56,24 @@ inline std::unique_ptr<Light> NullLightSet::NewLight() {
   return std::make_unique<RecordingLight>(this);
 }
 
-class NullEngine : public Engine {
+// Counts every Draw* call and records the pass order; the rest is the shared code.
+class NullDriver : public Driver {
  public:
   std::map<std::string, int> draws;
   std::vector<int> passes;  // BeginPass order
 
   class States : public RenderStates {
    public:
-    explicit States(NullEngine* e) : engine_(e) {}
+    explicit States(NullDriver* d) : driver_(d) {}
     void BeginPass(int pass) override {
-      if (pass != currentPass_) engine_->passes.push_back(pass);
+      if (pass != currentPass_) driver_->passes.push_back(pass);
       RenderStates::BeginPass(pass);
     }
 
    private:
-    NullEngine* engine_;
+    NullDriver* driver_;
   };
 
-  NullEngine() { driverType_ = -1; }
-  bool IsReady() const override { return true; }
-  bool InitEngine(const EngineSettings& s) override {
-    if (!Engine::InitEngine(s)) return false;
-    return CreateRenderResources();
-  }
-  bool CreateRenderResources() override {
-    Engine::CreateRenderResources();
-    renderStates_ = std::make_unique<States>(this);
-    return true;
-  }
-  void RenderScene() override {
-    Engine::RenderScene();
-    RenderPasses();
-    RenderScreenPass();
-    camera_ = nullptr;
-  }
-  void ProjectToScreen(Vector3* s, const Vector3& w, Camera*) override { *s = w; }
-  void UnprojectFromScreen(Vector3* w, const Vector3& s, float, Camera*) override { *w = s; }
-  bool SetRefZBuffer(const float*, Camera*) override { return false; }
-  void SetWorldTransform(Frame*) override {}
-  void SetWorldMatrix(const float*) override {}
   void DrawFilledRect(const ScreenRectObject&) override { ++draws["filled"]; }
   void DrawRectOutline(const ScreenRectObject&) override { ++draws["outline"]; }
   void DrawMarker(const MarkerObject&) override { ++draws["marker"]; }
@@ -110,20 +84,27 @@ class NullEngine : public Engine {
   void DrawShadow(RenderModelNode*, Light*) override { ++draws["shadow"]; }
   void DrawSystemTextW(const wchar_t*, const Colour&, int, int) override { ++draws["textw"]; }
   void DrawSystemText(const char*, const Colour&, int, int) override { ++draws["text"]; }
-  void SetMaterial(Material*) override {}
-  void SetTexture(Texture*) override {}
 
-  std::unique_ptr<Image> NewImage() override { return std::make_unique<Image>(); }
-  std::unique_ptr<Sprite> NewSprite() override { return std::make_unique<NullSprite>(); }
-  std::unique_ptr<Font> NewFont() override { return std::make_unique<Font>(); }
-  std::unique_ptr<Mesh> NewMesh() override { return nullptr; }
-  std::unique_ptr<VertexBuffer> NewVertexBuffer() override { return std::make_unique<NullVertexBuffer>(); }
-  std::unique_ptr<Texture> NewTexture() override { return std::make_unique<NullTexture>(); }
-  std::unique_ptr<Material> NewMaterial() override { return std::make_unique<Material>(); }
-  std::unique_ptr<Light> NewLight() override { return std::make_unique<Light>(); }
-  std::unique_ptr<LightSet> NewLightSet() override { return std::make_unique<NullLightSet>(); }
-  std::unique_ptr<RenderStates> NewRenderStates() override { return std::make_unique<States>(this); }
-  std::unique_ptr<Camera> NewCamera() override { return std::make_unique<Camera>(); }
+  std::unique_ptr<Mesh> CreateMesh(Engine&) override { return nullptr; }
+  std::unique_ptr<Texture> CreateTexture(Engine& e) override { return std::make_unique<NullTexture>(&e); }
+  std::unique_ptr<LightSet> CreateLightSet(Engine& e) override { return std::make_unique<NullLightSet>(&e); }
+  std::unique_ptr<RenderStates> CreateRenderStates(Engine&) override {
+    return std::make_unique<States>(this);
+  }
+};
+
+// The engine on a NullDriver, with the driver's records at hand.
+class NullEngine : public Engine {
+ public:
+  NullEngine() : NullEngine(std::make_unique<NullDriver>()) {}
+  std::map<std::string, int>& draws;
+  std::vector<int>& passes;
+
+ private:
+  explicit NullEngine(std::unique_ptr<NullDriver> driver)
+      : Engine(std::move(driver)),
+        draws(static_cast<NullDriver&>(GetDriver()).draws),
+        passes(static_cast<NullDriver&>(GetDriver()).passes) {}
 };
 
 // A model node with a fixed world-space sphere and no meshes.

@@ -200,10 +200,10 @@ TEST_F(ResourceTest, MaterialBlendModes) {
                         Case{"no texture, alpha 0.5", nullptr, 0.5f, kBlendTranslucent},
                         Case{"no texture, alpha 1", nullptr, 1.0f, kBlendOpaque},
                         Case{"opaque texture", plain, 1.0f, kBlendOpaque}}) {
-    Material m;
-    m.SetTexture(c.texture);
-    m.SetDiffuse({1, 1, 1, c.alpha});
-    EXPECT_EQ(m.GetBlendMode(), c.mode) << c.name;
+    std::unique_ptr<Material> m = engine_->NewMaterial();
+    m->SetTexture(c.texture);
+    m->SetDiffuse({1, 1, 1, c.alpha});
+    EXPECT_EQ(m->GetBlendMode(), c.mode) << c.name;
   }
   EXPECT_EQ(leaf->GetRefCount(), 1) << "materials release their textures";
   for (Texture* t : {leaf, other, plain}) engine_->ReleaseTexture(t);

@@ -45,7 +45,7 @@ TEST(GameDemo, StartsOnTheBuiltProjectAndHearsReplayedInput) {
 
   StartupParams params;
   params.window = window.get();
-  params.driver = kDriverOpenGL;
+  params.driver = DriverType::OpenGL;
   params.projectPath = "Projects/Demo.prj";
   params.language = 2;
   params.getLanguageSuffix = &Suffix;

@@ -30,7 +30,7 @@ class GameStart : public GameTest {
     window = platform::Window::Create(platform::WindowConfig{});
     if (!window) GTEST_SKIP() << "no video";
     params.window = window.get();
-    params.driver = kDriverOpenGL;
+    params.driver = DriverType::OpenGL;
     params.language = 2;
     params.getLanguageSuffix = &Suffix;
     params.setCurrentLanguage = [](int id) { WriteLog(L"LANGUGE", L"LANGUAGE: %d", id); };
@@ -117,12 +117,12 @@ TEST_F(GameStart, InitGameRunsItsStepsInOrder) {
 }
 
 TEST_F(GameStart, StartFailuresShowTheirBoxes) {
-  params.driver = 7;
+  params.driver = static_cast<DriverType>(7);
   qmtest::ClearLogText();
   EXPECT_FALSE(game->InitGame(params));
   EXPECT_NE(qmtest::LogText().find("[ERROR]: Error initializing graphics engine."), std::string::npos);
 
-  params.driver = kDriverOpenGL;
+  params.driver = DriverType::OpenGL;
   params.projectPath = "Projects/Missing.prj";
   game = std::make_unique<Game>();
   qmtest::ClearLogText();

@@ -45,13 +45,25 @@ inline Vector3 Project(const Camera& camera, const Vector3& world, double width,
           static_cast<float>((clip[2] / clip[3] + 1) / 2)};
 }
 
-class ProjectingEngine : public NullEngine {
+class ProjectingDriver : public NullDriver {
  public:
-  ProjectingEngine() { driverType_ = kDriverOpenGL; }
-  void ProjectToScreen(Vector3* screen, const Vector3& world, Camera* camera) override {
-    *screen = camera ? Project(*camera, world, width_, height_) : Vector3{};
+  bool Start(Engine& engine, const EngineSettings&, DriverCaps*) override {
+    engine_ = &engine;
+    return true;
   }
-  std::unique_ptr<Camera> NewCamera() override { return std::make_unique<CameraOpenGL>(); }
+  void ProjectToScreen(Vector3* screen, const Vector3& world, Camera* camera) override {
+    *screen =
+        camera && engine_ ? Project(*camera, world, engine_->GetWidth(), engine_->GetHeight()) : Vector3{};
+  }
+  std::unique_ptr<Camera> CreateCamera(Engine&) override { return std::make_unique<CameraOpenGL>(); }
+
+ private:
+  Engine* engine_ = nullptr;
+};
+
+class ProjectingEngine : public Engine {
+ public:
+  ProjectingEngine() : Engine(std::make_unique<ProjectingDriver>()) { SetDriverType(DriverType::OpenGL); }
 };
 
 class TestModelStore : public ModelStore {

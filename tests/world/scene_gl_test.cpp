@@ -71,7 +71,7 @@ class SceneGl : public ::testing::Test {
     window_ = platform::Window::Create(config);
     ASSERT_TRUE(window_) << "no OpenGL window";
     RegisterModel3DDictionary();
-    ASSERT_TRUE(CreateEngine(kDriverOpenGL));
+    ASSERT_TRUE(CreateEngine(DriverType::OpenGL));
     EngineSettings settings;
     settings.window = window_.get();
     ASSERT_TRUE(GetEngine()->InitEngine(settings));

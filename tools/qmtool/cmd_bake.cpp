@@ -324,7 +324,7 @@ int RunBake(const std::vector<std::string>& args) {
   RegisterModel3DDictionary();
   EngineSettings settings;
   settings.window = window.get();
-  if (!CreateEngine(kDriverOpenGL) || !GetEngine()->InitEngine(settings)) {
+  if (!CreateEngine(DriverType::OpenGL) || !GetEngine()->InitEngine(settings)) {
     std::fprintf(stderr, "qmtool bake: the OpenGL engine does not start\n");
     DestroyEngine();
     ReleaseVfs();

@@ -64,45 +64,33 @@ struct C4fN3fV3f {
 
 }  // namespace
 
-EngineOpenGL::EngineOpenGL() {
-  driverType_ = kDriverOpenGL;
-  const char* frame = std::getenv("QM_CAPTURE_FRAME");
-  const char* path = std::getenv("QM_CAPTURE_PATH");
-  if (frame && *frame) captureFrame_ = std::max(0L, std::strtol(frame, nullptr, 10));
-  if (path && *path) {
-    capturePath_ = path;
-    if (captureFrame_ == 0) captureFrame_ = -1;
-  } else if (captureFrame_ != 0) {
-    capturePath_ = "capture.png";
-  }
-}
+EngineOpenGL::EngineOpenGL() = default;
 
 EngineOpenGL::~EngineOpenGL() {
-  // The caches hold GL objects: they must go while the context still exists.
-  if (context_) {
-    context_->MakeCurrent();
-    Engine::StopEngine();
-    ReleaseContext();
-  }
+  ReleaseContext();
 }
 
 bool EngineOpenGL::IsReady() const {
   return context_ != nullptr;
 }
 
-bool EngineOpenGL::InitEngine(const EngineSettings& settings) {
-  WriteLog(L"ENGINE_OPENGL", L"InitEngine(OpenGL)");
-  if (!Engine::InitEngine(settings)) return false;
-  windowed_ = !settings.fullscreen;
-  width_ = settings.width;
-  height_ = settings.height;
-  cpu_ = DetectCpuFeatures();
-  if (!CreateContext(settings)) return false;
-  WriteSystemReport();
-  return CreateRenderResources();
+void EngineOpenGL::MakeCurrent() {
+  if (context_) context_->MakeCurrent();
 }
 
-bool EngineOpenGL::CreateContext(const EngineSettings& settings) {
+bool EngineOpenGL::Start(Engine& engine, const EngineSettings& settings, DriverCaps* caps) {
+  engine_ = &engine;
+  window_ = settings.window;
+  caps->depthImageOverlay = true;
+  caps->cpu = DetectCpuFeatures();
+  if (!CreateContext(settings, caps)) return false;
+  WriteSystemReport(caps->cpu);
+  caps->systemCharWidth = kSystemCharWidth;
+  caps->systemCharHeight = kSystemCharHeight;
+  return true;
+}
+
+bool EngineOpenGL::CreateContext(const EngineSettings& settings, DriverCaps* caps) {
   if (!window_) {
     WriteLog(L"ENGINE_OPENGL", L"Can't Find A Suitable PixelFormat.");
     return false;
@@ -138,14 +126,14 @@ bool EngineOpenGL::CreateContext(const EngineSettings& settings) {
     context_.reset();
     return false;
   }
-  multisampleActive_ = context_->samples() > 0;
-  LoadExtensions();
+  caps->multisampleActive = context_->samples() > 0;
+  LoadExtensions(caps);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   ApplyFrameViewport();
   return true;
 }
 
-void EngineOpenGL::LoadExtensions() {
+void EngineOpenGL::LoadExtensions(DriverCaps* caps) {
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   std::string list = extensions ? extensions : "";
   std::replace(list.begin(), list.end(), ' ', '\n');
@@ -158,9 +146,9 @@ void EngineOpenGL::LoadExtensions() {
     glClientActiveTextureARBPtr =
         reinterpret_cast<void (*)(unsigned)>(context_->GetProcAddress("glClientActiveTextureARB"));
     WriteLog(L"ENGINE_OPENGL", L"The GL_ARB_multitexture extension will be used.");
-    multitextureSupported_ = true;
+    caps->multitextureSupported = true;
   } else {
-    multitextureSupported_ = false;
+    caps->multitextureSupported = false;
     WriteLog(L"ENGINE_OPENGL", L"Your version of OpenGL does not support multitexturing.");
   }
   glPointParameterfARBPtr =
@@ -172,8 +160,8 @@ void EngineOpenGL::LoadExtensions() {
   }
 }
 
-void EngineOpenGL::WriteSystemReport() {
-  LogSystemInfo(cpu_);
+void EngineOpenGL::WriteSystemReport(const CpuFeatures& cpu) {
+  LogSystemInfo(cpu);
   auto text = [](GLenum name) {
     const char* s = reinterpret_cast<const char*>(glGetString(name));
     return std::string(s ? s : "");
@@ -187,8 +175,6 @@ void EngineOpenGL::WriteSystemReport() {
 bool EngineOpenGL::CreateSystemFont() {
   GLuint base = glGenLists(kSystemFontLists);
   if (base == 0) return false;
-  systemCharWidth_ = kSystemCharWidth;
-  systemCharHeight_ = kSystemCharHeight;
   GLint alignment = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -206,62 +192,24 @@ bool EngineOpenGL::CreateSystemFont() {
 }
 
 bool EngineOpenGL::CreateRenderResources() {
-  Engine::CreateRenderResources();
-  renderStates_ = NewRenderStates();
   if (!CreateSystemFont()) {
     ShowError(L"Error generating system font.");
     return false;
   }
-  effects_ &= ~1;
-  shadowFlags_ &= ~1;
   return true;
 }
 
 void EngineOpenGL::ReleaseContext() {
-  viewNames_.clear();
+  if (fontListBase_ != -1 && context_) {
+    context_->MakeCurrent();
+    glDeleteLists(static_cast<GLuint>(fontListBase_), kSystemFontLists);
+  }
+  fontListBase_ = -1;
   context_.reset();
 }
 
-void EngineOpenGL::StopEngine() {
-  WriteLog(L"ENGINE_OPENGL", L"StopEngine (OpenGL)");
-  if (context_) context_->MakeCurrent();
-  Engine::StopEngine();
-  lights_.reset();
-  renderStates_.reset();
-  if (fontListBase_ != -1 && context_) glDeleteLists(static_cast<GLuint>(fontListBase_), kSystemFontLists);
-  fontListBase_ = -1;
+void EngineOpenGL::Stop() {
   ReleaseContext();
-}
-
-bool EngineOpenGL::AddView(const std::string& name) {
-  if (!windowed_) return false;
-  for (const std::string& v : viewNames_) {
-    if (EqualsNoCase(v, name)) return false;
-  }
-  viewNames_.push_back(name);
-  return true;
-}
-
-void EngineOpenGL::SelectView(const std::string& name) {
-  currentView_ = -1;
-  for (std::size_t i = 0; i < viewNames_.size(); ++i) {
-    if (EqualsNoCase(viewNames_[i], name)) currentView_ = static_cast<int>(i);
-  }
-}
-
-void EngineOpenGL::RemoveView(const std::string& name) {
-  viewNames_.erase(std::remove_if(viewNames_.begin(), viewNames_.end(),
-                                  [&](const std::string& v) { return EqualsNoCase(v, name); }),
-                   viewNames_.end());
-  currentView_ = -1;
-}
-
-void EngineOpenGL::SetScreenSize(int, int) {}
-
-// Every module sees the 640 x 480 frame, wherever the viewport lands in the window.
-void EngineOpenGL::GetScreenSize(int* width, int* height) const {
-  *width = static_cast<int>(width_);
-  *height = static_cast<int>(height_);
 }
 
 void EngineOpenGL::ApplyFrameViewport() {
@@ -286,33 +234,32 @@ void EngineOpenGL::ClearFrame() {
     glEnable(GL_SCISSOR_TEST);
     glScissor(viewportX_, viewportY_, viewportWidth_, viewportHeight_);
   }
-  glClearColor(clearColor_.r, clearColor_.g, clearColor_.b, clearColor_.a);
+  const Colour clear = engine_->GetClearColor();
+  glClearColor(clear.r, clear.g, clear.b, clear.a);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   if (letterboxed) glDisable(GL_SCISSOR_TEST);
 }
 
-void EngineOpenGL::RenderScene() {
-  Engine::RenderScene();
-  if (!context_) return;
+void EngineOpenGL::BeginFrame() {
   context_->MakeCurrent();
   ClearFrame();
-  // The camera was applied before the clear; the matrices survive it.
-  RenderPasses();
-  int w = 0, h = 0;
-  GetScreenSize(&w, &h);
+}
+
+void EngineOpenGL::BeginScreen(int width, int height) {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  glOrtho(0, w, h, 0, 0, 1);
+  glOrtho(0, width, height, 0, 0, 1);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  RenderScreenPass();
+}
+
+void EngineOpenGL::EndScreen() {
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
-  camera_ = nullptr;
 }
 
 void EngineOpenGL::SetMultisample(bool on) {
@@ -345,29 +292,8 @@ bool EngineOpenGL::ReadFrame(std::vector<std::uint8_t>* rgba, int* width, int* h
   return true;
 }
 
-void EngineOpenGL::CaptureIfAsked() {
-  if (captureFrame_ == 0) return;
-  if (captureFrame_ > 0 && presentCount_ != captureFrame_) return;
-  std::vector<std::uint8_t> rgba;
-  int w = 0, h = 0;
-  if (!ReadFrame(&rgba, &w, &h)) return;
-  // The path comes from the environment: only "%d" is replaced, it is never a format.
-  std::string path = capturePath_;
-  if (std::size_t at = path.find("%d"); at != std::string::npos) {
-    path.replace(at, 2, std::to_string(presentCount_));
-  }
-  if (SavePngRgba(path, w, h, rgba.data())) {
-    WriteLog(L"ENGINE_OPENGL", L"Frame %ld saved to %hs", presentCount_, path.c_str());
-  } else {
-    WriteLog(L"ENGINE_OPENGL", L"ERROR Unable to save frame %ld to %hs", presentCount_, path.c_str());
-  }
-}
-
 void EngineOpenGL::Present() {
-  if (!context_) return;
-  ++presentCount_;
-  CaptureIfAsked();
-  context_->Swap();
+  if (context_) context_->Swap();
 }
 
 void EngineOpenGL::ClearAndPresent() {
@@ -398,10 +324,11 @@ void EngineOpenGL::ProjectToScreen(Vector3* screen, const Vector3& world, Camera
   std::array<double, 16> view, projection;
   CameraMatrices(camera, &view, &projection);
   // The frame's own viewport: results are in the 640 x 480 frame.
-  const GLint viewport[4] = {0, 0, static_cast<GLint>(width_), static_cast<GLint>(height_)};
+  const GLint viewport[4] = {0, 0, static_cast<GLint>(engine_->GetWidth()),
+                             static_cast<GLint>(engine_->GetHeight())};
   double x = 0, y = 0, z = 0;
   gluProject(world.x, world.y, -world.z, view.data(), projection.data(), viewport, &x, &y, &z);
-  *screen = {static_cast<float>(x), static_cast<float>(static_cast<double>(height_) - y),
+  *screen = {static_cast<float>(x), static_cast<float>(static_cast<double>(engine_->GetHeight()) - y),
              static_cast<float>(z)};
 }
 
@@ -410,10 +337,11 @@ void EngineOpenGL::UnprojectFromScreen(Vector3* world, const Vector3& screen, fl
   if (!camera) return;
   std::array<double, 16> view, projection;
   CameraMatrices(camera, &view, &projection);
-  const GLint viewport[4] = {0, 0, static_cast<GLint>(width_), static_cast<GLint>(height_)};
+  const GLint viewport[4] = {0, 0, static_cast<GLint>(engine_->GetWidth()),
+                             static_cast<GLint>(engine_->GetHeight())};
   double x = 0, y = 0, z = 0;
-  gluUnProject(screen.x, static_cast<double>(height_) - screen.y, depth, view.data(), projection.data(),
-               viewport, &x, &y, &z);
+  gluUnProject(screen.x, static_cast<double>(engine_->GetHeight()) - screen.y, depth, view.data(),
+               projection.data(), viewport, &x, &y, &z);
   *world = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(-z)};
 }
 
@@ -526,7 +454,7 @@ void EngineOpenGL::DrawLine(const LineObject& o) {
 
 void EngineOpenGL::DrawCircle(const CircleObject& o) {
   Matrix rotation;
-  if (camera_) rotation = camera_->GetFrame()->GetWorldMatrix();
+  if (Camera* camera = engine_->GetCamera()) rotation = camera->GetFrame()->GetWorldMatrix();
   rotation.SetTranslation({0, 0, 0});
   glColor3ub(Byte(o.colour.r), Byte(o.colour.g), Byte(o.colour.b));
   glBegin(GL_LINE_LOOP);
@@ -615,9 +543,9 @@ void EngineOpenGL::DrawSystemText(const char* text, const Colour& colour, int x,
   glDisable(GL_DEPTH_TEST);
   glListBase(static_cast<GLuint>(fontListBase_));
   glColor3f(colour.r, colour.g, colour.b);
-  float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  float w = static_cast<float>(engine_->GetWidth()), h = static_cast<float>(engine_->GetHeight());
   glRasterPos2f(static_cast<float>(x) / w,
-                (h - static_cast<float>(systemCharHeight_) - static_cast<float>(y)) / h);
+                (h - static_cast<float>(kSystemCharHeight) - static_cast<float>(y)) / h);
   glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
   glPopAttrib();
   glMatrixMode(GL_PROJECTION);
@@ -662,36 +590,36 @@ void EngineOpenGL::SetTexture(Texture* texture) {
 
 // ---------------------------------------------------------------------------- factories
 
-std::unique_ptr<Image> EngineOpenGL::NewImage() {
-  return std::make_unique<ImageOpenGL>();
+std::unique_ptr<Image> EngineOpenGL::CreateImage(Engine& engine) {
+  return std::make_unique<ImageOpenGL>(&engine);
 }
-std::unique_ptr<Sprite> EngineOpenGL::NewSprite() {
-  return std::make_unique<SpriteOpenGL>();
+std::unique_ptr<Sprite> EngineOpenGL::CreateSprite(Engine& engine) {
+  return std::make_unique<SpriteOpenGL>(&engine);
 }
-std::unique_ptr<Font> EngineOpenGL::NewFont() {
-  return std::make_unique<FontOpenGL>();
+std::unique_ptr<Font> EngineOpenGL::CreateFont(Engine& engine) {
+  return std::make_unique<FontOpenGL>(&engine);
 }
-std::unique_ptr<Mesh> EngineOpenGL::NewMesh() {
-  return std::make_unique<MeshOpenGL>();
+std::unique_ptr<Mesh> EngineOpenGL::CreateMesh(Engine& engine) {
+  return std::make_unique<MeshOpenGL>(&engine);
 }
-std::unique_ptr<VertexBuffer> EngineOpenGL::NewVertexBuffer() {
-  return std::make_unique<VertexBufferOpenGL>();
+std::unique_ptr<VertexBuffer> EngineOpenGL::CreateVertexBuffer(Engine& engine) {
+  return std::make_unique<VertexBufferOpenGL>(&engine);
 }
-std::unique_ptr<Texture> EngineOpenGL::NewTexture() {
-  return std::make_unique<TextureOpenGL>();
+std::unique_ptr<Texture> EngineOpenGL::CreateTexture(Engine& engine) {
+  return std::make_unique<TextureOpenGL>(&engine);
 }
-std::unique_ptr<Material> EngineOpenGL::NewMaterial() {
-  return std::make_unique<MaterialOpenGL>();
+std::unique_ptr<Material> EngineOpenGL::CreateMaterial(Engine& engine) {
+  return std::make_unique<MaterialOpenGL>(&engine);
 }
-std::unique_ptr<Light> EngineOpenGL::NewLight() {
-  return std::make_unique<LightOpenGL>();
+std::unique_ptr<Light> EngineOpenGL::CreateLight(Engine& engine) {
+  return std::make_unique<LightOpenGL>(&engine);
 }
-std::unique_ptr<LightSet> EngineOpenGL::NewLightSet() {
-  return std::make_unique<LightSetOpenGL>();
+std::unique_ptr<LightSet> EngineOpenGL::CreateLightSet(Engine& engine) {
+  return std::make_unique<LightSetOpenGL>(&engine);
 }
-std::unique_ptr<RenderStates> EngineOpenGL::NewRenderStates() {
-  return std::make_unique<RenderStatesOpenGL>();
+std::unique_ptr<RenderStates> EngineOpenGL::CreateRenderStates(Engine& engine) {
+  return std::make_unique<RenderStatesOpenGL>(&engine);
 }
-std::unique_ptr<Camera> EngineOpenGL::NewCamera() {
+std::unique_ptr<Camera> EngineOpenGL::CreateCamera(Engine&) {
   return std::make_unique<CameraOpenGL>();
 }

@@ -1,38 +1,49 @@
 // The OpenGL driver: fixed-function GL 1.x on an SDL compatibility-profile context.
-// Only driver code includes this header; game code sees render/engine.h.
+// Only the drivers library includes this header; game code sees render/engine.h.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "render/driver.h"
 #include "render/engine.h"
 
 namespace platform {
 class GlContext;
-}
+class Window;
+}  // namespace platform
 
-class EngineOpenGL : public Engine {
+class EngineOpenGL : public Driver {
  public:
   EngineOpenGL();
   ~EngineOpenGL() override;
 
+  const wchar_t* LogTag() const override { return L"ENGINE_OPENGL"; }
+  const wchar_t* Name() const override { return L"OpenGL"; }
+  bool Start(Engine& engine, const EngineSettings& settings, DriverCaps* caps) override;
+  bool CreateRenderResources() override;
+  void Stop() override;
   bool IsReady() const override;
-  bool InitEngine(const EngineSettings& settings) override;
-  void StopEngine() override;
-  bool AddView(const std::string& name) override;
-  void SelectView(const std::string& name) override;
-  void RemoveView(const std::string& name) override;
-  void SetScreenSize(int width, int height) override;
-  void GetScreenSize(int* width, int* height) const override;
-  void RenderScene() override;
+  void MakeCurrent() override;
+
+  void BeginFrame() override;
+  void SetFillMode(bool wireframe) override;
+  void SetMultisample(bool on) override;
+  void BeginScreen(int width, int height) override;
+  void EndScreen() override;
   void Present() override;
   void ClearAndPresent() override;
+  bool ReadFrame(std::vector<std::uint8_t>* rgba, int* width, int* height) override;
+
   void ProjectToScreen(Vector3* screen, const Vector3& world, Camera* camera) override;
   void UnprojectFromScreen(Vector3* world, const Vector3& screen, float depth, Camera* camera) override;
   bool SetRefZBuffer(const float* depthValues, Camera* camera) override;
   void SetWorldTransform(Frame* frame) override;
   void SetWorldMatrix(const float matrix[16]) override;
+  void SetMaterial(Material* material) override;
+  void SetTexture(Texture* texture) override;
+
   void DrawFilledRect(const ScreenRectObject& object) override;
   void DrawRectOutline(const ScreenRectObject& object) override;
   void DrawMarker(const MarkerObject& object) override;
@@ -43,48 +54,37 @@ class EngineOpenGL : public Engine {
   void DrawShadow(RenderModelNode* node, Light* light) override;
   void DrawSystemTextW(const wchar_t* text, const Colour& colour, int x, int y) override;
   void DrawSystemText(const char* text, const Colour& colour, int x, int y) override;
-  bool CreateRenderResources() override;
-  void SetMaterial(Material* material) override;
-  void SetTexture(Texture* texture) override;
-  bool ReadFrame(std::vector<std::uint8_t>* rgba, int* width, int* height) override;
 
-  std::unique_ptr<Image> NewImage() override;
-  std::unique_ptr<Sprite> NewSprite() override;
-  std::unique_ptr<Font> NewFont() override;
-  std::unique_ptr<Mesh> NewMesh() override;
-  std::unique_ptr<VertexBuffer> NewVertexBuffer() override;
-  std::unique_ptr<Texture> NewTexture() override;
-  std::unique_ptr<Material> NewMaterial() override;
-  std::unique_ptr<Light> NewLight() override;
-  std::unique_ptr<LightSet> NewLightSet() override;
-  std::unique_ptr<RenderStates> NewRenderStates() override;
-  std::unique_ptr<Camera> NewCamera() override;
+  std::unique_ptr<Image> CreateImage(Engine& engine) override;
+  std::unique_ptr<Sprite> CreateSprite(Engine& engine) override;
+  std::unique_ptr<Font> CreateFont(Engine& engine) override;
+  std::unique_ptr<Mesh> CreateMesh(Engine& engine) override;
+  std::unique_ptr<VertexBuffer> CreateVertexBuffer(Engine& engine) override;
+  std::unique_ptr<Texture> CreateTexture(Engine& engine) override;
+  std::unique_ptr<Material> CreateMaterial(Engine& engine) override;
+  std::unique_ptr<Light> CreateLight(Engine& engine) override;
+  std::unique_ptr<LightSet> CreateLightSet(Engine& engine) override;
+  std::unique_ptr<RenderStates> CreateRenderStates(Engine& engine) override;
+  std::unique_ptr<Camera> CreateCamera(Engine& engine) override;
 
   // The frame's place in the drawable (letterboxed in full screen), GL convention.
   void ApplyFrameViewport();
   int fontListBase() const { return fontListBase_; }
 
- protected:
-  void SetMultisample(bool on) override;
-  void SetFillMode(bool wireframe) override;
-
  private:
-  bool CreateContext(const EngineSettings& settings);
-  void LoadExtensions();
-  void WriteSystemReport();
+  bool CreateContext(const EngineSettings& settings, DriverCaps* caps);
+  void LoadExtensions(DriverCaps* caps);
+  void WriteSystemReport(const CpuFeatures& cpu);
   bool CreateSystemFont();
   void ReleaseContext();
   void ClearFrame();
-  void CaptureIfAsked();
 
+  Engine* engine_ = nullptr;
+  platform::Window* window_ = nullptr;
   std::unique_ptr<platform::GlContext> context_;
   int fontListBase_ = -1;
-  std::vector<std::string> viewNames_;
   int viewportX_ = 0, viewportY_ = 0, viewportWidth_ = 640, viewportHeight_ = 480;
   int drawableWidth_ = 640, drawableHeight_ = 480;
-  long presentCount_ = 0;
-  long captureFrame_ = 0;  // 0: none asked; -1: every frame
-  std::string capturePath_;
 };
 
 // Extension entry points (null when not found).

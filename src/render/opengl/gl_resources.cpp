@@ -86,12 +86,12 @@ void TextureOpenGL::DeleteTextures() {
 bool TextureOpenGL::Load(const std::string& path) {
   DeleteTextures();
   type_ = kTextureEmpty;
-  ImageOpenGL image;
+  ImageOpenGL image(engine_);
   if (!image.Load(path, false)) {
     WriteLog(L"TEXTURE_OPENGL", L"ERROR Unable to load image: %hs", path.c_str());
     return false;
   }
-  Engine* engine = GetEngine();
+  Engine* engine = engine_;
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
@@ -111,12 +111,12 @@ bool TextureOpenGL::Load(const std::string& path) {
 bool TextureOpenGL::LoadBumpMap(const std::string& path) {
   DeleteTextures();
   type_ = kTextureEmpty;
-  ImageOpenGL image;
+  ImageOpenGL image(engine_);
   if (!image.Load(path, false)) {
     WriteLog(L"TEXTURE_OPENGL", L"ERROR Unable to load image: %hs", path.c_str());
     return false;
   }
-  Engine* engine = GetEngine();
+  Engine* engine = engine_;
   int filter = engine ? engine->GetTextureFilter() : 1;
   bool mipmaps = engine ? engine->GetUseMipmaps() : true;
   std::vector<std::uint8_t> pixels(image.GetPixels(),
@@ -206,7 +206,7 @@ bool ImageOpenGL::CreateTexture(bool background) {
   }
   textureWidth_ = texWidth;
   textureHeight_ = texHeight;
-  Engine* engine = GetEngine();
+  Engine* engine = engine_;
   int filter = GlFilter(engine ? engine->GetTextureFilter() : 1);
   GLuint name = 0;
   glGenTextures(1, &name);
@@ -431,7 +431,7 @@ void VertexBufferOpenGL::Draw() {
       mode = GL_TRIANGLES;
       break;
   }
-  Engine* engine = GetEngine();
+  Engine* engine = engine_;
   glPushMatrix();
   if (engine) engine->SetWorldTransform(frame_.get());
   LightSet* lights = engine ? engine->GetLights() : nullptr;
@@ -458,7 +458,7 @@ void LightOpenGL::Apply(int n) {
   GLenum id = static_cast<GLenum>(GL_LIGHT0 + n);
   glEnable(id);
   glPushMatrix();
-  if (Engine* engine = GetEngine()) engine->SetWorldTransform(frame_.get());
+  if (engine_) engine_->SetWorldTransform(frame_.get());
   const float colour[4] = {colour_.r, colour_.g, colour_.b, colour_.a};
   glLightfv(id, GL_DIFFUSE, colour);
   glLightfv(id, GL_SPECULAR, colour);
@@ -486,7 +486,7 @@ void LightOpenGL::Apply(int n) {
   glPopMatrix();
 }
 
-LightSetOpenGL::LightSetOpenGL() {
+LightSetOpenGL::LightSetOpenGL(Engine* engine) : LightSet(engine) {
   lightingEnabled_ = glIsEnabled(GL_LIGHTING) == GL_TRUE;
 }
 
@@ -501,7 +501,7 @@ void LightSetOpenGL::DisableApiLight(int n) {
 }
 
 std::unique_ptr<Light> LightSetOpenGL::NewLight() {
-  return std::make_unique<LightOpenGL>();
+  return std::make_unique<LightOpenGL>(engine_);
 }
 
 void LightSetOpenGL::ApplyAmbient() {
@@ -525,8 +525,8 @@ void RenderStatesOpenGL::Reset() {
   glCullFace(GL_FRONT);
   glDisable(GL_FOG);
   glDisable(GL_LIGHTING);
-  if (Engine* e = GetEngine()) {
-    if (LightSet* l = e->GetLights()) l->SetLightingEnabled(false);
+  if (engine_) {
+    if (LightSet* l = engine_->GetLights()) l->SetLightingEnabled(false);
   }
   glDisable(GL_DEPTH_TEST);
   glShadeModel(GL_SMOOTH);
@@ -541,9 +541,9 @@ void RenderStatesOpenGL::Reset() {
 }
 
 namespace {
-void Lighting(bool on) {
-  if (Engine* e = GetEngine()) {
-    if (LightSet* l = e->GetLights()) {
+void Lighting(Engine* engine, bool on) {
+  if (engine) {
+    if (LightSet* l = engine->GetLights()) {
       l->SetLightingEnabled(on);
       return;
     }
@@ -566,17 +566,17 @@ void RenderStatesOpenGL::BeginPass(int pass) {
   switch (pass) {
     case kPassOpaque:
       glEnable(GL_DEPTH_TEST);
-      Lighting(true);
+      Lighting(engine_, true);
       break;
     case kPassBlended:
       glEnable(GL_DEPTH_TEST);
-      Lighting(true);
+      Lighting(engine_, true);
       glEnable(GL_ALPHA_TEST);
       glAlphaFunc(GL_GEQUAL, kBlendedAlphaRef);
       break;
     case kPassSorted:
       glEnable(GL_DEPTH_TEST);
-      Lighting(true);
+      Lighting(engine_, true);
       BlendOn();
       break;
     case kPassVertexBuffers:
@@ -618,17 +618,17 @@ void RenderStatesOpenGL::EndPass(int pass) {
     case kPassOpaque:
       glLightModelfv(GL_LIGHT_MODEL_AMBIENT, black);
       glDisable(GL_DEPTH_TEST);
-      Lighting(false);
+      Lighting(engine_, false);
       break;
     case kPassBlended:
       glDisable(GL_DEPTH_TEST);
-      Lighting(false);
+      Lighting(engine_, false);
       glAlphaFunc(GL_GEQUAL, 0);
       glDisable(GL_ALPHA_TEST);
       break;
     case kPassSorted:
       glDisable(GL_DEPTH_TEST);
-      Lighting(false);
+      Lighting(engine_, false);
       BlendOff();
       break;
     case kPassVertexBuffers:

@@ -15,6 +15,7 @@
 
 class TextureOpenGL : public Texture {
  public:
+  using Texture::Texture;
   ~TextureOpenGL() override;
   bool Load(const std::string& path) override;
   bool LoadBumpMap(const std::string& path) override;
@@ -29,6 +30,7 @@ class TextureOpenGL : public Texture {
 
 class ImageOpenGL : public Image {
  public:
+  using Image::Image;
   ~ImageOpenGL() override;
   void DrawFullScreen() override;
   void DrawDepthRect(const Point2& min, const Point2& max, float depth) override;
@@ -51,17 +53,22 @@ class ImageOpenGL : public Image {
 
 class SpriteOpenGL : public Sprite {
  public:
+  using Sprite::Sprite;
   bool Load(const std::string& name) override;
   void Draw(const Point2& position, const Colour& colour) override;
 };
 
 class FontOpenGL : public Font {
+ public:
+  using Font::Font;
+
  protected:
   void DrawBatch() override;
 };
 
 class VertexBufferOpenGL : public VertexBuffer {
  public:
+  using VertexBuffer::VertexBuffer;
   void Draw() override;
 
  private:
@@ -74,16 +81,20 @@ class VertexBufferOpenGL : public VertexBuffer {
   std::vector<std::uint32_t> drawIndices_;
 };
 
-class MaterialOpenGL : public Material {};
+class MaterialOpenGL : public Material {
+ public:
+  using Material::Material;
+};
 
 class LightOpenGL : public Light {
  public:
+  using Light::Light;
   void Apply(int n) override;
 };
 
 class LightSetOpenGL : public LightSet {
  public:
-  LightSetOpenGL();
+  explicit LightSetOpenGL(Engine* engine);
   void ApplyAmbient() override;
   void ApplyBlackAmbient() override;
 
@@ -95,6 +106,7 @@ class LightSetOpenGL : public LightSet {
 
 class RenderStatesOpenGL : public RenderStates {
  public:
+  using RenderStates::RenderStates;
   void Reset() override;
   void BeginPass(int pass) override;
   void EndPass(int pass) override;

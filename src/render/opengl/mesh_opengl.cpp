@@ -7,7 +7,7 @@
 
 void MeshOpenGL::Draw(Frame* frame, const SkinPose* pose, const Colour* tint) {
   if (vertices().empty() || indices().empty()) return;
-  Engine* engine = GetEngine();
+  Engine* engine = engine_;
   const MeshVertex* source = PosedVertices(pose);
   glDisableClientState(GL_COLOR_ARRAY);
   glPushMatrix();

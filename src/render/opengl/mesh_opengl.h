@@ -6,6 +6,7 @@
 
 class MeshOpenGL : public Mesh {
  public:
+  using Mesh::Mesh;
   void Draw(Frame* frame, const SkinPose* pose, const Colour* tint) override;
   void DrawPositionsOnly() override;
 };

@@ -194,9 +194,15 @@ void EntityManager::SetModel(int index, const std::string& modelName) {
   Entity* e = Get(index);
   if (!e || EqualsNoCase(e->GetModelName(), modelName)) return;
   if (e->IsActive()) {
+    // Deactivation empties the inventory; a change of clothes must not lose it.
+    std::vector<std::string> owned;
+    for (std::size_t i = 0; i < e->OwnedCount(); ++i) owned.push_back(e->OwnedName(i));
+    const std::string owner = e->GetOwner();
     e->Deactivate();
     e->SetModelName(modelName);
     e->Activate();
+    for (const std::string& name : owned) e->AddOwned(name);
+    if (!owner.empty()) e->SetOwner(owner);
   } else {
     e->SetModelName(modelName);
   }

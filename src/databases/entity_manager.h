@@ -51,6 +51,8 @@ class EntityManager {
   void DeactivateAll();
   int Add(const std::string& name);
   void Remove(const std::string& name);
+  // An active entity is deactivated and activated again with the new model; its
+  // inventory and owner are kept across the change.
   void SetModel(int index, const std::string& modelName);
   // The item goes into the picker's inventory and gets the picker as owner.
   void PickEntity(int pickerIndex, const std::string& itemName);

@@ -72,7 +72,11 @@ void GameEntity::Activate() {
       clump_->SetCollisionModel(std::move(collision));
     }
   }
-  if (point_) PlaceOnPoint(point_);
+  if (point_) {
+    PlaceOnPoint(point_);
+  } else if (clump_ && hasRestingPlace_) {
+    clump_->GetNode()->SetMatrix(restingPlace_);
+  }
   path_.clear();
   segment_ = -1;
   talkDuration_ = 0;
@@ -102,6 +106,7 @@ void GameEntity::ResetState() {
   }
   Entity::ResetState();
   targetDirection_ = {};
+  hasRestingPlace_ = false;
 }
 
 void GameEntity::Update(float dt) {
@@ -210,6 +215,7 @@ void GameEntity::Talk(float dt) {
 
 void GameEntity::PlaceOnPoint(PathPoint* point) {
   point_ = point;
+  if (point) hasRestingPlace_ = false;
   if (clump_) clump_->GetNode()->SetParent(point ? point->GetFrame() : nullptr);
   if (point && point->network()) networkId_ = point->network()->id();
 }
@@ -337,6 +343,10 @@ void GameEntity::ReleaseAnimations() {
 }
 
 void GameEntity::ReleaseClump() {
+  if (clump_) {
+    restingPlace_ = clump_->GetNode()->GetWorldMatrix();
+    hasRestingPlace_ = true;
+  }
   if (clump_ && services_->engine) services_->engine->ReleaseClump(clump_);
   clump_ = nullptr;
 }

@@ -7,6 +7,10 @@
 // length x 0.08 seconds, at least one. Up to 10 animations stay cached per entity;
 // the least recently used one goes back to the dictionary when an eleventh is needed.
 //
+// An entity activated again without a path point comes back where its last instance
+// stood (a new model keeps the old one's place); placing it on a point or resetting it
+// forgets that place.
+//
 // A model that cannot load leaves the entity active without an instance: nothing is
 // drawn and positions read as zero, but walks and lines still run their course so a
 // script waiting for the entity to be ready is not left waiting.
@@ -108,6 +112,8 @@ class GameEntity : public Entity {
   float talkDuration_ = 0;
   float talkTime_ = 0;
   Vector3 targetDirection_;
+  Matrix restingPlace_;  // world transform of the last instance released
+  bool hasRestingPlace_ = false;
   std::vector<CachedAnimation> animations_;  // most recently used last
 };
 

@@ -366,9 +366,12 @@ TEST_F(EntityTest, ManagerUpdatesActiveEntitiesAndSwapsModels) {
   manager_.Update(0.1f);
   EXPECT_NEAR(GetEntityPosition(Hero()).x, 15, 1e-3f);
 
+  manager_.AddOwned(0, "Key");
   Clump* before = manager_.GetClump(0);
   manager_.SetModel(0, "Actors/Prop.qmm");
   EXPECT_NE(manager_.GetClump(0), before);
+  EXPECT_NEAR(GetEntityPosition(Hero()).x, 15, 1e-3f) << "the new model stands where the old one stood";
+  EXPECT_EQ(manager_.OwnedCount(0), 1) << "the inventory survives the change";
   EXPECT_EQ(Dictionary().GetInstanceCount("Actors/Prop.qmm"), 1);
   EXPECT_EQ(Dictionary().GetInstanceCount("Actors/Man.qmm"), 0);
   EXPECT_EQ(manager_.GetState(0), kEntityIdle);

@@ -71,12 +71,10 @@ void GameEntity::Activate() {
       collision->Load(collisionName);
       clump_->SetCollisionModel(std::move(collision));
     }
+    if (clump_ && !point_ && hasRestingPlace_) clump_->GetNode()->SetMatrix(restingPlace_);
+    hasRestingPlace_ = false;
   }
-  if (point_) {
-    PlaceOnPoint(point_);
-  } else if (clump_ && hasRestingPlace_) {
-    clump_->GetNode()->SetMatrix(restingPlace_);
-  }
+  if (point_) PlaceOnPoint(point_);
   path_.clear();
   segment_ = -1;
   talkDuration_ = 0;

@@ -372,6 +372,10 @@ TEST_F(EntityTest, ManagerUpdatesActiveEntitiesAndSwapsModels) {
   EXPECT_NE(manager_.GetClump(0), before);
   EXPECT_NEAR(GetEntityPosition(Hero()).x, 15, 1e-3f) << "the new model stands where the old one stood";
   EXPECT_EQ(manager_.OwnedCount(0), 1) << "the inventory survives the change";
+  manager_.WalkAlong(0, {{15, 0, 0}, {100, 0, 0}});
+  manager_.Update(0.1f);
+  manager_.Activate(0);  // already active: stays where it walked to
+  EXPECT_NEAR(GetEntityPosition(Hero()).x, 30, 1e-3f);
   EXPECT_EQ(Dictionary().GetInstanceCount("Actors/Prop.qmm"), 1);
   EXPECT_EQ(Dictionary().GetInstanceCount("Actors/Man.qmm"), 0);
   EXPECT_EQ(manager_.GetState(0), kEntityIdle);

@@ -1,13 +1,16 @@
 // FBS loading speed on a document shaped like a model file: a few blocks, each holding
-// long lists of reals (positions, normals, texture coordinates) and of indices.
+// long lists of reals (positions, normals, texture coordinates) and of indices; and the
+// memory a load takes for that and for documents of the smallest possible tokens.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "core/fbs.h"
+#include "support/heap_peak.h"
 
 namespace {
 
@@ -21,7 +24,8 @@ std::string MakeModelDocument(std::size_t targetBytes) {
   char number[64];
   int mesh = 0;
   while (text.size() < targetBytes) {
-    text += "    [\n      .NAME Mesh" + std::to_string(mesh++) + "\n      .VERTEXCOUNT 2000\n      .POSITIONS (";
+    text +=
+        "    [\n      .NAME Mesh" + std::to_string(mesh++) + "\n      .VERTEXCOUNT 2000\n      .POSITIONS (";
     for (int i = 0; i < 6000; ++i) {
       std::snprintf(number, sizeof number, " %.6f", coord(rng));
       text += number;
@@ -93,5 +97,57 @@ void BM_FbsLoadAndReadNumbers(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
 BENCHMARK(BM_FbsLoadAndReadNumbers)->Unit(benchmark::kMillisecond);
+
+constexpr std::size_t kShapeBytes = 16u << 20;
+
+std::string Repeat(const std::string& head, const std::string& unit, const std::string& tail) {
+  std::string text = head;
+  while (text.size() + unit.size() + tail.size() <= kShapeBytes) text += unit;
+  return text + tail;
+}
+
+// 0 model, 1 numbers "1 ", 2 commas (a node per byte), 3 empty lists "()", 4 names ".a ".
+std::string Shape(int shape) {
+  switch (shape) {
+    case 0:
+      return MakeModelDocument(kShapeBytes);
+    case 1:
+      return Repeat("[ .L ( ", "1 ", ") ]");
+    case 2:
+      return Repeat("[ .L ( ", ",", " ) ]");
+    case 3:
+      return Repeat("[ .L ( ", "()", " ) ]");
+    default:
+      return Repeat("[ ", ".a ", "]");
+  }
+}
+
+// Heap bytes at the peak of one load, as a multiple of the document's size. The load
+// runs in a thread of its own, which has no storage kept from earlier documents.
+double PeakRatio(const std::string& text) {
+  double ratio = 0;
+  std::thread([&] {
+    const std::size_t base = heap_peak::Reset();
+    bool ok;
+    {
+      FbsFile file;
+      ok = file.LoadFromMemory(text);
+    }
+    ratio = ok ? static_cast<double>(heap_peak::Peak(base)) / static_cast<double>(text.size()) : -1;
+  }).join();
+  return ratio;
+}
+
+void BM_FbsLoadShapes(benchmark::State& state) {
+  const std::string text = Shape(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    FbsFile file;
+    if (!file.LoadFromMemory(text)) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(file.GetRoot());
+  }
+  state.counters["peak_x"] = PeakRatio(text);
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+BENCHMARK(BM_FbsLoadShapes)->DenseRange(0, 4)->ArgName("shape")->Unit(benchmark::kMillisecond);
 
 }  // namespace

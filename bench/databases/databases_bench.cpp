@@ -16,6 +16,8 @@
 #include "world/game.h"
 #include "world/project.h"
 
+#include "support/heap_peak.h"
+
 namespace {
 
 constexpr int kSections = 20;
@@ -127,6 +129,64 @@ void BM_StringLookupColdWithLog(benchmark::State& state) {
   ReleaseLog();
 }
 BENCHMARK(BM_StringLookupColdWithLog);
+
+// A crafted string database of about 5 MB: 12-byte entries that all name one text of
+// 1023 bytes, the most an entry may name.
+std::vector<std::uint8_t> SharedTextDatabase() {
+  constexpr std::uint32_t kEntries = 400000;
+  constexpr std::uint32_t kText = 1023;
+  std::vector<std::uint8_t> bytes;
+  auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  for (char c : std::string("QMFLI")) bytes.push_back(static_cast<std::uint8_t>(c));
+  u32(1);
+  u32(1);
+  bytes.push_back('A');
+  bytes.push_back('A');
+  u32(kEntries);
+  const std::uint32_t textAt = static_cast<std::uint32_t>(bytes.size()) + kEntries * 12;
+  for (std::uint32_t i = 0; i < kEntries; ++i) {
+    char id[5];
+    std::snprintf(id, sizeof id, "%04u", i % 10000);
+    for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<std::uint8_t>(id[k]));
+    u32(kText);
+    u32(textAt);
+  }
+  bytes.insert(bytes.end(), kText, 'x');
+  return bytes;
+}
+
+// What `qmtool dump` reads such a file with: every text handed over as a view.
+void BM_StringsVisitSharedText(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes = SharedTextDatabase();
+  std::size_t total = 0;
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    const std::size_t base = heap_peak::Reset();
+    StringManager::Visit(bytes, [&](std::string_view, std::string_view text) { total += text.size(); });
+    peak = heap_peak::Peak(base);
+  }
+  benchmark::DoNotOptimize(total);
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+  state.counters["peak_x"] = static_cast<double>(peak) / static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_StringsVisitSharedText)->Unit(benchmark::kMillisecond);
+
+// The records of the same file, each holding a copy of its text.
+void BM_StringsDecodeSharedText(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes = SharedTextDatabase();
+  std::size_t peak = 0;
+  for (auto _ : state) {
+    const std::size_t base = heap_peak::Reset();
+    std::vector<StringRecord> records;
+    StringManager::Decode(bytes, &records);
+    peak = heap_peak::Peak(base);
+  }
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+  state.counters["peak_x"] = static_cast<double>(peak) / static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_StringsDecodeSharedText)->Unit(benchmark::kMillisecond);
 
 void BM_ProjectLoad(benchmark::State& state) {
   MakeFixture();

@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -110,5 +112,73 @@ void BM_LoadCharacter(benchmark::State& state) {
   ReleaseVfs();
 }
 BENCHMARK(BM_LoadCharacter)->Unit(benchmark::kMillisecond);
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+// Crafted files of a few megabytes whose cost grew with the square of their size: an
+// animation of n tracks, and a model of n bones in one chain, each bone skinning one
+// vertex of a single sub-mesh.
+std::string ManyTracksAnimation(int n) {
+  std::string text =
+      "[ .Version 1 .Name Bench .Length 10 .FrameRate 10 .Skeleton [ .NumBones 0 .Bones ( ) ]\n";
+  text += ".Tracks (\n";
+  for (int i = 0; i < n; ++i) {
+    text += "[ .Name Track" + std::to_string(i) +
+            " .Keyframes ( [ .Time 1 .Translate ( 0 0 0 ) .Rotate ( 0 1 0 0.5 ) ] ) ]\n";
+  }
+  return text + ") ]\n";
+}
+
+std::string ManyBonesModel(int n) {
+  std::string text = "[ .Version 1 .NumSubMeshes 1 .NumMaterials 0 .Materials ( )\n";
+  text += ".Mesh ( [ .Material none .NumFaces 0 .NumVertices " + std::to_string(n) +
+          " .TexCoordsSets 0 .Faces ( )\n";
+  text += ".Vertices (\n";
+  for (int i = 0; i < n; ++i) text += "( " + std::to_string(i) + " 0 0 0 1 0 )\n";
+  text += ") .BoneAssignments (\n";
+  for (int i = 0; i < n; ++i) text += "( " + std::to_string(i) + " " + std::to_string(i) + " 1 )\n";
+  text += ") ] )\n.Skeleton [ .NumBones " + std::to_string(n) + " .Bones (\n";
+  for (int i = 0; i < n; ++i) {
+    text += "[ .BoneId " + std::to_string(i) + " .Name Bone" + std::to_string(i) +
+            " .Position ( 0 1 0 ) .Rotation ( 0 0 0 0 ) ]\n";
+  }
+  text += ") .BoneHierarchy (\n";
+  for (int i = 1; i < n; ++i) text += "( Bone" + std::to_string(i) + " Bone" + std::to_string(i - 1) + " )\n";
+  return text + ") ] ]\n";
+}
+
+void BM_LoadAnimationOfManyTracks(benchmark::State& state) {
+  CreateVfs();
+  const std::string path = (std::filesystem::temp_directory_path() / "qm_bench_tracks.anm").string();
+  const std::string text = ManyTracksAnimation(static_cast<int>(state.range(0)));
+  WriteText(path, text);
+  for (auto _ : state) {
+    Model3DDictionary dictionary;
+    if (!dictionary.AddAnimation(path)) state.SkipWithError("load failed");
+  }
+  state.counters["file_MB"] = static_cast<double>(text.size()) / (1 << 20);
+  ReleaseVfs();
+}
+BENCHMARK(BM_LoadAnimationOfManyTracks)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadModelOfManyBones(benchmark::State& state) {
+  CreateVfs();
+  CreateModule<Engine, HeadlessEngine>(nullptr, nullptr);
+  const std::string path = (std::filesystem::temp_directory_path() / "qm_bench_bones.qmm").string();
+  const std::string text = ManyBonesModel(static_cast<int>(state.range(0)));
+  WriteText(path, text);
+  for (auto _ : state) {
+    Model3DDictionary dictionary;
+    if (!dictionary.CreateClump(path)) state.SkipWithError("load failed");
+  }
+  state.counters["file_MB"] = static_cast<double>(text.size()) / (1 << 20);
+  ReleaseModule<Engine>();
+  ReleaseVfs();
+}
+BENCHMARK(BM_LoadModelOfManyBones)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

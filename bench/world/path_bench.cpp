@@ -2,6 +2,7 @@
 // a scene of 2000 cells.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 
 #include "world/path_fixtures.h"
@@ -139,5 +140,56 @@ void BM_BuildTree(benchmark::State& state) {
   for (auto _ : state) net->BuildTree();
 }
 BENCHMARK(BM_BuildTree)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// Crafted scenes: one cell of n corners on a circle, or n triangles that all share one
+// corner (a fan). Loaded from their scene file, then given their neighbours as the scene
+// manager does after a load.
+SceneData CraftedScene(int n, bool fan) {
+  SceneData scene;
+  scene.project = "Bench";
+  SceneData::Network net;
+  net.name = "floor";
+  const int points = fan ? n + 2 : n;
+  for (int i = 0; i < points; ++i) {
+    const double angle = -6.283185307179586 * i / points;
+    Vector3 at =
+        fan && i == 0 ? Vector3() : Vector3(float(1000 * std::cos(angle)), 0, float(1000 * std::sin(angle)));
+    net.points.push_back({static_cast<std::uint32_t>(i), "p" + std::to_string(i), at, {}, 0});
+  }
+  if (fan) {
+    for (int i = 0; i < n; ++i) {
+      SceneData::Cell cell;
+      cell.number = static_cast<std::uint32_t>(i);
+      cell.corners = {0, static_cast<std::uint32_t>(i + 1), static_cast<std::uint32_t>(i + 2)};
+      net.cells.push_back(cell);
+    }
+  } else {
+    SceneData::Cell cell;
+    for (int i = 0; i < n; ++i) cell.corners.push_back(static_cast<std::uint32_t>(i));
+    net.cells.push_back(cell);
+  }
+  scene.networks.push_back(std::move(net));
+  return scene;
+}
+
+void LoadCrafted(benchmark::State& state, bool fan) {
+  std::vector<std::uint8_t> bytes = EncodeScene(CraftedScene(static_cast<int>(state.range(0)), fan));
+  SceneLoader loader;
+  for (auto _ : state) {
+    if (!loader.LoadSceneFromMemory(bytes, "bench.scn", "bench")) state.SkipWithError("load failed");
+    for (const auto& net : loader.networks().networks()) net->ComputeNeighbours();
+  }
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
+}
+
+void BM_LoadCellOfManyCorners(benchmark::State& state) {
+  LoadCrafted(state, false);
+}
+BENCHMARK(BM_LoadCellOfManyCorners)->Arg(20000)->Arg(80000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadFanOfCells(benchmark::State& state) {
+  LoadCrafted(state, true);
+}
+BENCHMARK(BM_LoadFanOfCells)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

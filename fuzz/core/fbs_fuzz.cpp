@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Tokenizer tokenizer;
   bool ok = tokenizer.Tokenize(text.data(), text.size());
   std::vector<std::string_view> plain;
-  if (ok != fbs_plain::PlainTokens(text, &plain)) std::abort();
+  if (ok != fbs_plain::PlainTokens(text, &plain, Tokenizer::kMaxTokens)) std::abort();
   if (ok && tokenizer.tokens() != plain) std::abort();
   if (ok && tokenizer.tokens().capacity() != tokenizer.count()) std::abort();  // counted exactly
 

@@ -102,26 +102,27 @@ bool StringManager::DecodeIndex(std::span<const std::uint8_t> data, std::vector<
   return true;
 }
 
-bool StringManager::Decode(std::span<const std::uint8_t> data, std::vector<StringRecord>* records) {
-  records->clear();
+bool StringManager::Visit(std::span<const std::uint8_t> data, const TextVisitor& visit) {
   std::vector<Section> sections;
   if (!DecodeIndex(data, &sections)) return false;
+  // DecodeIndex has checked that every text lies inside data.
+  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  char id[6];
   for (const Section& s : sections) {
+    std::memcpy(id, s.id, 2);
     for (const StringEntry& e : s.entries) {
-      StringRecord rec;
-      rec.id = std::string(s.id, 2) + std::string(e.id, 4);
-      BinaryReader text(data);
-      text.Skip(e.offset);
-      rec.text.resize(e.length);
-      text.Bytes(rec.text.data(), e.length);
-      if (!text.ok()) {
-        records->clear();
-        return false;
-      }
-      records->push_back(std::move(rec));
+      std::memcpy(id + 2, e.id, 4);
+      visit(std::string_view(id, 6), bytes.substr(e.offset, e.length));
     }
   }
   return true;
+}
+
+bool StringManager::Decode(std::span<const std::uint8_t> data, std::vector<StringRecord>* records) {
+  records->clear();
+  return Visit(data, [records](std::string_view id, std::string_view text) {
+    records->push_back({std::string(id), std::string(text)});
+  });
 }
 
 bool StringManager::Open(const std::string& path) {

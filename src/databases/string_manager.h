@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "databases/text_ref.h"
@@ -57,6 +59,11 @@ class StringManager {
   static bool DecodeIndex(std::span<const std::uint8_t> data, std::vector<Section>* sections);
   // Index and texts, in file order.
   static bool Decode(std::span<const std::uint8_t> data, std::vector<StringRecord>* records);
+  // The same handed to visit one text at a time, identifier and text as views (the text
+  // into data): entries may share one text, and a copy of each would multiply the file.
+  // False, with nothing visited, for what DecodeIndex refuses.
+  using TextVisitor = std::function<void(std::string_view id, std::string_view text)>;
+  static bool Visit(std::span<const std::uint8_t> data, const TextVisitor& visit);
 
  private:
   int cacheSize_;

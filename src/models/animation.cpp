@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/text.h"
-
 namespace {
 
 constexpr float kLinearBlendThreshold = 1e-6f;
@@ -117,6 +115,7 @@ int Animation::AddTrack(std::string_view name) {
   int found = FindTrack(name);
   if (found >= 0) return found;
   tracks_.push_back({std::string(name), {}});
+  trackIndex_.Add(name, static_cast<int>(tracks_.size()) - 1);
   return static_cast<int>(tracks_.size()) - 1;
 }
 
@@ -141,10 +140,7 @@ void Animation::AddKeyframe(int track, float time, const Vector3& translation, c
 }
 
 int Animation::FindTrack(std::string_view name) const {
-  for (std::size_t i = 0; i < tracks_.size(); ++i) {
-    if (EqualsNoCase(tracks_[i].name, name)) return static_cast<int>(i);
-  }
-  return -1;
+  return trackIndex_.Find(name);
 }
 
 void Animation::SampleRotation(int track, float time, Vector3* translation, Quaternion* rotation,

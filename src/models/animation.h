@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/math.h"
+#include "core/name_index.h"
 
 class Animation {
  public:
@@ -67,6 +68,7 @@ class Animation {
   float length_ = 0;
   std::vector<Pose> basePoses_;
   std::vector<Track> tracks_;
+  NameIndex trackIndex_;  // first track of each name
 };
 
 // Rotation matrix of a unit quaternion in the row-vector form Matrix::Rotate builds for

@@ -144,14 +144,10 @@ bool Model3DDictionary::LoadLevel(const ModelReader& reader, const std::string& 
 
   MeshDescription description;
   for (int i = 0; i < reader.GetSubMeshCount(); ++i) {
-    Material* material = nullptr;
+    // The level's materials are the reader's, in its order, so its index finds them.
     const std::string& wanted = reader.GetMeshMaterialName(i);
-    for (const auto& m : level->materials) {
-      if (EqualsNoCase(m->GetName(), wanted)) {
-        material = m.get();
-        break;
-      }
-    }
+    const int found = reader.FindMaterialIndex(wanted);
+    Material* material = found < 0 ? nullptr : level->materials[static_cast<std::size_t>(found)].get();
     if (!material) WriteLog(kTag, L"Material %ls not found.", Widen(wanted).c_str());
     Mesh* mesh = engine->CreateMesh();
     if (!mesh) continue;

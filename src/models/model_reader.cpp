@@ -1,5 +1,6 @@
 #include "models/model_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,8 @@ void ModelReader::Clear() {
   subMeshes_.clear();
   materials_.clear();
   bones_.clear();
+  materialIndex_.Clear();
+  byBone_.clear();
 }
 
 bool ModelReader::Open(const std::string& fileName) {
@@ -205,6 +208,7 @@ bool ModelReader::ReadMaterial(const FbsNode* node) {
   m.lightmap = Text(node, ".Lightmap", kNameCapacity);
   m.bumpmap = Text(node, ".Bumpmap", kNameCapacity);
   Reals(node, ".Crop", m.crop, 4);
+  materialIndex_.Add(m.name, static_cast<int>(materials_.size()));
   materials_.push_back(std::move(m));
   return true;
 }
@@ -230,6 +234,9 @@ bool ModelReader::ReadSkeleton(const FbsNode* node) {
 
   const FbsNode* hierarchy = node->Find(".BoneHierarchy");
   if (!hierarchy) return MissingNode(".BoneHierarchy");
+  NameIndex byName;  // a pair names the first bone of its child name
+  byName.Reserve(bones_.size());
+  for (std::size_t i = 0; i < bones_.size(); ++i) byName.Add(bones_[i].name, static_cast<int>(i));
   for (std::size_t i = 0; i < hierarchy->GetChildCount(); ++i) {
     const FbsNode* pair = hierarchy->GetChild(i);
     if (!pair || pair->GetChildCount() < 2) {
@@ -238,12 +245,8 @@ bool ModelReader::ReadSkeleton(const FbsNode* node) {
     }
     std::string child = Text(pair->GetChild(0), kHierarchyCapacity);
     std::string parent = Text(pair->GetChild(1), kHierarchyCapacity);
-    for (BoneRecord& bone : bones_) {
-      if (EqualsNoCase(bone.name, child)) {
-        bone.parent = parent;
-        break;
-      }
-    }
+    const int bone = byName.Find(child);
+    if (bone >= 0) bones_[static_cast<std::size_t>(bone)].parent = std::move(parent);
   }
   return true;
 }
@@ -310,20 +313,29 @@ bool ModelReader::GetBoneInfluences(int mesh, int bone, std::vector<std::uint32_
                                     std::vector<float>* weights) const {
   vertices->clear();
   weights->clear();
-  for (const BoneAssignment& a : subMeshes_[mesh].assignments) {
-    if (a.bone == static_cast<std::uint32_t>(bone)) {
-      vertices->push_back(a.vertex);
-      weights->push_back(a.weight);
-    }
+  const std::vector<BoneAssignment>& assignments = subMeshes_[mesh].assignments;
+  if (byBone_.size() != subMeshes_.size()) byBone_.assign(subMeshes_.size(), {});
+  std::vector<std::uint32_t>& order = byBone_[static_cast<std::size_t>(mesh)];
+  if (order.size() != assignments.size()) {
+    order.resize(assignments.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return assignments[a].bone < assignments[b].bone;
+    });
+  }
+  const auto wanted = static_cast<std::uint32_t>(bone);
+  auto first = std::lower_bound(order.begin(), order.end(), wanted,
+                                [&](std::uint32_t i, std::uint32_t b) { return assignments[i].bone < b; });
+  for (auto it = first; it != order.end() && assignments[*it].bone == wanted; ++it) {
+    vertices->push_back(assignments[*it].vertex);
+    weights->push_back(assignments[*it].weight);
   }
   return !vertices->empty();
 }
 
 const ModelReader::MaterialRecord* ModelReader::FindMaterial(std::string_view name) const {
-  for (const MaterialRecord& m : materials_) {
-    if (EqualsNoCase(m.name, name)) return &m;
-  }
-  return nullptr;
+  const int i = materialIndex_.Find(name);
+  return i < 0 ? nullptr : &materials_[static_cast<std::size_t>(i)];
 }
 
 std::string ModelReader::GetBoneNameById(int id) const {

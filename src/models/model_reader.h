@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/math.h"
+#include "core/name_index.h"
 
 class FbsNode;
 
@@ -105,6 +106,8 @@ class ModelReader {
   const MaterialRecord& GetMaterial(int i) const { return materials_[i]; }
   // First material whose name equals name without regard to case, or null.
   const MaterialRecord* FindMaterial(std::string_view name) const;
+  // Its position in the material list, or -1.
+  int FindMaterialIndex(std::string_view name) const { return materialIndex_.Find(name); }
 
   const BoneRecord& GetBone(int i) const { return bones_[i]; }
   // Name of the first bone with the id; empty when none has it.
@@ -124,4 +127,8 @@ class ModelReader {
   std::vector<SubMesh> subMeshes_;
   std::vector<MaterialRecord> materials_;
   std::vector<BoneRecord> bones_;
+  NameIndex materialIndex_;  // first material of each name
+  // Per sub-mesh, its assignment positions ordered by bone (file order among equals),
+  // made at the first GetBoneInfluences: a skin asks once for every bone.
+  mutable std::vector<std::vector<std::uint32_t>> byBone_;
 };

@@ -36,8 +36,15 @@ void MultiplyInto(const Matrix& a, const Matrix& b, Matrix* out) {
 
 bool Bone::AddChild(Bone* child) {
   if (!child || child->parent_ || child == this) return false;
-  for (Bone* b = parent_; b; b = b->parent_) {
-    if (b == child) return false;
+  // The child has no parent, so it is the root of its own tree: it is an ancestor of
+  // this bone exactly when it is the root of this bone's tree.
+  const bool sameSkeleton = owner_ && child->owner_ == owner_;
+  if (sameSkeleton) {
+    if (owner_->TreeRoot(index_) == child->index_) return false;
+  } else {
+    for (Bone* b = parent_; b; b = b->parent_) {
+      if (b == child) return false;
+    }
   }
   // The root of another tree may have children, but must not be an ancestor of us,
   // which the walk above already rules out.
@@ -49,6 +56,7 @@ bool Bone::AddChild(Bone* child) {
     firstChild_ = child;
   }
   lastChild_ = child;
+  if (sameSkeleton) owner_->treeRoot_[static_cast<std::size_t>(child->index_)] = owner_->TreeRoot(index_);
   if (owner_) owner_->orderDirty_ = true;
   return true;
 }
@@ -58,6 +66,7 @@ Skeleton::~Skeleton() = default;
 Bone* Skeleton::AddBone(std::unique_ptr<Bone> bone) {
   bone->index_ = static_cast<int>(bones_.size());
   bone->owner_ = this;
+  treeRoot_.push_back(bone->index_);
   bones_.push_back(std::move(bone));
   orderDirty_ = true;
   return bones_.back().get();
@@ -69,10 +78,19 @@ Bone* Skeleton::FindBone(std::string_view name) const {
 }
 
 int Skeleton::FindBoneIndex(std::string_view name) const {
-  for (std::size_t i = 0; i < bones_.size(); ++i) {
-    if (EqualsNoCase(bones_[i]->GetName(), name)) return static_cast<int>(i);
+  for (; named_ < bones_.size(); ++named_) names_.Add(bones_[named_]->GetName(), static_cast<int>(named_));
+  return names_.Find(name);
+}
+
+int Skeleton::TreeRoot(int index) {
+  int root = index;
+  while (treeRoot_[static_cast<std::size_t>(root)] != root) root = treeRoot_[static_cast<std::size_t>(root)];
+  while (treeRoot_[static_cast<std::size_t>(index)] != root) {
+    const int next = treeRoot_[static_cast<std::size_t>(index)];
+    treeRoot_[static_cast<std::size_t>(index)] = root;
+    index = next;
   }
-  return -1;
+  return root;
 }
 
 void Skeleton::RebuildOrder() const {

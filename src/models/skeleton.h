@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/math.h"
+#include "core/name_index.h"
 #include "render/skin.h"
 
 class Animation;
@@ -85,6 +86,8 @@ class Skeleton final : public SkinPose {
  private:
   friend class Bone;
   void RebuildOrder() const;
+  // The root of the tree the bone of that index hangs in.
+  int TreeRoot(int index);
 
   std::vector<std::unique_ptr<Bone>> bones_;
   std::vector<Matrix> bindPose_;
@@ -94,4 +97,10 @@ class Skeleton final : public SkinPose {
   // Bones reachable from the root, parents before children, in child-chain order.
   mutable std::vector<Bone*> order_;
   mutable bool orderDirty_ = true;
+  // Union-find over bone indices towards each tree's root, so that AddChild refuses a
+  // loop without walking up a long chain every time.
+  std::vector<int> treeRoot_;
+  // First bone of each name, extended to new bones at the next look-up.
+  mutable NameIndex names_;
+  mutable std::size_t named_ = 0;
 };

@@ -17,7 +17,15 @@ std::uint64_t IdKey(ObjId id) {
 // ---------------------------------------------------------------------------------
 // PathCell
 
+namespace {
+
+// Cells with at most this many corners look a corner up by walking the list.
+constexpr std::size_t kLinearCorners = 16;
+
+}  // namespace
+
 bool PathCell::HasCorner(ObjId point) const {
+  if (corners_.size() > kLinearCorners) return cornerKeys_.count(IdKey(point)) != 0;
   return std::find(corners_.begin(), corners_.end(), point) != corners_.end();
 }
 
@@ -25,7 +33,24 @@ bool PathCell::AddCorner(PathPoint* point) {
   if (!point || HasCorner(point->id())) return false;
   corners_.push_back(point->id());
   cornerPoints_.push_back(point);
-  UpdateGeometry();
+  if (corners_.size() > kLinearCorners) {
+    if (cornerKeys_.empty()) {
+      for (ObjId id : corners_) cornerKeys_.insert(IdKey(id));
+    } else {
+      cornerKeys_.insert(IdKey(point->id()));
+    }
+  }
+  // A corner added at the end moves the closing edge and makes a new one; the rest of
+  // the cell stays as it was.
+  const std::size_t n = cornerPoints_.size();
+  edges_.resize(n);
+  if (n >= 2) SetEdge(n - 2);
+  SetEdge(n - 1);
+  const Vector3 v = point->GetPosition();
+  sum_[0] += v.x;
+  sum_[1] += v.y;
+  sum_[2] += v.z;
+  SetCentre();
   return true;
 }
 
@@ -34,37 +59,53 @@ bool PathCell::RemoveCorner(ObjId point) {
   if (it == corners_.end()) return false;
   cornerPoints_.erase(cornerPoints_.begin() + (it - corners_.begin()));
   corners_.erase(it);
+  cornerKeys_.erase(IdKey(point));
+  if (corners_.size() <= kLinearCorners) cornerKeys_.clear();
   UpdateGeometry();
   return true;
 }
 
-void PathCell::UpdateGeometry() {
+std::vector<PathCell*> PathCell::neighbours() const {
+  std::vector<PathCell*> out;
+  if (network_) network_->Neighbours(*this, &out);
+  return out;
+}
+
+void PathCell::SetEdge(std::size_t i) {
   // Edge planes: normal normalise(dz, 0, -dx), stored as floats from double products as
   // the math library does. A zero-length edge keeps a zero normal and rules nothing out.
-  std::size_t n = cornerPoints_.size();
-  edges_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    Vector3 a = CornerPosition(i), b = CornerPosition(i + 1 == n ? 0 : i + 1);
-    double x = double(b.z) - a.z, z = -(double(b.x) - a.x);
-    double len = std::sqrt(x * x + z * z);
-    Edge& e = edges_[i];
-    e.nx = len > 0 ? static_cast<float>(x / len) : 0.0f;
-    e.nz = len > 0 ? static_cast<float>(z / len) : 0.0f;
-    e.d = static_cast<float>(-(double(e.nx) * a.x + double(e.nz) * a.z));
-  }
+  const std::size_t n = cornerPoints_.size();
+  Vector3 a = CornerPosition(i), b = CornerPosition(i + 1 == n ? 0 : i + 1);
+  double x = double(b.z) - a.z, z = -(double(b.x) - a.x);
+  double len = std::sqrt(x * x + z * z);
+  Edge& e = edges_[i];
+  e.nx = len > 0 ? static_cast<float>(x / len) : 0.0f;
+  e.nz = len > 0 ? static_cast<float>(z / len) : 0.0f;
+  e.d = static_cast<float>(-(double(e.nx) * a.x + double(e.nz) * a.z));
+}
+
+void PathCell::SetCentre() {
   if (cornerPoints_.empty()) {
     centre_ = {};
     return;
   }
-  double x = 0, y = 0, z = 0;
+  const double count = static_cast<double>(cornerPoints_.size());
+  centre_ = {static_cast<float>(sum_[0] / count), static_cast<float>(sum_[1] / count),
+             static_cast<float>(sum_[2] / count)};
+}
+
+void PathCell::UpdateGeometry() {
+  const std::size_t n = cornerPoints_.size();
+  edges_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) SetEdge(i);
+  sum_[0] = sum_[1] = sum_[2] = 0;
   for (const PathPoint* p : cornerPoints_) {
     Vector3 v = p->GetPosition();
-    x += v.x;
-    y += v.y;
-    z += v.z;
+    sum_[0] += v.x;
+    sum_[1] += v.y;
+    sum_[2] += v.z;
   }
-  double count = static_cast<double>(n);
-  centre_ = {static_cast<float>(x / count), static_cast<float>(y / count), static_cast<float>(z / count)};
+  SetCentre();
 }
 
 bool PathCell::Contains(const Vector3& position) const {
@@ -341,31 +382,69 @@ PathCell* PathNetwork::NearestCorner(Vector3* position) const {
 }
 
 void PathNetwork::ComputeNeighbours() {
-  // Cells by corner, so that each cell meets only the cells it touches.
-  std::unordered_map<std::uint64_t, std::vector<int>> byCorner;
-  auto key = IdKey;
+  // Cells by corner: every distinct corner gets a slot listing its cells in list order,
+  // so that each cell meets only the cells it touches.
+  std::unordered_map<std::uint64_t, std::uint32_t> slotOf;
+  std::vector<std::uint32_t> perSlot;
+  cellSlotStart_.assign(1, 0);
+  cellSlots_.clear();
   for (const auto& c : cells_) {
-    for (ObjId corner : c->corners()) byCorner[key(corner)].push_back(c->index());
-  }
-  std::vector<int> found;
-  for (const auto& c : cells_) {
-    found.clear();
     for (ObjId corner : c->corners()) {
-      for (int other : byCorner[key(corner)]) {
-        if (other != c->index()) found.push_back(other);
-      }
+      auto [it, added] = slotOf.try_emplace(IdKey(corner), static_cast<std::uint32_t>(perSlot.size()));
+      if (added) perSlot.push_back(0);
+      ++perSlot[it->second];
+      cellSlots_.push_back(it->second);
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    c->neighbours_.clear();
-    for (int other : found) c->neighbours_.push_back(cells_[other].get());
+    cellSlotStart_.push_back(static_cast<std::uint32_t>(cellSlots_.size()));
   }
+  slotCellStart_.assign(perSlot.size() + 1, 0);
+  for (std::size_t k = 0; k < perSlot.size(); ++k) slotCellStart_[k + 1] = slotCellStart_[k] + perSlot[k];
+  slotCells_.assign(cellSlots_.size(), 0);
+  std::vector<std::uint32_t> fill(slotCellStart_.begin(), slotCellStart_.end() - 1);
+  for (std::size_t c = 0; c < cells_.size(); ++c) {
+    for (std::uint32_t i = cellSlotStart_[c]; i < cellSlotStart_[c + 1]; ++i) {
+      slotCells_[fill[cellSlots_[i]]++] = static_cast<std::uint32_t>(c);
+    }
+  }
+
   neighboursComputed_ = true;
+  for (const auto& c : cells_) {
+    std::size_t entries = 0;
+    for (std::uint32_t i = cellSlotStart_[c->index()]; i < cellSlotStart_[c->index() + 1]; ++i) {
+      entries += perSlot[cellSlots_[i]];
+    }
+    c->hub_ = entries > kStoredNeighbourEntries;
+    c->neighbours_.clear();
+    if (!c->hub_) GatherNeighbours(*c, &c->neighbours_);
+    c->neighbours_.shrink_to_fit();
+  }
+}
+
+void PathNetwork::GatherNeighbours(const PathCell& cell, std::vector<PathCell*>* out) const {
+  out->clear();
+  const auto index = static_cast<std::size_t>(cell.index());
+  if (index + 1 >= cellSlotStart_.size()) return;  // a cell added since
+  std::vector<std::uint32_t>& found = gathered_;
+  found.clear();
+  for (std::uint32_t i = cellSlotStart_[index]; i < cellSlotStart_[index + 1]; ++i) {
+    const std::uint32_t slot = cellSlots_[i];
+    for (std::uint32_t k = slotCellStart_[slot]; k < slotCellStart_[slot + 1]; ++k) {
+      if (slotCells_[k] != index) found.push_back(slotCells_[k]);
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  out->reserve(found.size());
+  for (std::uint32_t other : found) out->push_back(cells_[other].get());
 }
 
 void PathNetwork::Neighbours(const PathCell& cell, std::vector<PathCell*>* out) const {
   if (neighboursComputed_) {
-    *out = cell.neighbours_;
+    if (cell.hub_) {
+      GatherNeighbours(cell, out);
+    } else {
+      *out = cell.neighbours_;
+    }
     return;
   }
   out->clear();
@@ -557,7 +636,7 @@ bool PathNetwork::SearchCells(PathCell* startCell, PathCell* goalCell, std::vect
     }
 
     const std::vector<PathCell*>* around = &node.cell->neighbours_;
-    if (!neighboursComputed_) {
+    if (!neighboursComputed_ || node.cell->hub_) {
       Neighbours(*node.cell, &neighbours);
       around = &neighbours;
     }
@@ -597,7 +676,8 @@ bool PathNetwork::FindPath(Vector3 start, Vector3 goal, std::vector<Vector3>* po
     positions->push_back(goal);
     return true;
   }
-  if (Distance(start, goal) > 10 * std::fabs(start.y - goal.y) && IsStraightWalkable(start, goal)) {
+  if (Distance(start, goal) > kStraightWalkHeightRatio * std::fabs(start.y - goal.y) &&
+      IsStraightWalkable(start, goal)) {
     positions->push_back(start);
     positions->push_back(goal);
     return true;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -95,12 +96,14 @@ class PathCell {
   // Where a segment leaves (or enters) the cell through its edges, in corner order.
   Crossings EdgeCrossings(const Segment& segment) const;
 
-  // Filled by PathNetwork::ComputeNeighbours.
-  const std::vector<PathCell*>& neighbours() const { return neighbours_; }
+  // The cells sharing a corner with this one, in list order (PathNetwork::Neighbours).
+  std::vector<PathCell*> neighbours() const;
 
  private:
   friend class PathNetwork;
   void UpdateGeometry();
+  void SetEdge(std::size_t i);
+  void SetCentre();
 
   // The vertical plane of edge i (corner i to the next), inside in front:
   // side = nx * x + nz * z + d.
@@ -116,7 +119,12 @@ class PathCell {
   std::vector<PathPoint*> cornerPoints_;
   Vector3 centre_;
   std::vector<Edge> edges_;
+  double sum_[3] = {0, 0, 0};  // of the corner positions, for the centre
+  // The corners' keys once a cell has more corners than a linear search suits.
+  std::unordered_set<std::uint64_t> cornerKeys_;
+  // Stored by ComputeNeighbours unless the cell is a hub (see there).
   std::vector<PathCell*> neighbours_;
+  bool hub_ = false;
 };
 
 // A binary space partition over the cells of one network. Nodes live in one array
@@ -240,6 +248,13 @@ class PathNetwork {
   PathCache* cache() const { return cache_.get(); }
 
   static constexpr int kStraightRounds = 11;
+  // A straight walk is tried only between positions this many times farther apart than
+  // their difference in height.
+  static constexpr float kStraightWalkHeightRatio = 10;
+  // Cells whose corners are shared more often than this in all keep no neighbour list;
+  // their neighbours are gathered from the corners when asked for. A corner shared by n
+  // cells would otherwise store n * n entries.
+  static constexpr std::size_t kStoredNeighbourEntries = 64;
   static constexpr std::size_t kMaxOpenNodes = 1000;
   static constexpr std::size_t kTreeLeafCells = 6;  // fewer cells than this make a leaf
   static constexpr int kTreeDepth = 16;
@@ -258,6 +273,8 @@ class PathNetwork {
 
   void CellsChanged();
   void ChainOf(int node, std::vector<PathCell*>* chain) const;
+  // The neighbours of a cell from the cells-by-corner table of ComputeNeighbours.
+  void GatherNeighbours(const PathCell& cell, std::vector<PathCell*>* out) const;
 
   ObjId id_;
   std::string name_;
@@ -267,6 +284,11 @@ class PathNetwork {
   std::unique_ptr<PathCache> cache_;
   ProgressCallback progress_;
   bool neighboursComputed_ = false;
+  // Made by ComputeNeighbours: every cell's corner slots, and every slot's cells in list
+  // order (each a range of the second array, given by the first).
+  std::vector<std::uint32_t> cellSlotStart_, cellSlots_;
+  std::vector<std::uint32_t> slotCellStart_, slotCells_;
+  mutable std::vector<std::uint32_t> gathered_;
   // First point and cell of each identifier, built on demand.
   mutable std::unordered_map<std::uint64_t, PathPoint*> pointById_;
   mutable std::unordered_map<std::int32_t, PathCell*> cellById_;

@@ -4,6 +4,7 @@ qm_test(core_tests
     ${CMAKE_CURRENT_LIST_DIR}/fbs_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/vfs_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/math_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/name_index_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clock_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/system_info_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_test.cpp

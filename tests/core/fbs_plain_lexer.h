@@ -13,11 +13,14 @@ inline bool WordByte(unsigned char c) {
          c == '_';
 }
 
-// The tokens of text, quotes stripped; false on a lexical error.
-inline bool PlainTokens(std::string_view text, std::vector<std::string_view>* out) {
+// The tokens of text, quotes stripped; false on a lexical error and, like the
+// tokenizer, when the text holds more than maxTokens tokens.
+inline bool PlainTokens(std::string_view text, std::vector<std::string_view>* out,
+                        std::size_t maxTokens = std::size_t(-1)) {
   if (text.empty()) return false;
   std::size_t i = 0, n = text.size();
   while (i < n) {
+    if (out->size() > maxTokens) return false;
     auto c = static_cast<unsigned char>(text[i]);
     if (c <= 32) {
       ++i;
@@ -40,7 +43,7 @@ inline bool PlainTokens(std::string_view text, std::vector<std::string_view>* ou
       out->push_back(text.substr(i++, 1));
     }
   }
-  return true;
+  return out->size() <= maxTokens;
 }
 
 }  // namespace fbs_plain

@@ -219,6 +219,42 @@ TEST(SkeletonTest, MissingTrackKeepsTheBindPose) {
   EXPECT_FALSE(s->SetAnimation(&few, true)) << "a base pose for fewer bones is refused";
 }
 
+TEST(SkeletonTest, LoopsAreRefusedWhateverOrderTreesAreJoinedIn) {
+  Skeleton s;
+  std::vector<Bone*> b;
+  for (const char* name : {"A", "B", "C", "D", "E", "F"})
+    b.push_back(s.AddBone(std::make_unique<Bone>(name)));
+  enum { A, B, C, D, E, F };
+  ASSERT_TRUE(b[C]->AddChild(b[D]));
+  ASSERT_TRUE(b[D]->AddChild(b[E]));
+  EXPECT_FALSE(b[E]->AddChild(b[C])) << "the root of a loose tree under its own leaf";
+  ASSERT_TRUE(b[A]->AddChild(b[B]));
+  ASSERT_TRUE(b[B]->AddChild(b[C])) << "a loose tree joins another";
+  EXPECT_FALSE(b[E]->AddChild(b[A])) << "a loop through the joined trees";
+  EXPECT_FALSE(b[D]->AddChild(b[B])) << "a bone has one parent";
+  ASSERT_TRUE(b[E]->AddChild(b[F]));
+  EXPECT_FALSE(b[F]->AddChild(b[A]));
+  EXPECT_EQ(s.UnreachableBoneCount(), 0);
+
+  Skeleton other;
+  Bone* stranger = other.AddBone(std::make_unique<Bone>("Stranger"));
+  EXPECT_TRUE(b[F]->AddChild(stranger)) << "bones of two skeletons still link";
+  EXPECT_FALSE(stranger->AddChild(b[A])) << "and still refuse a loop";
+}
+
+TEST(SkeletonTest, FindBoneTakesTheFirstOfEqualNamesAsBonesComeAndGo) {
+  Skeleton s;
+  s.AddBone(std::make_unique<Bone>("Arm"));
+  EXPECT_EQ(s.FindBoneIndex("ARM"), 0);
+  s.AddBone(std::make_unique<Bone>("arm"));
+  s.AddBone(std::make_unique<Bone>("Leg"));
+  EXPECT_EQ(s.FindBoneIndex("arm"), 0) << "the first of equal names wins";
+  EXPECT_EQ(s.FindBoneIndex("lEG"), 2) << "bones added after a look-up are found";
+  EXPECT_EQ(s.FindBoneIndex("Le"), -1);
+  EXPECT_EQ(s.FindBone("LEG"), s.GetBone(2));
+  EXPECT_EQ(s.Clone()->FindBoneIndex("ARM"), 0);
+}
+
 TEST(SkeletonTest, LinksStayATreeAndClonesAreIndependent) {
   auto s = Bar();
   Bone* root = s->GetBone(0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "world/path_fixtures.h"
@@ -71,6 +72,43 @@ TEST(PathCell, ContainsAndConvexity) {
   EXPECT_FALSE(square->AddCorner(square->cornerPoints()[0])) << "a corner is added once";
   EXPECT_EQ(square->CornerCount(), 4u);
   EXPECT_EQ(square->Centre(), Vector3(5, 0, 5));
+}
+
+TEST(PathCell, ManyCornersAddedOneByOneGiveTheGeometryOfAllAtOnce) {
+  // Past a few corners a cell looks its corners up by key and adds each corner's edges
+  // alone; the result must be what recomputing the whole cell gives.
+  Net n;
+  const int kCorners = 100;
+  std::vector<PathPoint*> ring;
+  for (int i = 0; i < kCorners; ++i) {
+    const double angle = -6.283185307179586 * i / kCorners;
+    ring.push_back(
+        n.Point(float(50 * std::cos(angle)) + 7.3f, float(50 * std::sin(angle)) - 2.1f, float(i % 3)));
+  }
+  PathCell* cell = n.Cell({});
+  for (PathPoint* p : ring) ASSERT_TRUE(cell->AddCorner(p));
+  for (PathPoint* p : {ring[0], ring[17], ring[kCorners - 1]}) {
+    EXPECT_FALSE(cell->AddCorner(p)) << "a corner is added once, however many there are";
+  }
+  EXPECT_TRUE(cell->IsConvex());
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> coordinate(-60, 60);
+  std::vector<Vector3> probes;
+  for (int i = 0; i < 500; ++i) probes.push_back({coordinate(rng) + 7.3f, 0, coordinate(rng) - 2.1f});
+  std::vector<bool> inside;
+  for (const Vector3& p : probes) inside.push_back(cell->Contains(p));
+  const Vector3 centre = cell->Centre();
+  n.net->PointsMoved();  // recomputes every edge and the centre from scratch
+  EXPECT_EQ(cell->Centre(), centre);
+  for (std::size_t i = 0; i < probes.size(); ++i) ASSERT_EQ(cell->Contains(probes[i]), inside[i]) << i;
+
+  EXPECT_TRUE(cell->RemoveCorner(ring[40]->id()));
+  EXPECT_FALSE(cell->HasCorner(ring[40]->id()));
+  EXPECT_TRUE(cell->HasCorner(ring[41]->id()));
+  EXPECT_TRUE(cell->AddCorner(ring[40])) << "a removed corner may come back";
+  while (cell->CornerCount() > 3) ASSERT_TRUE(cell->RemoveCorner(cell->corners().back()));
+  EXPECT_FALSE(cell->HasCorner(ring[50]->id()));
+  EXPECT_TRUE(cell->HasCorner(ring[1]->id()));
 }
 
 TEST(PathCell, SharedCornersPairsInThisCellsOrder) {
@@ -220,6 +258,48 @@ TEST(PathNetwork, NeighboursComputedMatchOnTheFly) {
   auto full = MakeGrid(GridOptions{});
   full->ComputeNeighbours();
   EXPECT_EQ(full->FindCell(Vector3(250, 0, 350))->neighbours().size(), 8u);
+}
+
+TEST(PathNetwork, HubCellsGatherTheNeighboursTheyWouldStore) {
+  // A fan of triangles around one corner: each cell touches every other, which a stored
+  // list per cell would hold n * n times over. Beside it, a small square strip.
+  Net n;
+  const int kFan = 80;
+  PathPoint* hub = n.Point(0, 0);
+  std::vector<PathPoint*> rim;
+  for (int i = 0; i <= kFan; ++i) {
+    const double angle = -3.0 * i / kFan;
+    rim.push_back(n.Point(float(100 * std::cos(angle)), float(100 * std::sin(angle))));
+  }
+  for (int i = 0; i < kFan; ++i)
+    n.Cell({hub, rim[static_cast<std::size_t>(i)], rim[static_cast<std::size_t>(i + 1)]});
+  PathCell* a = n.Square(200, 0, 210, 10);
+  n.Cell({a->cornerPoints()[3], a->cornerPoints()[2], n.Point(220, 10), n.Point(220, 0)});
+  n.Cell({rim[0], n.Point(150, 0), n.Point(150, -20)});  // touches the first triangle only
+
+  std::vector<std::vector<PathCell*>> before;
+  std::vector<PathCell*> list;
+  for (const auto& c : n.net->cells()) {
+    n.net->Neighbours(*c, &list);
+    before.push_back(list);
+  }
+  n.net->ComputeNeighbours();
+  for (const auto& c : n.net->cells()) {
+    n.net->Neighbours(*c, &list);
+    EXPECT_EQ(list, before[static_cast<std::size_t>(c->index())]) << "cell " << c->index();
+    EXPECT_EQ(c->neighbours(), list);
+  }
+  EXPECT_EQ(before[0].size(), static_cast<std::size_t>(kFan));  // 59 triangles and the outlier
+
+  // The search walks through the hubs as the plain algorithm does.
+  OracleSearch oracle(n.net.get());
+  for (int goal : {1, kFan / 2, kFan - 1}) {
+    std::vector<PathCell*> chain, expected;
+    PathCell* from = n.net->cells().back().get();
+    PathCell* to = n.net->cells()[static_cast<std::size_t>(goal)].get();
+    ASSERT_EQ(n.net->SearchCells(from, to, &chain), oracle.SearchCells(from, to, &expected)) << goal;
+    EXPECT_EQ(chain, expected) << goal;
+  }
 }
 
 TEST(PathNetwork, StraightWalk) {

@@ -148,11 +148,21 @@ void DumpScripts(const std::vector<ScriptRecord>& records, std::FILE* out) {
   }
 }
 
-void DumpStrings(const std::vector<StringRecord>& records, std::FILE* out) {
-  std::fprintf(out, "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n");
-  for (const StringRecord& r : records) {
-    std::fprintf(out, "\nmsgctxt %s\nmsgid %s\nmsgstr \"\"\n", Quote(r.id).c_str(), Quote(r.text).c_str());
-  }
+// Texts print straight from the file's bytes: many entries may name one text.
+bool DumpStrings(const std::vector<std::uint8_t>& bytes, std::FILE* out) {
+  bool begun = false;
+  auto begin = [&] {
+    if (begun) return;
+    begun = true;
+    std::fprintf(out, "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n");
+  };
+  bool ok = StringManager::Visit(bytes, [&](std::string_view id, std::string_view text) {
+    begin();
+    std::fprintf(out, "\nmsgctxt %s\nmsgid %s\nmsgstr \"\"\n", Quote(std::string(id)).c_str(),
+                 Quote(std::string(text)).c_str());
+  });
+  if (ok) begin();
+  return ok;
 }
 
 void DumpFbsNode(const FbsNode& node, int depth, std::FILE* out) {
@@ -215,9 +225,7 @@ int RunDump(const std::vector<std::string>& args) {
   std::FILE* out = stdout;
   bool ok = true;
   if (StartsWith(bytes, "QMFLI")) {
-    std::vector<StringRecord> records;
-    ok = StringManager::Decode(bytes, &records);
-    if (ok) DumpStrings(records, out);
+    ok = DumpStrings(bytes, out);
   } else if (StartsWith(bytes, "QMENTITYBDD")) {
     std::vector<EntityRecord> records;
     ok = EntityManager::Decode(bytes, &records);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #if defined(__SSE2__) && !defined(QM_FBS_PORTABLE)
 #include <emmintrin.h>
 #endif
@@ -16,7 +17,6 @@ namespace {
 
 // Numbers are converted, and names compared, on at most this many characters.
 constexpr std::size_t kScalarChars = 255;
-constexpr std::size_t kNodeChunk = 4096;
 
 const char kEmptyText[] = "No se pueden procesar textos de tama\xf1o 0";
 const char kTruncatedString[] = "Cadena truncada en el final del fichero";
@@ -40,9 +40,9 @@ inline BlockMasks Classify64(const unsigned char* p) {
   for (int k = 0; k < 4; ++k) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     __m128i space = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(32)), v);
-    __m128i word = _mm_or_si128(
-        _mm_or_si128(InRange(v, '-', '.'), InRange(v, '0', '9')),
-        _mm_or_si128(InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+    __m128i word = _mm_or_si128(_mm_or_si128(InRange(v, '-', '.'), InRange(v, '0', '9')),
+                                _mm_or_si128(InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'),
+                                             _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
     auto w = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(word)));
     auto s = static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(word, space))));
     m.word |= w << (16 * k);
@@ -88,19 +88,24 @@ inline BlockMasks Classify64(const unsigned char* p) {
 #endif
 
 // One pass over the text, 64 bytes at a time: words are found from the masks, the rare
-// quotes, comments and symbols byte by byte. The counting pass (out == nullptr) meets
-// every lexical error, so the filling pass never does.
-std::size_t Lex(const char* text, std::size_t length, std::vector<std::string_view>* out, const char** error) {
+// quotes, comments and symbols byte by byte. The counting pass (sink == nullptr) meets
+// every lexical error, so a pass handing tokens to a sink never does. The sink's
+// Token(offset, token) gets each token with the offset where it starts in the text (a
+// quoted one at its opening quote); its Done() ends the pass early. opens counts the
+// tokens reading "[" or "(", quoted or not.
+template <class Sink>
+std::size_t Lex(const char* text, std::size_t length, Sink* sink, const char** error, std::size_t* opens) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   std::size_t count = 0;
   std::size_t pos = 0;        // bytes before pos are consumed by quotes, comments, symbols
   std::size_t wordStart = 0;  // of the word in progress
   bool inWord = false;        // the byte before the current block ends a word in progress
-  auto emit = [&](std::size_t from, std::size_t to) {
-    if (out) out->emplace_back(text + from, to - from);
+  auto emit = [&](std::size_t at, std::size_t from, std::size_t to) {
+    if (sink) sink->Token(static_cast<std::uint32_t>(at), std::string_view(text + from, to - from));
     ++count;
   };
   for (std::size_t block = 0; block < length;) {
+    if (sink && sink->Done()) return count;
     BlockMasks m;
     if (length - block >= 64) {
       m = Classify64(bytes + block);
@@ -122,7 +127,7 @@ std::size_t Lex(const char* text, std::size_t length, std::vector<std::string_vi
       std::uint64_t previous = (word << 1) | (inWord ? 1 : 0);
       std::uint64_t starts = word & ~previous;
       std::uint64_t ends = ~word & previous & (region | firstSpecial);
-      if (!out) {
+      if (!sink) {
         count += std::size_t(__builtin_popcountll(starts));
       } else {
         for (std::uint64_t edges = starts | ends; edges; edges &= edges - 1) {
@@ -131,7 +136,7 @@ std::size_t Lex(const char* text, std::size_t length, std::vector<std::string_vi
           if (starts & bit) {
             wordStart = at;
           } else {
-            emit(wordStart, at);
+            emit(wordStart, wordStart, at);
           }
         }
       }
@@ -150,8 +155,8 @@ std::size_t Lex(const char* text, std::size_t length, std::vector<std::string_vi
         }
         // An empty string's view rests on its closing quote.
         std::size_t q = std::size_t(static_cast<const unsigned char*>(close) - bytes);
-        if (out) out->emplace_back(text + s + 1, q - s - 1);
-        ++count;
+        if (!sink && q == s + 2 && (bytes[s + 1] == '[' || bytes[s + 1] == '(')) ++*opens;
+        emit(s, s + 1, q);
         pos = q + 1;
       } else if (c == '/' && s + 1 < length && bytes[s + 1] == '/') {
         pos = s + 2;
@@ -164,7 +169,8 @@ std::size_t Lex(const char* text, std::size_t length, std::vector<std::string_vi
         }
         pos = s + 2 + close + 2;
       } else {
-        emit(s, s + 1);  // a symbol, a lone slash among them
+        if (!sink && (c == '[' || c == '(')) ++*opens;
+        emit(s, s, s + 1);  // a symbol, a lone slash among them
         pos = s + 1;
       }
       if (pos >= block + 64) break;
@@ -174,11 +180,41 @@ std::size_t Lex(const char* text, std::size_t length, std::vector<std::string_vi
     }
     block = pos > block + 64 ? pos - (pos - block) % 64 : block + 64;
   }
-  if (inWord && out) emit(wordStart, length);  // the counting pass counted it at its start
+  if (inWord && sink) emit(wordStart, wordStart, length);  // the counting pass counted it at its start
   return count;
 }
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// Collects the tokens, as Tokenizer::Tokenize hands them out.
+struct VectorSink {
+  std::vector<std::string_view>* out;
+  void Token(std::uint32_t, std::string_view token) { out->push_back(token); }
+  bool Done() const { return false; }
+};
+
+// The type Lex's counting pass is instantiated with.
+struct NoSink {
+  void Token(std::uint32_t, std::string_view) {}
+  bool Done() const { return false; }
+};
+
+struct WordBytes {
+  bool word[256];
+  constexpr WordBytes() : word() {
+    for (int c = 0; c < 256; ++c) {
+      word[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                c == '.' || c == '_';
+    }
+  }
+};
+constexpr WordBytes kWordBytes;
+
+inline bool IsWordByte(unsigned char c) {
+  return kWordBytes.word[c];
+}
+
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // By the first character only, quoted or not.
 FbsType Classify(std::string_view token) {
@@ -186,9 +222,13 @@ FbsType Classify(std::string_view token) {
   return token.find('.') == std::string_view::npos ? FbsType::Integer : FbsType::Float;
 }
 
-bool IsNumber(FbsType type) { return type == FbsType::Integer || type == FbsType::Float; }
+bool IsNumber(FbsType type) {
+  return type == FbsType::Integer || type == FbsType::Float;
+}
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool NamesEqual(std::string_view a, std::string_view b) {
   a = a.substr(0, kScalarChars);
@@ -214,62 +254,169 @@ struct ScalarText {
 
 // ---- Tokenizer ----
 
-bool Tokenizer::Tokenize(const char* text, std::size_t length) {
+bool Tokenizer::Fail(const char* error) {
+  failed_ = true;
+  message_ = error;
+  tokens_.clear();
+  WriteLog(L"TOKENIZER", L"ERROR: %ls", Widen(message_).c_str());
+  return false;
+}
+
+bool Tokenizer::Check(const char* text, std::size_t length, std::size_t* count, std::size_t* opens) {
   tokens_.clear();
   failed_ = false;
   message_.clear();
+  if (!text || length == 0) return Fail(kEmptyText);
   const char* error = nullptr;
-  if (!text || length == 0) {
-    error = kEmptyText;
-  } else {
-    std::size_t count = Lex(text, length, nullptr, &error);
-    if (!error && count > kMaxTokens) error = kTooManyTokens;
-    if (!error) {
-      if (tokens_.capacity() < count) {
-        tokens_ = {};
-        tokens_.reserve(count);  // exactly the counted size, allocated once
-      }
-      Lex(text, length, &tokens_, &error);
-    }
-  }
-  if (error) {
-    failed_ = true;
-    message_ = error;
-    tokens_.clear();
-    WriteLog(L"TOKENIZER", L"ERROR: %ls", Widen(message_).c_str());
-    return false;
-  }
+  *opens = 0;
+  *count = Lex<NoSink>(text, length, nullptr, &error, opens);
+  if (!error && *count > kMaxTokens) error = kTooManyTokens;
+  return error ? Fail(error) : true;
+}
+
+bool Tokenizer::Tokenize(const char* text, std::size_t length) {
+  std::size_t count = 0, opens = 0;
+  if (!Check(text, length, &count, &opens)) return false;
+  tokens_ = {};
+  tokens_.reserve(count);  // exactly the counted size, allocated once
+  const char* error = nullptr;
+  VectorSink sink{&tokens_};
+  Lex(text, length, &sink, &error, nullptr);
   return true;
 }
 
-void Tokenizer::Clear() { tokens_.clear(); }
+void Tokenizer::Clear() {
+  tokens_.clear();
+}
+
+// ---- Storage ----
+
+// Everything a document needs: its text, its nodes and the child ranges of its blocks
+// and lists. Kept, buffers and all, for the thread's next document: on this kind of
+// machine touching fresh pages costs more than tokenizing and parsing them.
+//
+// Nodes sit in chunks of kChunkBytes aligned on their size; the first slot of a chunk
+// names the storage, so that a node finds its document from its own address. Node i
+// is slot 1 + i % kChunkNodes of chunk i / kChunkNodes; the chunks are one allocation.
+struct FbsStorage {
+  static constexpr std::size_t kChunkBytes = std::size_t(1) << 16;
+  static constexpr std::size_t kSlotsPerChunk = kChunkBytes / sizeof(FbsNode);
+  static constexpr std::size_t kChunkNodes = kSlotsPerChunk - 1;
+
+  std::vector<unsigned char> text;
+  std::unique_ptr<unsigned char[]> block;  // the chunks, with room to align them
+  std::size_t blockBytes = 0;
+  unsigned char* chunks = nullptr;    // the first chunk
+  std::vector<std::uint32_t> ranges;  // container k's children are nodes ranges[k] .. ranges[k + 1] - 1
+
+  // Room for count nodes, their old contents forgotten.
+  void MakeNodes(std::size_t count) {
+    const std::size_t chunkCount = (count + kChunkNodes - 1) / kChunkNodes;
+    const std::size_t bytes = (chunkCount == 0 ? 1 : chunkCount) * kChunkBytes + kChunkBytes;
+    if (blockBytes < bytes) {
+      block.reset();
+      block.reset(new unsigned char[bytes]);
+      blockBytes = bytes;
+    }
+    auto at = reinterpret_cast<std::uintptr_t>(block.get());
+    at = (at + kChunkBytes - 1) & ~std::uintptr_t(kChunkBytes - 1);
+    chunks = reinterpret_cast<unsigned char*>(at);
+    for (std::size_t c = 0; c * kChunkNodes < count || c == 0; ++c) {
+      FbsStorage* self = this;
+      std::memcpy(chunks + c * kChunkBytes, &self, sizeof self);
+    }
+  }
+
+  // The slot of node i (a node once the parser has made one there).
+  FbsNode* Slot(std::size_t i) const {
+    return reinterpret_cast<FbsNode*>(chunks + (i / kChunkNodes) * kChunkBytes +
+                                      (1 + i % kChunkNodes) * sizeof(FbsNode));
+  }
+  const FbsNode& Node(std::size_t i) const { return *Slot(i); }
+
+  std::size_t Footprint() const {
+    return text.capacity() + blockBytes + ranges.capacity() * sizeof(std::uint32_t);
+  }
+};
+
+static_assert(sizeof(FbsNode) == 8, "a node is two words");
+static_assert(sizeof(FbsStorage*) <= sizeof(FbsNode), "a chunk's first slot names its storage");
 
 // ---- FbsNode ----
 
-FbsNode::~FbsNode() = default;
+const FbsStorage& FbsNode::Storage() const {
+  const auto chunk = reinterpret_cast<std::uintptr_t>(this) & ~std::uintptr_t(FbsStorage::kChunkBytes - 1);
+  const FbsStorage* storage;
+  std::memcpy(&storage, reinterpret_cast<const void*>(chunk), sizeof storage);
+  return *storage;
+}
+
+std::string_view FbsNode::TokenAt(std::uint32_t offset, std::size_t limit) const {
+  const std::vector<unsigned char>& text = Storage().text;
+  const char* begin = reinterpret_cast<const char*>(text.data());
+  const std::size_t size = text.size();
+  const auto first = static_cast<unsigned char>(begin[offset]);
+  if (first == '"') {
+    // The lexer has seen the closing quote; only the first limit + 1 bytes matter here.
+    const std::size_t from = offset + 1;
+    const std::size_t span = std::min(size - from, limit == SIZE_MAX ? limit : limit + 1);
+    const void* close = std::memchr(begin + from, '"', span);
+    const std::size_t length = close ? std::size_t(static_cast<const char*>(close) - (begin + from)) : limit;
+    return {begin + from, std::min(length, limit)};
+  }
+  if (!IsWordByte(first)) return {begin + offset, 1};
+  std::size_t end = offset + 1;
+  const std::size_t stop = limit >= size - offset ? size : offset + limit;
+  while (end < stop && IsWordByte(static_cast<unsigned char>(begin[end]))) ++end;
+  return {begin + offset, end - offset};
+}
+
+std::string_view FbsNode::name() const {
+  return name_ == kNoName ? std::string_view() : TokenAt(name_, SIZE_MAX);
+}
+
+std::string_view FbsNode::value() const {
+  if (IsContainer() || GetType() == FbsType::None) return {};
+  return TokenAt(value_ & kPayloadMask, SIZE_MAX);
+}
+
+std::size_t FbsNode::GetChildCount() const {
+  if (!IsContainer()) return 0;
+  const std::vector<std::uint32_t>& ranges = Storage().ranges;
+  const std::uint32_t k = value_ & kPayloadMask;
+  return ranges[k + 1] - ranges[k];
+}
+
+const FbsNode* FbsNode::GetChild(std::size_t index) const {
+  if (!IsContainer()) return nullptr;
+  const FbsStorage& storage = Storage();
+  const std::uint32_t k = value_ & kPayloadMask;
+  const std::uint32_t first = storage.ranges[k];
+  if (index >= storage.ranges[k + 1] - first) return nullptr;
+  return &storage.Node(first + index);
+}
 
 const FbsNode* FbsNode::Find(std::string_view name) const {
-  if (type_ != FbsType::Block) return nullptr;
-  for (std::size_t i = 0; i < length_; ++i) {
-    if (NamesEqual(children_[i]->name(), name)) return children_[i];
+  if (GetType() != FbsType::Block) return nullptr;
+  const FbsStorage& storage = Storage();
+  const std::uint32_t k = value_ & kPayloadMask;
+  for (std::uint32_t i = storage.ranges[k]; i < storage.ranges[k + 1]; ++i) {
+    const FbsNode& child = storage.Node(i);
+    if (child.name_ != kNoName && NamesEqual(child.TokenAt(child.name_, kScalarChars), name)) return &child;
   }
   return nullptr;
 }
 
-const FbsNode* FbsNode::GetChild(std::size_t index) const {
-  return IsContainer() && index < length_ ? children_[index] : nullptr;
-}
-
 int FbsNode::AsInt() const {
-  if (!IsNumber(type_)) return -1;
-  ScalarText s(value());
+  if (!IsNumber(GetType())) return -1;
+  ScalarText s(TokenAt(value_ & kPayloadMask, kScalarChars));
   // atoi's result is strtol's, truncated to int.
   return static_cast<int>(std::strtol(s.text, nullptr, 10));
 }
 
 double FbsNode::AsFloat() const {
-  if (!IsNumber(type_)) return 0.0;
-  std::string_view v = value().substr(0, kScalarChars);
+  if (!IsNumber(GetType())) return 0.0;
+  std::string_view v = TokenAt(value_ & kPayloadMask, kScalarChars);
   // Plain decimal words take the fast exact conversion; anything atof reads differently
   // (leading blanks or '+', hexadecimal, out of range) goes through atof itself.
   if (!v.empty() && (v[0] == '-' || v[0] == '.' || (v[0] >= '0' && v[0] <= '9'))) {
@@ -283,39 +430,13 @@ double FbsNode::AsFloat() const {
 }
 
 void FbsNode::AsString(char* dst, std::size_t capacity) const {
-  if (type_ != FbsType::String || !dst || capacity == 0) return;
-  CopyCut(dst, capacity, value());
+  if (GetType() != FbsType::String || !dst || capacity == 0) return;
+  CopyCut(dst, capacity, TokenAt(value_ & kPayloadMask, capacity - 1));
 }
 
 std::string FbsNode::AsStdString(std::string_view fallback) const {
-  return std::string(type_ == FbsType::String ? value() : fallback);
+  return std::string(GetType() == FbsType::String ? value() : fallback);
 }
-
-// ---- Storage ----
-
-// Everything a document needs besides its token array. Kept, buffers and all, for the
-// thread's next document: on this kind of machine touching fresh pages costs more than
-// tokenizing and parsing them.
-struct FbsStorage {
-  struct Chunk {
-    std::unique_ptr<FbsNode[]> nodes;
-    std::size_t size = 0;
-  };
-
-  std::vector<unsigned char> text;
-  std::vector<std::string_view> tokens;  // the token array's capacity between documents
-  std::vector<Chunk> chunks;
-  std::unique_ptr<FbsNode*[]> childTable;
-  std::size_t childTableSize = 0;
-  std::vector<FbsNode*> scratch;
-
-  std::size_t Footprint() const {
-    std::size_t bytes = text.capacity() + tokens.capacity() * sizeof(std::string_view) +
-                        childTableSize * sizeof(FbsNode*) + scratch.capacity() * sizeof(FbsNode*);
-    for (const Chunk& c : chunks) bytes += c.size * sizeof(FbsNode);
-    return bytes;
-  }
-};
 
 namespace {
 
@@ -356,77 +477,152 @@ SpareCloser::~SpareCloser() {
 
 // ---- Parser ----
 
-// Builds the tree without recursion: an explicit stack of open blocks and lists, no
-// deeper than kMaxDepth. Children collect on a scratch stack and move into the file's
-// child table when their parent closes, so every node's children are one range.
+// Builds the tree in two passes over the tokens, without recursion and without keeping
+// them: the first checks the structure and counts every block's and list's children,
+// which gives each its range of node slots (children of one parent are consecutive);
+// the second fills the slots. Blocks and lists are numbered in the order they open, the
+// root being 0, and are never nested deeper than kMaxDepth.
 class FbsParser {
  public:
   FbsParser(FbsFile& file, FbsStorage& storage) : file_(file), storage_(storage) {}
 
-  bool Run() {
-    const std::vector<std::string_view>& tokens = file_.tokenizer_.tokens();
-    std::size_t n = tokens.size();
-    if (n == 0 || tokens[0] != "[") {
-      file_.root_ = NewNode(FbsType::None);
+  bool Run(std::size_t opens) {
+    const char* text = reinterpret_cast<const char*>(storage_.text.data());
+    const std::size_t length = storage_.text.size();
+    storage_.ranges.assign(opens + 1, 0);
+    Pass<false> count(*this);
+    const char* error = nullptr;
+    Lex(text, length, &count, &error, nullptr);
+    if (!count.rooted) {
+      // No "[" first: the root is a None node of no children.
+      storage_.MakeNodes(1);
+      file_.root_ = new (storage_.Slot(0)) FbsNode();
       return true;
     }
-    // At most one node per token, and every node but the root is someone's child.
-    if (storage_.childTableSize < n) {
-      storage_.childTable.reset();
-      storage_.childTable.reset(new FbsNode*[n]);
-      storage_.childTableSize = n;
-    }
-    remaining_ = n;
-    std::vector<FbsNode*>& scratch = storage_.scratch;
-    scratch.clear();
-    stack_.reserve(FbsFile::kMaxDepth);
-    FbsNode* root = NewNode(FbsType::Block);
-    stack_.push_back({root, false, 0, nullptr});
+    if (count.failed) return false;
+    if (!count.closed) return Fail(L"ERROR Block or list not closed at the end of the document");
 
-    for (std::size_t i = 1; i < n; ++i) {
-      std::string_view token = tokens[i];
-      Frame& frame = stack_.back();
-      if (!frame.list) {
-        if (!token.empty() && token[0] == '.') {
-          FbsNode* child = NewNode(FbsType::None);
-          child->name_ = token.data();
-          child->nameLength_ = std::uint32_t(token.size());
-          scratch.push_back(child);
-          frame.current = child;
-        } else if (token == "[" || token == "(") {
-          if (!frame.current) return Fail(L"ERROR Block or list before any name in a block");
-          if (!Open(frame.current, token == "(")) return false;
-        } else if (token == "]") {
-          Close();
-          if (stack_.empty()) {  // whatever follows the root is ignored
-            file_.root_ = root;
-            return true;
-          }
-        } else {
-          if (!frame.current) return Fail(L"ERROR Value before any name in a block");
-          SetScalar(frame.current, token);  // a second value replaces the first
-        }
-      } else if (token == ")") {
-        Close();
-      } else if (token == "[" || token == "(") {
-        FbsNode* child = NewNode(FbsType::None);
-        scratch.push_back(child);
-        if (!Open(child, token == "(")) return false;
-      } else {
-        FbsNode* child = NewNode(FbsType::None);
-        SetScalar(child, token);
-        scratch.push_back(child);
-      }
+    // Child counts become where each range starts; the fill pass moves every start on
+    // to its end, which is where the next range starts.
+    std::vector<std::uint32_t>& ranges = storage_.ranges;
+    ranges.resize(containers_ + 1);
+    std::uint32_t next = 1;  // node 0 is the root
+    for (std::size_t k = 0; k < containers_; ++k) {
+      const std::uint32_t children = ranges[k + 1];
+      ranges[k + 1] = next;
+      next += children;
     }
-    return Fail(L"ERROR Block or list not closed at the end of the document");
+    ranges[0] = 1;
+    storage_.MakeNodes(next);
+    containers_ = 0;
+    Pass<true> fill(*this);
+    Lex(text, length, &fill, &error, nullptr);
+    file_.root_ = storage_.Slot(0);
+    return true;
   }
 
  private:
   struct Frame {
-    FbsNode* node;
+    std::uint32_t container;
     bool list;
-    std::size_t mark;  // where the node's children begin on the scratch stack
-    FbsNode* current;  // a block's last named child
+    std::uint32_t current;  // a block's last named child, kNoNode before the first
+  };
+  static constexpr std::uint32_t kNoNode = 0xFFFFFFFFu;
+
+  // kFill false: checks and counts; true: places the nodes into their slots.
+  template <bool kFill>
+  struct Pass {
+    explicit Pass(FbsParser& p) : parser(p) {}
+
+    bool Done() const { return finished; }
+
+    void Token(std::uint32_t offset, std::string_view token) {
+      if (finished) return;
+      if (!rooted) {
+        if (token != "[") {
+          finished = true;
+          return;
+        }
+        rooted = true;
+        stack.reserve(FbsFile::kMaxDepth);
+        if (kFill) {
+          new (parser.storage_.Slot(0)) FbsNode();
+          SetContainer(0, false, 0);
+        }
+        stack.push_back({parser.containers_++, false, kNoNode});
+        return;
+      }
+      Frame& frame = stack.back();
+      const bool opener = token == "[" || token == "(";
+      if (!frame.list) {
+        if (!token.empty() && token[0] == '.') {
+          frame.current = NewChild(frame.container);
+          if (kFill) parser.storage_.Slot(frame.current)->name_ = offset;
+        } else if (opener) {
+          if (frame.current == kNoNode) return Fail(L"ERROR Block or list before any name in a block");
+          Open(frame.current, token == "(");
+        } else if (token == "]") {
+          stack.pop_back();
+          if (stack.empty()) {  // whatever follows the root is ignored
+            closed = true;
+            finished = true;
+          }
+        } else {
+          if (frame.current == kNoNode) return Fail(L"ERROR Value before any name in a block");
+          if (kFill) SetScalar(frame.current, offset, token);  // a second value replaces the first
+        }
+      } else if (token == ")") {
+        stack.pop_back();
+      } else if (opener) {
+        Open(NewChild(frame.container), token == "(");
+      } else {
+        const std::uint32_t child = NewChild(frame.container);
+        if (kFill) SetScalar(child, offset, token);
+      }
+    }
+
+    // The next slot of the container's range (its count, while counting).
+    std::uint32_t NewChild(std::uint32_t container) {
+      std::uint32_t& cursor = parser.storage_.ranges[container + 1];
+      if (!kFill) {
+        ++cursor;
+        return 0;  // any value but kNoNode: the node exists
+      }
+      new (parser.storage_.Slot(cursor)) FbsNode();
+      return cursor++;
+    }
+
+    void Open(std::uint32_t node, bool list) {
+      if (stack.size() >= static_cast<std::size_t>(FbsFile::kMaxDepth)) {
+        WriteLog(L"FBS", L"ERROR Document nested deeper than %d levels", FbsFile::kMaxDepth);
+        failed = finished = true;
+        return;
+      }
+      const std::uint32_t container = parser.containers_++;
+      if (kFill) SetContainer(node, list, container);
+      stack.push_back({container, list, kNoNode});
+    }
+
+    void SetContainer(std::uint32_t node, bool list, std::uint32_t container) {
+      parser.storage_.Slot(node)->value_ =
+          (std::uint32_t(list ? FbsType::List : FbsType::Block) << FbsNode::kPayloadBits) | container;
+    }
+
+    void SetScalar(std::uint32_t node, std::uint32_t offset, std::string_view token) {
+      parser.storage_.Slot(node)->value_ = (std::uint32_t(Classify(token)) << FbsNode::kPayloadBits) | offset;
+    }
+
+    void Fail(const wchar_t* message) {
+      parser.Fail(message);
+      failed = finished = true;
+    }
+
+    FbsParser& parser;
+    std::vector<Frame> stack;
+    bool rooted = false;    // the first token opened the root
+    bool closed = false;    // the root's "]" came
+    bool finished = false;  // nothing more to read
+    bool failed = false;
   };
 
   bool Fail(const wchar_t* message) {
@@ -434,93 +630,23 @@ class FbsParser {
     return false;
   }
 
-  // Nodes come from chunks, reused from earlier documents where there are any; a new
-  // chunk is no bigger than the remaining tokens can fill.
-  FbsNode* NewNode(FbsType type) {
-    if (chunkUsed_ == chunkSize_) {
-      if (chunkIndex_ == storage_.chunks.size()) {
-        std::size_t size = std::clamp<std::size_t>(remaining_, 16, kNodeChunk);
-        storage_.chunks.push_back({std::unique_ptr<FbsNode[]>(new FbsNode[size]), size});
-      }
-      current_ = storage_.chunks[chunkIndex_].nodes.get();
-      chunkSize_ = storage_.chunks[chunkIndex_].size;
-      ++chunkIndex_;
-      chunkUsed_ = 0;
-    }
-    if (remaining_ > 0) --remaining_;
-    FbsNode* node = &current_[chunkUsed_++];
-    node->type_ = type;
-    node->name_ = nullptr;
-    node->nameLength_ = 0;
-    node->value_ = nullptr;
-    node->length_ = 0;
-    return node;
-  }
-
-  void SetScalar(FbsNode* node, std::string_view token) {
-    node->type_ = Classify(token);
-    node->value_ = token.data();
-    node->length_ = std::uint32_t(token.size());
-  }
-
-  bool Open(FbsNode* node, bool list) {
-    if (stack_.size() >= static_cast<std::size_t>(FbsFile::kMaxDepth)) {
-      WriteLog(L"FBS", L"ERROR Document nested deeper than %d levels", FbsFile::kMaxDepth);
-      return false;
-    }
-    node->type_ = list ? FbsType::List : FbsType::Block;
-    node->children_ = nullptr;
-    node->length_ = 0;
-    stack_.push_back({node, list, storage_.scratch.size(), nullptr});
-    return true;
-  }
-
-  void Close() {
-    Frame frame = stack_.back();
-    stack_.pop_back();
-    std::vector<FbsNode*>& scratch = storage_.scratch;
-    std::size_t count = scratch.size() - frame.mark;
-    FbsNode** slots = storage_.childTable.get() + tableUsed_;
-    std::copy(scratch.begin() + std::ptrdiff_t(frame.mark), scratch.end(), slots);
-    frame.node->children_ = slots;
-    frame.node->length_ = std::uint32_t(count);
-    tableUsed_ += count;
-    scratch.resize(frame.mark);
-  }
-
   FbsFile& file_;
   FbsStorage& storage_;
-  std::vector<Frame> stack_;
-  std::size_t tableUsed_ = 0;
-  std::size_t remaining_ = 1;  // nodes the tokens can still make
-  std::size_t chunkIndex_ = 0;
-  std::size_t chunkSize_ = 0;
-  std::size_t chunkUsed_ = 0;
-  FbsNode* current_ = nullptr;
+  std::uint32_t containers_ = 0;
 };
 
 // ---- FbsFile ----
 
-namespace {
-
-// Lengths and counts are kept in 32 bits.
-constexpr std::size_t kMaxDocumentBytes = 0xFFFFFFFFu;
-
-}  // namespace
-
 FbsFile::FbsFile() = default;
 
-FbsFile::~FbsFile() { Clear(); }
+FbsFile::~FbsFile() {
+  Clear();
+}
 
 void FbsFile::Clear() {
   root_ = nullptr;
-  if (!storage_) {
-    tokenizer_.Clear();
-    return;
-  }
-  storage_->tokens = std::move(tokenizer_.tokens_);
-  storage_->tokens.clear();
-  tokenizer_.tokens_ = {};
+  tokenizer_.Clear();
+  if (!storage_) return;
   storage_->text.clear();
   KeepSpare(std::move(storage_));
 }
@@ -528,12 +654,12 @@ void FbsFile::Clear() {
 bool FbsFile::Parse() {
   std::vector<unsigned char>& text = storage_->text;
   bool ok = false;
+  std::size_t count = 0, opens = 0;
   if (text.size() > kMaxDocumentBytes) {
     WriteLog(L"FBS", L"ERROR Document too large: %zu bytes", text.size());
   } else {
-    tokenizer_.tokens_ = std::move(storage_->tokens);
-    ok = tokenizer_.Tokenize(reinterpret_cast<const char*>(text.data()), text.size()) &&
-         FbsParser(*this, *storage_).Run();
+    ok = tokenizer_.Check(reinterpret_cast<const char*>(text.data()), text.size(), &count, &opens) &&
+         FbsParser(*this, *storage_).Run(opens);
   }
   if (!ok) {
     // Nothing half-built stays behind; the tokenizer keeps only its message.

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "build_source.h"
 #include "command.h"
 #include "core/binary_reader.h"
 #include "databases/animation_database.h"
@@ -545,25 +546,9 @@ int RunBuild(const std::vector<std::string>& args) {
     return 1;
   }
   std::vector<std::uint8_t> bytes;
-  try {
-    if (EndsWith(input, ".po")) {
-      bytes = BuildStrings(input, text);
-    } else {
-      Source src = ParseSource(input, text);
-      if (src.format == "project") {
-        bytes = BuildProject(src);
-      } else if (src.format == "entities") {
-        bytes = BuildEntities(src);
-      } else if (src.format == "animations") {
-        bytes = BuildAnimations(src);
-      } else if (src.format == "scripts") {
-        bytes = BuildScripts(src);
-      } else {
-        throw SourceError{input + ": unknown format '" + src.format + "'"};
-      }
-    }
-  } catch (const SourceError& e) {
-    std::fprintf(stderr, "qmtool build: %s\n", e.message.c_str());
+  std::string error;
+  if (!BuildFromSource(input, text, &bytes, &error)) {
+    std::fprintf(stderr, "qmtool build: %s\n", error.c_str());
     return 1;
   }
   std::ofstream out(output, std::ios::binary | std::ios::trunc);
@@ -582,3 +567,29 @@ const bool registered = RegisterCommand(
      &RunBuild});
 
 }  // namespace
+
+bool BuildFromSource(const std::string& file, const std::string& text, std::vector<std::uint8_t>* bytes,
+                     std::string* error) {
+  try {
+    if (EndsWith(file, ".po")) {
+      *bytes = BuildStrings(file, text);
+      return true;
+    }
+    Source src = ParseSource(file, text);
+    if (src.format == "project") {
+      *bytes = BuildProject(src);
+    } else if (src.format == "entities") {
+      *bytes = BuildEntities(src);
+    } else if (src.format == "animations") {
+      *bytes = BuildAnimations(src);
+    } else if (src.format == "scripts") {
+      *bytes = BuildScripts(src);
+    } else {
+      throw SourceError{file + ": unknown format '" + src.format + "'"};
+    }
+    return true;
+  } catch (const SourceError& e) {
+    *error = e.message;
+    return false;
+  }
+}

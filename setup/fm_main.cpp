@@ -15,8 +15,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <fstream>
 
 #include "artwork.h"
 #include "fm_settings.h"

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <clocale>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 namespace {
@@ -144,7 +144,7 @@ TEST(SetupProjects, HeadOfAProjectFile) {
 
 TEST(SetupProjects, GamePathsIgnoreCaseAndBackslashes) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("setup_paths_" + std::to_string(::getpid()));
+  const fs::path root = fs::temp_directory_path() / ("setup_paths_" + std::to_string(std::random_device{}()));
   fs::create_directories(root / "Data" / "Text");
   std::ofstream(root / "Data" / "Text" / "Strings_SP.fli") << "x";
   const std::string base = root.string();

@@ -167,7 +167,7 @@ BENCHMARK(BM_LoadAnimationOfManyTracks)->Arg(20000)->Arg(80000)->Unit(benchmark:
 
 void BM_LoadModelOfManyBones(benchmark::State& state) {
   CreateVfs();
-  CreateModule<Engine, HeadlessEngine>(nullptr, nullptr);
+  StartHeadlessEngine();
   const std::string path = (std::filesystem::temp_directory_path() / "qm_bench_bones.qmm").string();
   const std::string text = ManyBonesModel(static_cast<int>(state.range(0)));
   WriteText(path, text);

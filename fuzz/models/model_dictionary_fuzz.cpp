@@ -38,7 +38,7 @@ void Write(const char* path, std::string_view text, bool present) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
     CreateVfs();
-    CreateModule<Engine, HeadlessEngine>(nullptr, nullptr);
+    StartHeadlessEngine();
     return true;
   }();
   (void)ready;

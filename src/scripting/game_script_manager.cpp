@@ -6,7 +6,8 @@
 #include "core/module.h"
 #include "scripting/script_api.h"
 
-GameScriptManager::GameScriptManager() : random_(std::random_device{}()) {}
+GameScriptManager::GameScriptManager(ScriptDatabase* records)
+    : ScriptManager(records), random_(std::random_device{}()) {}
 
 GameScriptManager::~GameScriptManager() = default;
 
@@ -30,10 +31,10 @@ GameScriptManager* GetGameScriptManager() {
   return GetModule<GameScriptManager>();
 }
 
-GameScriptManager* InitGameScriptManager() {
-  return CreateModule<GameScriptManager>(script_api::kTag, L"Init.");
+GameScriptManager& CreateGameScriptManager(ModuleStack& owner, ScriptDatabase& records) {
+  return owner.Start<GameScriptManager>({script_api::kTag, L"Init.", L"ShutDown."}, &records);
 }
 
-void ShutDownGameScriptManager() {
-  ReleaseModule<GameScriptManager>(script_api::kTag, L"ShutDown.");
+GameScripts& StartGameScripts(ModuleStack& owner, ScriptDatabase& records) {
+  return CreateGameScriptManager(owner, records);
 }

@@ -12,14 +12,20 @@
 
 #include "scripting/script_manager.h"
 #include "scripting/script_services.h"
-#include "world/scene_scripts.h"
+#include "world/game_scripts.h"
 
-class GameScriptManager : public ScriptManager, public SceneScriptRunner {
+class GameScriptManager : public ScriptManager, public GameScripts {
  public:
-  GameScriptManager();
+  explicit GameScriptManager(ScriptDatabase* records = nullptr);
   ~GameScriptManager() override;
 
   Script* RunScript(const std::string& fileName, const std::string& entityName = {}) override;
+  void Update(float dt) override { ScriptManager::Update(dt); }
+
+  // The game's side.
+  bool OpenDatabase(const std::string& path) override { return ScriptManager::OpenDatabase(path); }
+  void SetScriptFolder(const std::string& folder) override { ScriptManager::SetScriptFolder(folder); }
+  void StopScripts() override { ScriptManager::StopScripts(); }
 
   // The scene side: the script the database names for (kind, name).
   bool RunScript(std::uint32_t kind, const std::string& name) override;
@@ -46,5 +52,7 @@ class GameScriptManager : public ScriptManager, public SceneScriptRunner {
 };
 
 GameScriptManager* GetGameScriptManager();
-GameScriptManager* InitGameScriptManager();  // logs "Init." under "GAME_SCRIPT_MANAGER"
-void ShutDownGameScriptManager();            // logs "ShutDown."
+// Logs "Init." under "GAME_SCRIPT_MANAGER" (and "ShutDown." when owner releases it).
+GameScriptManager& CreateGameScriptManager(ModuleStack& owner, ScriptDatabase& records);
+// The same as the game's starter.
+GameScripts& StartGameScripts(ModuleStack& owner, ScriptDatabase& records);

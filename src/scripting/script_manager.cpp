@@ -12,18 +12,18 @@ constexpr std::size_t kMessageCapacity = 2048;
 
 }  // namespace
 
-ScriptManager::ScriptManager() = default;
+ScriptManager::ScriptManager(ScriptDatabase* records) : database_(records ? records : &ownRecords_) {}
 
 ScriptManager::~ScriptManager() {
   scripts_.clear();
-  database_.Clear();
+  database_->Clear();
   scriptFolder_.clear();
 }
 
 bool ScriptManager::OpenDatabase(const std::string& path) {
   StopScripts();
   scriptFolder_.clear();
-  return database_.OpenDatabase(path);
+  return database_->OpenDatabase(path);
 }
 
 Script* ScriptManager::RunScript(const std::string& fileName, const std::string& entityName) {

@@ -18,7 +18,9 @@
 
 class ScriptManager {
  public:
-  ScriptManager();
+  // Null keeps records of its own; otherwise the records are borrowed (the game's
+  // script database).
+  explicit ScriptManager(ScriptDatabase* records = nullptr);
   virtual ~ScriptManager();  // closes every script, clears the records and the folder
   ScriptManager(const ScriptManager&) = delete;
   ScriptManager& operator=(const ScriptManager&) = delete;
@@ -36,11 +38,11 @@ class ScriptManager {
 
   // Also stops every script and empties the folder.
   bool OpenDatabase(const std::string& path);
-  bool SaveDatabase(const std::string& path) const { return database_.SaveDatabase(path); }
+  bool SaveDatabase(const std::string& path) const { return database_->SaveDatabase(path); }
   const std::string* FindScriptFile(std::uint32_t kind, const std::string& name) const {
-    return database_.FindScriptFile(kind, name);
+    return database_->FindScriptFile(kind, name);
   }
-  ScriptDatabase& GetDatabase() { return database_; }
+  ScriptDatabase& GetDatabase() { return *database_; }
 
   void StopScripts();
   // Closes the first script of that entity (ignoring case; an empty name belongs to no
@@ -60,7 +62,8 @@ class ScriptManager {
 
  private:
   std::string scriptFolder_;
-  ScriptDatabase database_;
+  ScriptDatabase ownRecords_;
+  ScriptDatabase* database_;
   std::vector<std::unique_ptr<Script>> scripts_;
   Script* current_ = nullptr;
   bool updating_ = false;

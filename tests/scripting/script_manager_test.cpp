@@ -3,6 +3,10 @@
 // stopping the game.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 
 #include "script_fixture.h"
@@ -212,4 +216,27 @@ TEST_F(ScriptManagerTest, AMemoryLimitTooSmallForTheLibrariesRefusesTheScript) {
   manager->SetLimits(4096, 1000);
   EXPECT_EQ(Run("A.sc", "coroutine.yield()"), nullptr);
   EXPECT_EQ(ScriptCount(), 0u);
+}
+
+// The demo's scripts compile, and every string identifier they name has a text.
+TEST_F(ScriptManagerTest, TheDemoScriptsCompileAndNameKnownTexts) {
+  namespace fs = std::filesystem;
+  std::ifstream po(fs::path(QM_SOURCE_DIR) / "demo/project/Text.po");
+  std::string texts((std::istreambuf_iterator<char>(po)), std::istreambuf_iterator<char>());
+  int scripts = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(QM_SOURCE_DIR) / "demo/scripts")) {
+    if (entry.path().extension() != ".sc") continue;
+    ++scripts;
+    Script script;
+    ASSERT_TRUE(script.Open());
+    EXPECT_TRUE(script.Load(entry.path().string())) << script.GetLastMessage();
+    std::ifstream in(entry.path());
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const std::regex kId("\"([A-Z]{4}[0-9]{2})\"");
+    for (std::sregex_iterator it(source.begin(), source.end(), kId), end; it != end; ++it) {
+      EXPECT_NE(texts.find("msgctxt \"" + (*it)[1].str() + "\""), std::string::npos)
+          << entry.path().filename() << " names " << (*it)[1];
+    }
+  }
+  EXPECT_GT(scripts, 0);
 }

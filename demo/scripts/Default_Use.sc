@@ -1,0 +1,1 @@
+qmEntitySay("Hero", "DMUS01")

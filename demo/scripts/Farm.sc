@@ -1,0 +1,8 @@
+-- The farm yard's scene script: the camera follows the hero, and the farmer turns
+-- to greet the day.
+qmSceneSetCamera(0)
+qmSceneSetCameraEntity("Hero")
+qmEntityOrientToEntity("Farmer", "Hero")
+qmDelayScript(1)
+qmEntitySay("Farmer", "ENFA02")
+while not qmEntityIsReady("Farmer") do qmDelayScript(0.1) end

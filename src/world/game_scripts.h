@@ -1,0 +1,26 @@
+// What the game asks of its script manager, which lives above the world: the game
+// starts it among its modules through a starter the program hands in, opens the
+// project's script database through it, gives it the script folder and, with the
+// scene manager, lets it run the scene scripts.
+#pragma once
+
+#include <string>
+
+#include "world/scene_scripts.h"
+
+class ModuleStack;
+class ScriptDatabase;
+
+class GameScripts : public SceneScriptRunner {
+ public:
+  // Replaces the records with the file's; also stops every script and empties the
+  // folder.
+  virtual bool OpenDatabase(const std::string& path) = 0;
+  virtual void SetScriptFolder(const std::string& folder) = 0;
+  // Resumes the running scripts once (the game screen's frame step).
+  virtual void Update(float dt) = 0;
+  virtual void StopScripts() = 0;
+};
+
+// Starts the script manager into owner, on the game's script database records.
+using GameScriptsStarter = GameScripts& (*)(ModuleStack& owner, ScriptDatabase& records);

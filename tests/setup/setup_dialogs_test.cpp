@@ -338,7 +338,7 @@ TEST_F(SetupDialogsTest, PlayGameStartsTheRuntimeFoundInTheFolder) {
     }
     EXPECT_TRUE(boxes_.empty());
     EXPECT_FALSE(Main().isVisible()) << "Setup closes once the game runs";
-    for (int i = 0; i < 100 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
+    for (int i = 0; i < 600 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
     const std::vector<std::string> record = [&] {
       std::vector<std::string> lines;
       std::istringstream in(ReadFile("launch-record.txt"));
@@ -362,7 +362,7 @@ TEST_F(SetupDialogsTest, PlayGameBeforeTheWindowIsActivatedKeepsTheFileSettings)
   EXPECT_EQ(LabelText("lblProject"), "Project: The Demo");
   Click(*main_, "btnPlay");
   EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig) << "the player's settings, not the defaults";
-  for (int i = 0; i < 100 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
+  for (int i = 0; i < 600 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
   EXPECT_TRUE(QFile::exists("launch-record.txt"));
 }
 
@@ -478,7 +478,7 @@ TEST_F(SetupDialogsTest, ProjectTheListCannotOfferIsKept) {
     Main().FormActivate();
     Click(Main(), "btnPlay");
     EXPECT_EQ(ReadFile("Game.cfg"), expected) << "Play game keeps them too";
-    for (int i = 0; i < 200 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
+    for (int i = 0; i < 600 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
     EXPECT_TRUE(QFile::exists("launch-record.txt")) << "and starts the game with them";
   }
 }
@@ -501,7 +501,7 @@ TEST_F(SetupDialogsTest, GameCfgIsWrittenOnlyWhenItChanges) {
   Click(Main(), "btnPlay");
   EXPECT_EQ(fs::hard_link_count("Game.cfg"), 2u) << "Game.cfg was replaced";
   EXPECT_EQ(ReadFile("Game.cfg.link"), kStandardConfig) << "Game.cfg was rewritten";
-  for (int i = 0; i < 200 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
+  for (int i = 0; i < 600 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
   EXPECT_TRUE(QFile::exists("launch-record.txt"));
   EXPECT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
 }

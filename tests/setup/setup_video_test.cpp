@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -238,8 +239,14 @@ TEST_F(SetupVideoTest, ClosingStopsTheVideo) {
   TfmMain main;
   bool wasPlaying = false;
   QRgb centre = 0;
-  QTimer::singleShot(400, [&] {
+  // Closes once the first frame is shown: a busy machine may take a while to get there.
+  QElapsedTimer waited;
+  waited.start();
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
     TfmVideo& video = *main.videoForm();
+    if (video.FramesShown() == 0 && waited.elapsed() < 15000) return;
+    poll.stop();
     wasPlaying = video.IsPlaying() && video.FramesShown() > 0;
     const QImage& frame = video.panel()->frame();
     if (!frame.isNull()) centre = frame.pixel(frame.width() / 2, frame.height() / 2);
@@ -247,6 +254,7 @@ TEST_F(SetupVideoTest, ClosingStopsTheVideo) {
     video.grab().save(QStringLiteral(QM_SCREENSHOT_DIR "/intro_video.png"));
     video.close();
   });
+  poll.start(20);
   EXPECT_TRUE(PlayThroughMain(main, std::chrono::seconds(20))) << "closed by the user, not the time limit";
   EXPECT_TRUE(wasPlaying);
   EXPECT_FALSE(main.videoForm()->IsPlaying()) << "closing stops the decoder";

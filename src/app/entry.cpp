@@ -87,6 +87,7 @@ int RunRuntime(int argc, char** argv) {
   params.width = static_cast<std::uint32_t>(preferences->GetWidth());
   params.height = static_cast<std::uint32_t>(preferences->GetHeight());
   params.projectPath = preferences->GetProjectPath().c_str();
+  params.runScene = preferences->GetRunScene().c_str();
   params.startWithMenu = options.scene.empty();
 
   params.driver = preferences->GetDriverType();

@@ -14,6 +14,7 @@
 #include "input/event_input_driver.h"
 #include "render/engine.h"
 #include "world/game_entity.h"
+#include "world/game_scene_manager.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ bool Game::InitGame(const StartupParams& params) {
   screenWidth_ = params.width;
   screenHeight_ = params.height;
   startWithMenu_ = params.startWithMenu;
+  runScene_ = params.runScene ? params.runScene : "";
   WriteLog(kTag, L"InitGame");
 
   if (!StartEngine(params)) {
@@ -119,8 +121,27 @@ void Game::CreateGameModules() {
   InstallGameEntities(*entities_, services);
   // Seam: the game script manager takes the script database over when it arrives.
   scripts_ = &CreateScriptDatabase(modules_);
-  // Seam: the user interface and the game scene manager, then the scene manager's
-  // reset to an empty scene.
+  // Seam: the user interface starts here.
+  scenes_ = &CreateGameSceneManager(modules_);
+  scenes_->ClearScene();
+}
+
+bool Game::StartDirectScene() {
+  if (runScene_.empty()) {
+    ShowError(L"No scene specified.");
+    return false;
+  }
+  // A bare name ("Farm") is the scene file of that name in the scenes folder.
+  std::string file = runScene_;
+  if (GetExtension(file).empty() && GetDirectory(file).empty()) file = "Scenes/" + file + ".scn";
+  if (!scenes_->LoadScene(file)) {
+    ShowError(L"Failed to load scene.");
+    return false;
+  }
+  scenes_->SetCamera(0);
+  if (engine_) engine_->UpdateFrameTime();
+  scenes_->FadeIn();
+  return true;
 }
 
 void Game::StopGame() {
@@ -133,6 +154,8 @@ void Game::StopGame() {
   animations_ = nullptr;
   entities_ = nullptr;
   scripts_ = nullptr;
+  scenes_ = nullptr;
+  directSceneRunning_ = false;
   modules_.ReleaseAll();
 }
 
@@ -189,8 +212,7 @@ void Game::PlayVideo(const std::string& file) {
 void Game::ShowLoading(int percent) {
   (void)percent;  // Seam: handed to the loading screen (screen 5).
   if (!engine_) return;
-  // Seam: the scene manager's render camera.
-  if (engine_->BeginScene(nullptr)) {
+  if (engine_->BeginScene(scenes_ ? scenes_->GetRenderCamera() : nullptr)) {
     // Seam: the screen manager draws.
     engine_->RenderScene();
   }
@@ -214,10 +236,14 @@ int Game::Frame() {
   }
   lastDt_ = dt;
 
-  // Seam: direct-scene mode. Without a screen manager no screen is ever open, so the
-  // game screen could never be left; the check waits for the screens.
-  (void)directScreenOpened_;
+  // Direct-scene mode. Seam: with the screens, the first frame opens the game screen
+  // and the run ends when it is left; until then the game plays the scene itself.
   (void)kScreenGame;
+  if (!startWithMenu_ && !directScreenOpened_) {
+    directScreenOpened_ = true;
+    directSceneRunning_ = scenes_ && StartDirectScene();
+    if (!directSceneRunning_) return 1;
+  }
 
   if (input_) {
     input_->Poll();
@@ -225,12 +251,18 @@ int Game::Frame() {
   }
 
   // Seam: the console advances and, when it asks to close, hands input back; then the
-  // screen manager and audio advance by dt.
+  // screen manager and audio advance by dt. Until the game screen exists, a direct-scene
+  // run advances what it would: the scene, then the entities.
+  if (directSceneRunning_) {
+    scenes_->Update(dt);
+    entities_->Update(dt);
+  }
 
   if (engine_ && renderEnabled_) {
-    // Seam: the scene manager's render camera.
-    if (engine_->BeginScene(nullptr)) {
-      // Seam: the screens draw, then the console when open.
+    if (engine_->BeginScene(scenes_ ? scenes_->GetRenderCamera() : nullptr)) {
+      // Seam: the screens draw, then the console when open; the game screen draws the
+      // scene.
+      if (directSceneRunning_) scenes_->Render();
       engine_->RenderScene();
       // Seam: the overlay takes the engine's counters.
     }

@@ -21,6 +21,7 @@
 class AnimationDatabase;
 class Engine;
 class EntityManager;
+class GameSceneManager;
 class ScreenManager;
 class ScriptDatabase;
 class StringManager;
@@ -90,6 +91,9 @@ class Game : public InputListener {
  private:
   bool StartEngine(const StartupParams& params);
   bool StartInput(platform::Window* window);
+  // Until the screens exist, a direct-scene run loads its scene here, as the game
+  // screen does when it opens; false (after the error report) ends the run.
+  bool StartDirectScene();
 
   // Every module the game starts, in start order; a module is handed the earlier ones
   // it needs by reference when it is created. The pointers below borrow from it.
@@ -100,6 +104,7 @@ class Game : public InputListener {
   AnimationDatabase* animations_ = nullptr;
   EntityManager* entities_ = nullptr;
   ScriptDatabase* scripts_ = nullptr;
+  GameSceneManager* scenes_ = nullptr;
 
   Project project_;
   bool quitRequested_ = false;
@@ -110,6 +115,8 @@ class Game : public InputListener {
   bool videoPlaying_ = false;
   bool directScreenOpened_ = false;
   bool startWithMenu_ = true;
+  std::string runScene_;
+  bool directSceneRunning_ = false;
 
   int language_ = 0;
   const char* (*getLanguageSuffix_)(int id) = nullptr;

@@ -682,9 +682,6 @@ void GameSceneManager::RenderPathPoints() {
 GameSceneManager* GetGameSceneManager() {
   return GetModule<GameSceneManager>();
 }
-GameSceneManager* CreateGameSceneManager() {
-  return CreateModule<GameSceneManager>(kTag, L"Init");
-}
-void ReleaseGameSceneManager() {
-  ReleaseModule<GameSceneManager>(kTag, L"ShutDown");
+GameSceneManager& CreateGameSceneManager(ModuleStack& owner) {
+  return owner.Start<GameSceneManager>({kTag, L"Init", L"ShutDown"});
 }

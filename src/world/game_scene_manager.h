@@ -187,6 +187,7 @@ class GameSceneManager {
   SceneScriptRunner* scripts_ = nullptr;
 };
 
+class ModuleStack;
 GameSceneManager* GetGameSceneManager();
-GameSceneManager* CreateGameSceneManager();  // logs "Init" under "GAMESCENEMANAGER"
-void ReleaseGameSceneManager();              // logs "ShutDown"
+// Logs "Init" under "GAMESCENEMANAGER"; the owner's release logs "ShutDown".
+GameSceneManager& CreateGameSceneManager(ModuleStack& owner);

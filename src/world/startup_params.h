@@ -17,6 +17,7 @@ struct StartupParams {
   std::uint32_t width = 640;
   std::uint32_t height = 480;
   const char* projectPath = "";  // ".PROJECT" after the command line was applied
+  const char* runScene = "";     // ".RUNSCENE" likewise: the scene a direct-scene run plays
   bool startWithMenu = true;     // false when "*scene" was given
 
   // The preferences the start reads, copied by the entry point: the game does not

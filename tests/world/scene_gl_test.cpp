@@ -199,3 +199,26 @@ TEST_F(SceneGl, HeroHalfBehindTheBakedWall) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneGl, PickingFindsTheYardFloorUnderAPixel) {
+  Camera* camera = scenes_->GetRenderCamera();
+  struct Case {
+    const char* name;
+    Vector3 floor;
+  } cases[] = {{"gate", {0, 0, 200}}, {"well", {400, 0, 400}}, {"front right", {850, 0, -50}}};
+  for (const Case& c : cases) {
+    Vector3 screen;
+    engine_->ProjectToScreen(&screen, c.floor, camera);
+    Vector3 picked;
+    ASSERT_TRUE(scenes_->PickFloorPoint(screen.x, screen.y, &picked)) << c.name;
+    EXPECT_LT(Distance(picked, c.floor), 1.0f) << c.name;
+    const Segment ray = scenes_->PickRay(screen.x, screen.y);
+    EXPECT_LT(Distance(ray.start, camera->GetFrame()->GetPosition()), camera->GetNear() * 2) << c.name;
+  }
+  Vector3 picked;
+  EXPECT_FALSE(scenes_->PickFloorPoint(320, 2, &picked)) << "the sky holds no floor";
+}
+
+}  // namespace

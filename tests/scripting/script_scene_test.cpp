@@ -56,13 +56,12 @@ class ScriptSceneTest : public ScriptTest {
     scene.placements = {{"Hero", 0, 0}, {"Farmer", 0, 5}, {"Barrel", 0, 1}};
     scene_test::WriteScene("Scenes/Yard.scn", scene);
 
-    scenes = CreateGameSceneManager();
+    scenes = &CreateGameSceneManager(modules);
     scenes->SetProjectName("Test");
     scenes->SetScriptRunner(manager.get());
     manager->GetDatabase().records().push_back({kScriptScene, "Yard", "Yard.sc"});
   }
   void TearDown() override {
-    ReleaseGameSceneManager();
     if (entities) entities->DeactivateAll();
     modules.ReleaseAll();
     ReleaseModule<Engine>();

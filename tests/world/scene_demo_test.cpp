@@ -33,7 +33,7 @@ TEST(SceneDemo, DirectSceneRunWalksTheHeroToTheBarnAndTheCameraFollows) {
 
   StartupParams params;
   params.window = window.get();
-  params.driver = kDriverOpenGL;
+  params.driver = DriverType::OpenGL;
   params.projectPath = "Projects/Demo.prj";
   params.startWithMenu = false;
   params.runScene = "Farm";
@@ -97,7 +97,7 @@ TEST(SceneDemo, DirectSceneRunOfAMissingSceneEnds) {
   if (!window) GTEST_SKIP() << "no video";
   StartupParams params;
   params.window = window.get();
-  params.driver = kDriverOpenGL;
+  params.driver = DriverType::OpenGL;
   params.projectPath = "Projects/Demo.prj";
   params.startWithMenu = false;
   params.runScene = "Nowhere";

@@ -341,6 +341,7 @@ TEST_F(EntityTest, PickingAnItemTakesItOutOfTheSceneButLeavesItActive) {
 TEST_F(EntityTest, PlacedOnAPointTheInstanceFollowsItUntilReset) {
   PathNetwork network(ObjId(ObjKind::PathNetwork, 7), "Yard");
   PathPoint* point = network.AddPoint(ObjId(ObjKind::PathPoint, 1), "Gate");
+  point->node().SetEuler(0, DegToRad(90), 0);  // the point faces +x
   point->node().SetTranslation({100, 0, 50});
   manager_.PlaceOnPoint(0, point);  // while inactive: taken up on activation
   manager_.Activate(0);
@@ -351,13 +352,18 @@ TEST_F(EntityTest, PlacedOnAPointTheInstanceFollowsItUntilReset) {
   // A walk in world positions, below a point: the instance still ends where asked.
   manager_.WalkAlong(0, {{100, 0, 50}, {100, 0, 80}});
   manager_.Update(0.2f);
-  EXPECT_EQ(GetEntityPosition(Hero()), (Vector3{100, 0, 80}));
+  const Vector3 walked = GetEntityPosition(Hero());
+  EXPECT_NEAR(walked.x, 100, 1e-3f);
+  EXPECT_NEAR(walked.z, 80, 1e-3f);
+  const Vector3 facing = manager_.GetClump(0)->GetNode()->GetAxis(2);
+  EXPECT_NEAR(facing.x, 0, 1e-4f) << "it faces the way it walked (+z) in the world, not below the point";
+  EXPECT_NEAR(facing.z, 1, 1e-4f);
 
   Hero().ResetState();
   EXPECT_EQ(manager_.GetPoint(0), nullptr);
   EXPECT_FALSE(manager_.GetNetworkId(0).IsSet());
   EXPECT_EQ(manager_.GetClump(0)->GetNode()->GetParent(), nullptr) << "nothing points into the scene";
-  EXPECT_EQ(GetEntityPosition(Hero()), (Vector3{100, 0, 80}));
+  EXPECT_NEAR(Distance(GetEntityPosition(Hero()), walked), 0, 1e-4f);
 }
 
 TEST_F(EntityTest, ManagerUpdatesActiveEntitiesAndSwapsModels) {

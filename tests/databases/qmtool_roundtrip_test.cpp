@@ -11,7 +11,7 @@
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
 #include "databases/string_manager.h"
-#include "databases/test_support.h"
+#include "support/test_directory.h"
 #include "world/project.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "databases/test_support.h"
 #include "input/event_input_driver.h"
 #include "input/scan_codes.h"
 #include "platform/input_events.h"
 #include "platform/window.h"
+#include "support/test_directory.h"
 
 namespace {
 

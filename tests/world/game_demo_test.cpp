@@ -9,11 +9,11 @@
 #include "databases/script_database.h"
 #include "databases/string_manager.h"
 #include "models/model_dictionary.h"
-#include "databases/test_support.h"
 #include "platform/input_events.h"
 #include "platform/window.h"
 #include "render/engine.h"
 #include "support/gl_leak_check.h"
+#include "support/test_directory.h"
 #include "world/game.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
 #include "databases/string_manager.h"
-#include "databases/test_support.h"
 #include "render/engine.h"
+#include "support/test_directory.h"
 #include "world/game.h"
 #include "world/project.h"
 

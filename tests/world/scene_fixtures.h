@@ -15,10 +15,10 @@
 
 #include "core/module.h"
 #include "databases/entity_manager.h"
-#include "databases/test_support.h"
 #include "models/clump.h"
 #include "render/null_engine.h"
 #include "render/opengl/gl_resources.h"
+#include "support/test_directory.h"
 #include "world/depth_file.h"
 #include "world/game_scene_manager.h"
 #include "world/scene_data.h"

@@ -1,4 +1,5 @@
-// Small helpers for tests that read what the runtime logged and write fixture files.
+// A working folder of its own for each test, and small helpers for tests that read what
+// the runtime logged and write fixture files.
 #pragma once
 
 #include <cstdint>

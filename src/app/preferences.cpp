@@ -6,6 +6,7 @@
 #include "core/fbs.h"
 #include "core/log.h"
 #include "core/module.h"
+#include "core/text.h"
 #include "core/vfs.h"
 
 namespace {
@@ -111,37 +112,57 @@ void Preferences::Apply(const FbsNode* root) {
   }
 }
 
+namespace {
+
+// The preferences have no tag of their own for their start; a failed save needs one.
+constexpr const wchar_t* kSaveTag = L"PREFERENCES";
+constexpr std::size_t kPathCapacity = 1024;
+
+template <class... Args>
+void AppendLine(std::string& text, const char* format, Args... args) {
+  int n = std::snprintf(nullptr, 0, format, args...);
+  if (n <= 0) return;
+  std::size_t at = text.size();
+  text.resize(at + static_cast<std::size_t>(n) + 1);
+  std::snprintf(text.data() + at, static_cast<std::size_t>(n) + 1, format, args...);
+  text.resize(at + static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
 bool Preferences::Save(const std::string& path) const {
-  Vfs* vfs = GetVfs();
-  if (!vfs) return false;
-  std::FILE* out = vfs->Open(path, "w");
-  if (!out) return false;
-  std::fputs("[\n", out);
+  std::string text = "[\n";
   for (const SettingDescriptor& setting : settings_) {
     const char* name = setting.name.c_str();
     switch (KindOf(setting.code)) {
       case kSettingBoolean:
-        std::fprintf(out, "  %s %d\n", name, *std::get<bool*>(setting.value) ? 1 : 0);
+        AppendLine(text, "  %s %d\n", name, *std::get<bool*>(setting.value) ? 1 : 0);
         break;
       case kSettingInteger:
       case kSettingEnumeration:
-        std::fprintf(out, "  %s %d\n", name, *std::get<int*>(setting.value));
+        AppendLine(text, "  %s %d\n", name, *std::get<int*>(setting.value));
         break;
       case kSettingFloat:
-        std::fprintf(out, "  %s %f\n", name, static_cast<double>(*std::get<float*>(setting.value)));
+        AppendLine(text, "  %s %f\n", name, static_cast<double>(*std::get<float*>(setting.value)));
         break;
       case kSettingString:
-        std::fprintf(out, "  %s \"%s\"\n", name, std::get<std::string*>(setting.value)->c_str());
+        AppendLine(text, "  %s \"%s\"\n", name, std::get<std::string*>(setting.value)->c_str());
         break;
       case kSettingFileName:
-        std::fprintf(out, "  %s \"%s\"\n", name, std::get<FileNameSetting*>(setting.value)->value.c_str());
+        AppendLine(text, "  %s \"%s\"\n", name, std::get<FileNameSetting*>(setting.value)->value.c_str());
         break;
       default:
         break;
     }
   }
-  std::fputs("]\n", out);
-  vfs->Close(out);
+  text += "]\n";
+  Vfs* vfs = GetVfs();
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (!vfs || !vfs->WriteAll(path, std::span(bytes, text.size()))) {
+    WriteLog(kSaveTag, L"ERROR Unable to write the preferences file: %ls",
+             Widen(path, kPathCapacity).c_str());
+    return false;
+  }
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/vfs.h"
+
 bool BinaryReader::Take(std::size_t size, const std::uint8_t** out) {
   if (!ok_ || size > data_.size() - pos_) {
     ok_ = false;
@@ -97,8 +99,5 @@ void BinaryWriter::String(std::string_view s) {
 }
 
 bool BinaryWriter::SaveTo(const std::string& path) const {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
-  return std::fclose(f) == 0 && ok;
+  return WriteFileReplacing(path, bytes_);
 }

@@ -1,9 +1,11 @@
 #include "core/vfs.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <random>
 #include <system_error>
 
 #include "core/log.h"
@@ -15,15 +17,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kNameCapacity = 1024;      // a relative name is copied up to 1023 characters
-constexpr std::size_t kRelativeKept = 255;       // MakeRelative keeps at most this much of the rest
+constexpr std::size_t kNameCapacity = 1024;       // a relative name is copied up to 1023 characters
+constexpr std::size_t kRelativeKept = 255;        // MakeRelative keeps at most this much of the rest
 constexpr std::size_t kWideNameCharacters = 511;  // OpenW narrows at most this many
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+  return c == '/' || c == '\\';
+}
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool IsAbsoluteName(const std::string& name) {
   if (name.size() <= 1) return true;
@@ -43,7 +51,9 @@ void WriteIfFits(std::string_view result, char* out, std::size_t capacity) {
   out[result.size()] = '\0';
 }
 
-std::string Sanitized(std::string_view s) { return std::string(s.substr(0, s.find('\0'))); }
+std::string Sanitized(std::string_view s) {
+  return std::string(s.substr(0, s.find('\0')));
+}
 
 }  // namespace
 
@@ -213,11 +223,121 @@ bool Vfs::ReadAll(const std::string& name, std::vector<unsigned char>* out) {
   return ok;
 }
 
-Vfs* GetVfs() { return GetModule<Vfs>(); }
+bool Vfs::WriteAll(const std::string& name, std::span<const std::uint8_t> bytes) {
+  const std::wstring shown = Widen(Resolve(name));
+  WriteFailure failure;
+  bool ok = WriteFileReplacing(DiskPath(name), bytes, &failure);
+  if (ok || failure.opened) {
+    WriteLog(L"VFS", L"Opening file: %ls", shown.c_str());
+    listings_.clear();  // a new entry may have appeared, or a temporary one gone
+  }
+  if (!ok) {
+    const wchar_t* format =
+        failure.opened ? L"Error writing file: %ls (%ls)" : L"Error opening file: %ls (%ls)";
+    WriteLog(L"VFS", format, shown.c_str(), Widen(failure.reason).c_str());
+  }
+  return ok;
+}
 
-bool CreateVfs() { return CreateModule<Vfs>(L"VFS", L"Init") != nullptr; }
+Vfs* GetVfs() {
+  return GetModule<Vfs>();
+}
 
-void ReleaseVfs() { ReleaseModule<Vfs>(L"VFS", L"ShutDown"); }
+bool CreateVfs() {
+  return CreateModule<Vfs>(L"VFS", L"Init") != nullptr;
+}
+
+void ReleaseVfs() {
+  ReleaseModule<Vfs>(L"VFS", L"ShutDown");
+}
+
+// ---- Whole-file writes ----
+
+namespace {
+
+constexpr int kTemporaryNameTries = 16;
+
+std::string SystemReason(int error) {
+  return std::generic_category().message(error);
+}
+
+// Writes and closes, checking both: a full disk often shows only at the close, when the
+// buffered rest goes out.
+bool WriteAndClose(std::FILE* f, std::span<const std::uint8_t> bytes, int* error) {
+  errno = 0;
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = ok && std::fflush(f) == 0;
+  if (!ok) *error = errno ? errno : EIO;
+  if (std::fclose(f) != 0 && ok) {
+    *error = errno ? errno : EIO;
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes, WriteFailure* failure) {
+  WriteFailure local;
+  WriteFailure& out = failure ? *failure : local;
+  auto fail = [&](int error, bool opened) {
+    out.reason = SystemReason(error);
+    out.opened = opened;
+    return false;
+  };
+
+  std::error_code ec;
+  fs::path target = path;
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    fs::path followed = fs::weakly_canonical(target, ec);
+    if (!ec) target = followed;
+  }
+  const fs::file_status status = fs::status(target, ec);
+  if (fs::is_directory(status)) return fail(EISDIR, false);
+
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    // A device or a pipe cannot be replaced, only written.
+    std::FILE* f = std::fopen(target.c_str(), "wb");
+    if (!f) return fail(errno, false);
+    int error = 0;
+    return WriteAndClose(f, bytes, &error) || fail(error, true);
+  }
+
+  if (fs::exists(status)) {
+    // The rename would replace a file the system does not let us write: refuse it as an
+    // open for writing would (opened for update, nothing is changed).
+    std::FILE* probe = std::fopen(target.c_str(), "r+b");
+    if (!probe) return fail(errno, false);
+    std::fclose(probe);
+  }
+
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::random_device random;
+  fs::path temporary;
+  std::FILE* f = nullptr;
+  int openError = 0;
+  for (int i = 0; i < kTemporaryNameTries && !f; ++i) {
+    temporary = folder / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
+    f = std::fopen(temporary.c_str(), "wbx");  // never an existing file
+    openError = f ? 0 : errno;
+    if (openError != EEXIST) break;
+  }
+  if (!f) return fail(openError, false);
+  if (fs::exists(status)) fs::permissions(temporary, status.permissions(), ec);
+
+  int error = 0;
+  if (!WriteAndClose(f, bytes, &error)) {
+    fs::remove(temporary, ec);
+    return fail(error, true);
+  }
+  fs::rename(temporary, target, ec);
+  if (ec) {
+    const int renameError = ec.value();
+    fs::remove(temporary, ec);
+    return fail(renameError, true);
+  }
+  return true;
+}
 
 // ---- Path helpers ----
 
@@ -226,9 +346,13 @@ std::string GetFileTitle(const std::string& path) {
   return std::string(last.substr(0, last.find('.')));
 }
 
-std::string GetDirectory(const std::string& path) { return path.substr(0, LastComponent(path)); }
+std::string GetDirectory(const std::string& path) {
+  return path.substr(0, LastComponent(path));
+}
 
-std::string GetFileName(const std::string& path) { return path.substr(LastComponent(path)); }
+std::string GetFileName(const std::string& path) {
+  return path.substr(LastComponent(path));
+}
 
 std::string GetExtension(const std::string& path) {
   std::string_view last = std::string_view(path).substr(LastComponent(path));

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,11 @@ class Vfs {
   // Reads a whole file (one read of its size). False when it cannot be opened; the
   // open is logged like Open.
   bool ReadAll(const std::string& name, std::vector<unsigned char>* out);
+  // Writes a whole file through the same name rules as Open (WriteFileReplacing below);
+  // a save either lands whole or leaves the file as it was. The open is logged like
+  // Open's, with the system's reason on failure; a failed write, close or rename logs
+  // "Error writing file: %s (reason)". False on any failure.
+  bool WriteAll(const std::string& name, std::span<const std::uint8_t> bytes);
 
   // In place: removes baseDir from the front (ignoring case, '/' == '\').
   bool MakeRelative(std::string& path) const;
@@ -51,8 +58,23 @@ class Vfs {
 };
 
 Vfs* GetVfs();
-bool CreateVfs();  // logs "Init" under "VFS"
+bool CreateVfs();   // logs "Init" under "VFS"
 void ReleaseVfs();  // logs "ShutDown" under "VFS"
+
+// Writes bytes as the whole content of the file at path (a disk path: no name rules,
+// no log). An existing regular file is replaced only once the new content is written
+// and closed: it is written beside it under a temporary name that is then renamed over
+// it, so a failure leaves the old file as it was and no temporary behind. A link is
+// followed (the file it names is replaced); a device or pipe is written in place. A
+// file the system would not let us write is refused like an open for writing. On
+// failure, reason (when given) gets the system's text and opened tells whether the
+// failure came after the file was opened.
+struct WriteFailure {
+  std::string reason;
+  bool opened = false;
+};
+bool WriteFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes,
+                        WriteFailure* failure = nullptr);
 
 // Path helpers; separators are '/' and '\' alike. Each writes nothing to out when the
 // result would not fit in capacity (terminator included).

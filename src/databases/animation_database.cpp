@@ -93,14 +93,11 @@ bool AnimationDatabase::Load(const std::string& fileName) {
 bool AnimationDatabase::Save(const std::string& fileName) const {
   std::vector<std::uint8_t> bytes = Encode(sets_);
   Vfs* vfs = GetVfs();
-  std::FILE* f = vfs ? vfs->Open(fileName, "wb") : nullptr;
-  if (!f) {
+  if (!vfs || !vfs->WriteAll(fileName, bytes)) {
     WriteLog(kTag, L"ERROR: Cannot create animations data base file.");
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  vfs->Close(f);
-  return ok;
+  return true;
 }
 
 int AnimationDatabase::FindSet(const std::string& modelName) const {

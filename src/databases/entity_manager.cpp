@@ -133,14 +133,11 @@ bool EntityManager::Save(const std::string& fileName) const {
   }
   std::vector<std::uint8_t> bytes = Encode(records);
   Vfs* vfs = GetVfs();
-  std::FILE* f = vfs ? vfs->Open(fileName, "wb") : nullptr;
-  if (!f) {
+  if (!vfs || !vfs->WriteAll(fileName, bytes)) {
     WriteLog(kTag, L"ERROR: Cannot create entity file.");
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  vfs->Close(f);
-  return ok;
+  return true;
 }
 
 void EntityManager::Clear() {

@@ -99,14 +99,11 @@ bool ScriptDatabase::OpenDatabase(const std::string& path) {
 bool ScriptDatabase::SaveDatabase(const std::string& path) const {
   std::vector<std::uint8_t> bytes = Encode(records_);
   Vfs* vfs = GetVfs();
-  std::FILE* f = vfs ? vfs->Open(path, "wb") : nullptr;
-  if (!f) {
+  if (!vfs || !vfs->WriteAll(path, bytes)) {
     WriteLog(kTag, L"ERROR Unable to open file.");
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  vfs->Close(f);
-  return ok;
+  return true;
 }
 
 const std::string* ScriptDatabase::FindScriptFile(std::uint32_t kind, const std::string& name) const {

@@ -104,12 +104,9 @@ std::vector<std::uint8_t> Project::Encode() const {
 bool Project::Save(const std::string& path) const {
   std::vector<std::uint8_t> bytes = Encode();
   Vfs* vfs = GetVfs();
-  std::FILE* f = vfs ? vfs->Open(path, "wb") : nullptr;
-  if (!f) {
+  if (!vfs || !vfs->WriteAll(path, bytes)) {
     WriteLog(kTag, L"ERROR Unable to create the project file: %ls", Widen(path, 1024).c_str());
     return false;
   }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  vfs->Close(f);
-  return ok;
+  return true;
 }

@@ -1,5 +1,7 @@
 qm_test(app_command_line SOURCES command_line_test.cpp LIBS qm_app)
 qm_test(app_preferences SOURCES preferences_test.cpp LIBS qm_app)
+# Every saver on a full disk and in a read-only folder.
+qm_test(app_saves SOURCES saves_test.cpp LIBS qm_app)
 
 # The built runtime as a real process: single instance, start-up failures, stop signals.
 # It runs on the demo's content, which only a build with the tools makes.

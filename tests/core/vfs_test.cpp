@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/core_test_support.h"
+#include "support/write_failures.h"
 
 namespace {
 
@@ -184,6 +189,110 @@ TEST(Vfs, ModuleLogsInitAndShutDown) {
   EXPECT_EQ(GetVfs(), nullptr);
   EXPECT_EQ(CountLinesStartingWith("[VFS]: Init"), 2);
   EXPECT_EQ(CountLinesStartingWith("[VFS]: ShutDown"), 1);
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// What the folder holds besides the given names: a save must leave no temporary behind.
+std::vector<std::string> Leftovers(const std::filesystem::path& dir, std::vector<std::string> expected) {
+  std::vector<std::string> extra;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name != "Game.log" && std::find(expected.begin(), expected.end(), name) == expected.end()) {
+      extra.push_back(name);
+    }
+  }
+  return extra;
+}
+
+TEST(VfsWriteAll, WritesNewFilesAndReplacesOldOnesWhole) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  dir.WriteFile("Saves/Old.sav", std::string(5000, 'o'));
+  std::filesystem::permissions(dir.path() / "Saves/Old.sav", std::filesystem::perms(0640));
+  dir.WriteFile("target.sav", "linked");
+  std::filesystem::create_symlink("../target.sav", dir.path() / "Saves/Link.sav");
+  Vfs vfs;
+
+  // The game's names: backslashes and any letter case, the file's own name kept.
+  ASSERT_TRUE(vfs.WriteAll("SAVES\\New.sav", Bytes("new")));
+  EXPECT_EQ(ReadBytes(dir.path() / "Saves/New.sav"), "new");
+  ASSERT_TRUE(vfs.WriteAll("saves/old.SAV", Bytes("short")));
+  EXPECT_EQ(ReadBytes(dir.path() / "Saves/Old.sav"), "short") << "the old, longer content is gone";
+  EXPECT_EQ(std::filesystem::status(dir.path() / "Saves/Old.sav").permissions(),
+            std::filesystem::perms(0640));
+  ASSERT_TRUE(vfs.WriteAll("Saves/Link.sav", Bytes("through")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "Saves/Link.sav")) << "the link stays a link";
+  EXPECT_EQ(ReadBytes(dir.path() / "target.sav"), "through");
+  ASSERT_TRUE(vfs.WriteAll("Saves/Empty.sav", {}));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "Saves/Empty.sav"));
+  // Read back through the same VFS: its listing knows the new files.
+  std::vector<unsigned char> out;
+  EXPECT_TRUE(vfs.ReadAll("saves/new.sav", &out));
+
+  EXPECT_EQ(Leftovers(dir.path() / "Saves", {"New.sav", "Old.sav", "Link.sav", "Empty.sav"}),
+            std::vector<std::string>{});
+  EXPECT_EQ(CountLinesStartingWith("[VFS]: Opening file: " + dir.base() + "SAVES\\New.sav"), 1);
+}
+
+TEST(VfsWriteAll, AFullDiskIsAFailureWithItsReason) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  Vfs vfs;
+  // Small enough to sit in the stream's buffer: the failure shows only at the close.
+  EXPECT_FALSE(vfs.WriteAll(qmtest::kFullDevice, Bytes("a few bytes")));
+  EXPECT_FALSE(vfs.WriteAll(qmtest::kFullDevice, Bytes(std::string(1 << 20, 'x'))));
+  EXPECT_EQ(CountLinesStartingWith("[VFS]: Error writing file: /dev/full (No space left on device)"), 2);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full")) << "the device was written, not replaced";
+}
+
+TEST(VfsWriteAll, AFailedWriteLeavesTheOldFileAsItWas) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  const std::string old(100, 'o');
+  dir.WriteFile("Game.sav", old);
+  Vfs vfs;
+  {
+    // Past the limit the write fails half way, as on a disk that fills up.
+    qmtest::FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.applied());
+    EXPECT_FALSE(vfs.WriteAll("Game.sav", Bytes(std::string(1 << 20, 'n'))));
+  }
+  EXPECT_EQ(ReadBytes(dir.path() / "Game.sav"), old);
+  EXPECT_EQ(Leftovers(dir.path(), {"Game.sav"}), std::vector<std::string>{});
+  EXPECT_EQ(CountLinesStartingWith("[VFS]: Error writing file: " + dir.base() + "Game.sav (File too large)"),
+            1);
+
+  // Neither a folder nor a missing folder is a file to write.
+  EXPECT_FALSE(vfs.WriteAll(".", Bytes("x")));
+  EXPECT_FALSE(vfs.WriteAll("Missing/Game.sav", Bytes("x")));
+  EXPECT_EQ(
+      CountLinesStartingWith("[VFS]: Error opening file: " + dir.base() + "Missing/Game.sav (No such file"),
+      1);
+}
+
+TEST(VfsWriteAll, AReadOnlyFolderOrFileIsRefusedAndKept) {
+  ScratchDir dir;
+  CreateLog(true, true);
+  dir.WriteFile("Locked/Game.sav", "old");
+  dir.WriteFile("Kept.sav", "kept");
+  std::filesystem::permissions(dir.path() / "Kept.sav", std::filesystem::perms(0444));
+  if (!qmtest::MakeFolderReadOnly(dir.path() / "Locked")) {
+    GTEST_SKIP() << "running as the superuser, who writes into read-only folders and files anyway";
+  }
+  Vfs vfs;
+  EXPECT_FALSE(vfs.WriteAll("Locked/Game.sav", Bytes("new")));
+  EXPECT_FALSE(vfs.WriteAll("Locked/Other.sav", Bytes("new")));
+  EXPECT_FALSE(vfs.WriteAll("Kept.sav", Bytes("new"))) << "a read-only file is not replaced";
+  qmtest::MakeFolderWritable(dir.path() / "Locked");
+  EXPECT_EQ(ReadBytes(dir.path() / "Locked/Game.sav"), "old");
+  EXPECT_EQ(ReadBytes(dir.path() / "Kept.sav"), "kept");
+  EXPECT_EQ(Leftovers(dir.path() / "Locked", {"Game.sav"}), std::vector<std::string>{});
+  EXPECT_EQ(CountLinesStartingWith("[VFS]: Error opening file: " + dir.base() +
+                                   "Locked/Game.sav (Permission denied)"),
+            1);
 }
 
 struct PathCase {

@@ -10,6 +10,7 @@
 #include "models/model_dictionary.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "scripting/game_script_manager.h"
 #include "world/game.h"
 #include "world/startup_params.h"
 
@@ -99,6 +100,7 @@ int RunRuntime(int argc, char** argv) {
   params.language = preferences->GetLanguage();
   params.setCurrentLanguage = &SetCurrentLanguage;
   params.getLanguageSuffix = &GetLanguageSuffix;
+  params.startScripts = &StartGameScripts;
   params.getTextSpeed = [] { return GetPreferences() ? GetPreferences()->GetTextSpeed() : 1.0f; };
 
   // The engine the game starts below creates its model dictionary from this.

@@ -56,6 +56,7 @@ bool Game::InitGame(const StartupParams& params) {
   language_ = params.language;
   getLanguageSuffix_ = params.getLanguageSuffix;
   getTextSpeed_ = params.getTextSpeed;
+  startScripts_ = params.startScripts;
   if (params.setCurrentLanguage) params.setCurrentLanguage(params.language);
 
   CreateGameModules();
@@ -66,8 +67,8 @@ bool Game::InitGame(const StartupParams& params) {
     return false;
   }
 
-  // Seam: handed to the game script manager.
   scriptFolder_ = "./Scripts/" + project_.name + "/";
+  if (gameScripts_) gameScripts_->SetScriptFolder(scriptFolder_);
 
   // Seam: the screen manager and its five screens (1 main menu, 2 game, 3 options,
   // 4 credits, 5 loading); a screen failing to start shows "Failed to initialize the
@@ -119,10 +120,12 @@ void Game::CreateGameModules() {
   services.animations = animations_;
   if (getTextSpeed_) services.textSpeed = getTextSpeed_;
   InstallGameEntities(*entities_, services);
-  // Seam: the game script manager takes the script database over when it arrives.
+  // The script manager keeps its records in the script database.
   scripts_ = &CreateScriptDatabase(modules_);
+  if (startScripts_) gameScripts_ = &startScripts_(modules_, *scripts_);
   // Seam: the user interface starts here.
   scenes_ = &CreateGameSceneManager(modules_);
+  scenes_->SetScriptRunner(gameScripts_);
   scenes_->ClearScene();
 }
 
@@ -154,6 +157,7 @@ void Game::StopGame() {
   animations_ = nullptr;
   entities_ = nullptr;
   scripts_ = nullptr;
+  gameScripts_ = nullptr;
   scenes_ = nullptr;
   directSceneRunning_ = false;
   modules_.ReleaseAll();
@@ -187,8 +191,9 @@ bool Game::LoadProject(const std::string& path) {
       ShowError(L"Unable to load entity data base.");
   }
   if (!project_.scriptDatabase.empty()) {
-    if (!scripts_ || !scripts_->OpenDatabase(project_.scriptDatabase))
-      ShowError(L"Unable to load script data base.");
+    bool opened = gameScripts_ ? gameScripts_->OpenDatabase(project_.scriptDatabase)
+                               : scripts_ && scripts_->OpenDatabase(project_.scriptDatabase);
+    if (!opened) ShowError(L"Unable to load script data base.");
   }
   return true;
 }
@@ -252,9 +257,10 @@ int Game::Frame() {
 
   // Seam: the console advances and, when it asks to close, hands input back; then the
   // screen manager and audio advance by dt. Until the game screen exists, a direct-scene
-  // run advances what it would: the scene, then the entities.
+  // run advances what it would: the scene, the scripts, then the entities.
   if (directSceneRunning_) {
     scenes_->Update(dt);
+    if (gameScripts_) gameScripts_->Update(dt);
     entities_->Update(dt);
   }
 

@@ -51,6 +51,9 @@ class Game : public InputListener {
   void OpenScreen(int id, bool updateNow);
   bool CloseScreen(int id);
 
+  // The script manager's starter InitGame takes from the start-up parameters, for
+  // CreateGameModules alone.
+  void SetScriptsStarter(GameScriptsStarter starter) { startScripts_ = starter; }
   // The language InitGame takes from the start-up parameters, for LoadProject alone.
   void SetLanguage(int id, const char* (*suffix)(int id)) {
     language_ = id;
@@ -68,6 +71,7 @@ class Game : public InputListener {
   Project& GetProject() { return project_; }
   ScreenManager* GetScreenManager() const { return nullptr; }
   InputDriver* GetInputDriver() const { return input_; }
+  GameScripts* GetScripts() const { return gameScripts_; }
   // "./Scripts/" + project name + "/", handed to the script manager.
   const std::string& GetScriptFolder() const { return scriptFolder_; }
   bool videoPlaying() const { return videoPlaying_; }
@@ -104,6 +108,7 @@ class Game : public InputListener {
   AnimationDatabase* animations_ = nullptr;
   EntityManager* entities_ = nullptr;
   ScriptDatabase* scripts_ = nullptr;
+  GameScripts* gameScripts_ = nullptr;
   GameSceneManager* scenes_ = nullptr;
 
   Project project_;
@@ -121,6 +126,7 @@ class Game : public InputListener {
   int language_ = 0;
   const char* (*getLanguageSuffix_)(int id) = nullptr;
   float (*getTextSpeed_)() = nullptr;
+  GameScriptsStarter startScripts_ = nullptr;
   std::string scriptFolder_;
   float lastDt_ = 0.0f;
 };

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "world/game_scripts.h"
+
 #include "render/driver_type.h"
 
 namespace platform {
@@ -36,4 +38,6 @@ struct StartupParams {
   const char* (*getLanguageSuffix)(int id) = nullptr;
   // ".TEXTSPEED", asked each time an entity starts a line (null: 1).
   float (*getTextSpeed)() = nullptr;
+  // Starts the game script manager, which lives above the world (null: no scripts run).
+  GameScriptsStarter startScripts = nullptr;
 };

@@ -1,0 +1,73 @@
+// The game script manager in the game: a direct-scene run of the demo's farm yard
+// starts the yard's scene script from the project's script folder, and the frames run
+// it to its end: the farmer turns to the hero and says his line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/module.h"
+#include "core/vfs.h"
+#include "databases/entity_manager.h"
+#include "databases/test_support.h"
+#include "models/model_dictionary.h"
+#include "platform/window.h"
+#include "render/engine.h"
+#include "scripting/game_script_manager.h"
+#include "support/gl_leak_check.h"
+#include "world/game.h"
+
+namespace {
+
+TEST(GameScripts, TheDemoYardsSceneScriptRunsToItsEnd) {
+  qmtest::TestDirectory dir;
+  ReleaseLog();
+  CreateLog(true, true);
+  CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
+  platform::WindowConfig config;
+  config.openGl = true;
+  auto window = platform::Window::Create(config);
+  if (!window) GTEST_SKIP() << "no video";
+  RegisterModel3DDictionary();
+
+  StartupParams params;
+  params.window = window.get();
+  params.driver = DriverType::OpenGL;
+  params.projectPath = "Projects/Demo.prj";
+  params.startWithMenu = false;
+  params.runScene = "Farm";
+  params.startScripts = &StartGameScripts;
+  Game game;
+  ASSERT_TRUE(game.InitGame(params)) << qmtest::LogText();
+  KeepGlDriversLoaded();
+  GameScriptManager* scripts = GetGameScriptManager();
+  ASSERT_NE(scripts, nullptr);
+  EXPECT_EQ(game.GetScripts(), scripts);
+  EXPECT_EQ(scripts->GetScriptFolder(), "./Scripts/Demo/");
+  ASSERT_EQ(game.Frame(), 0) << qmtest::LogText();
+  ASSERT_EQ(scripts->GetScripts().size(), 1u) << qmtest::LogText();
+  EXPECT_EQ(scripts->GetScripts()[0]->GetName(), "Farm");
+
+  EntityManager* entities = GetEntityManager();
+  const int farmer = entities->Find("Farmer");
+  bool talked = false;
+  game.SetTimeScale(4);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!scripts->GetScripts().empty() && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_EQ(game.Frame(), 0);
+    talked = talked || entities->GetState(farmer) == kEntityTalking;
+  }
+  EXPECT_TRUE(scripts->GetScripts().empty()) << "the scene script ended";
+  EXPECT_TRUE(talked);
+  EXPECT_EQ(entities->GetSpokenTextId(farmer).Id(), "ENFA02");
+  const std::string log = qmtest::LogText();
+  EXPECT_NE(log.find("[GAME_SCRIPT_MANAGER]: Init."), std::string::npos) << log;
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+  game.StopGame();
+  EXPECT_NE(qmtest::LogText().find("[GAME_SCRIPT_MANAGER]: ShutDown."), std::string::npos);
+  EXPECT_EQ(GetGameScriptManager(), nullptr);
+  ReleaseVfs();
+  ReleaseLog();
+}
+
+}  // namespace

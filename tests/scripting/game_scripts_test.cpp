@@ -8,12 +8,12 @@
 #include "core/module.h"
 #include "core/vfs.h"
 #include "databases/entity_manager.h"
-#include "databases/test_support.h"
 #include "models/model_dictionary.h"
 #include "platform/window.h"
 #include "render/engine.h"
 #include "scripting/game_script_manager.h"
 #include "support/gl_leak_check.h"
+#include "support/test_directory.h"
 #include "world/game.h"
 
 namespace {

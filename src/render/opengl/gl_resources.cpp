@@ -289,45 +289,66 @@ void ImageOpenGL::DrawDepthRect(const Point2& minIn, const Point2& maxIn, float 
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textureId_));
 
+  // Every texel the rectangle touches, partly covered ones included.
   const float uw = static_cast<float>(usedWidth_), uh = static_cast<float>(usedHeight_);
-  int x0 = static_cast<int>(mn.x / W * uw), x1 = static_cast<int>(mx.x / W * uw);
-  int y0 = static_cast<int>(mn.y / H * uh), y1 = static_cast<int>(mx.y / H * uh);
-  // Never past the pixel buffer, whatever size the texture was given.
-  x1 = std::min({x1, usedWidth_, textureWidth_});
-  y1 = std::min({y1, usedHeight_, textureHeight_});
-  const int rowTexels = textureWidth_;
-  std::uint8_t* pixels = GetPixels();
-  for (int r = y0; r < y1; ++r) {
-    int dy = std::min(static_cast<int>(static_cast<float>(r) * H / uh), depthHeight_ - 1);
-    for (int c = x0; c < x1; ++c) {
-      int dx = std::min(static_cast<int>(static_cast<float>(c) * W / uw), depthWidth_ - 1);
-      float stored = depthValues_[static_cast<std::size_t>(dy) * static_cast<std::size_t>(depthWidth_) +
-                                  static_cast<std::size_t>(dx)];
-      pixels[(static_cast<std::size_t>(r) * static_cast<std::size_t>(rowTexels) +
-              static_cast<std::size_t>(c)) *
-                 4 +
-             3] = stored > depth ? 255 : 0;
+  const int x0 = static_cast<int>(mn.x / W * uw), y0 = static_cast<int>(mn.y / H * uh);
+  const int x1 = std::min({static_cast<int>(std::ceil(mx.x / W * uw)), usedWidth_, textureWidth_});
+  const int y1 = std::min({static_cast<int>(std::ceil(mx.y / H * uh)), usedHeight_, textureHeight_});
+  const int columns = x1 - x0, rows = y1 - y0;
+  if (columns > 0 && rows > 0) {
+    // The rectangle's texels, opaque where the stored depth is farther than the model's
+    // (those fail the alpha test, so the model shows there).
+    const int rowTexels = textureWidth_;
+    const std::uint8_t* pixels = GetPixels();
+    rectTexels_.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * 4);
+    std::uint8_t* out = rectTexels_.data();
+    for (int r = y0; r < y1; ++r) {
+      const int dy = std::min(static_cast<int>(static_cast<float>(r) * H / uh), depthHeight_ - 1);
+      const float* stored =
+          depthValues_.get() + static_cast<std::size_t>(dy) * static_cast<std::size_t>(depthWidth_);
+      const std::uint8_t* in = pixels + (static_cast<std::size_t>(r) * static_cast<std::size_t>(rowTexels) +
+                                         static_cast<std::size_t>(x0)) *
+                                            4;
+      for (int c = x0; c < x1; ++c, in += 4, out += 4) {
+        const int dx = std::min(static_cast<int>(static_cast<float>(c) * W / uw), depthWidth_ - 1);
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = stored[dx] > depth ? 255 : 0;
+      }
     }
-    if (x1 > x0) {
-      glTexSubImage2D(GL_TEXTURE_2D, 0, x0, r, x1 - x0, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                      pixels + (static_cast<std::size_t>(r) * static_cast<std::size_t>(rowTexels) +
-                                static_cast<std::size_t>(x0)) *
-                                   4);
-    }
+    // A texture object of its own each time: refilling one that the frame's earlier
+    // draws still read makes the driver finish those draws first, once per model.
+    int width = 1, height = 1;
+    while (width < columns) width *= 2;
+    while (height < rows) height *= 2;
+    GLuint rect = 0;
+    glGenTextures(1, &rect);
+    glBindTexture(GL_TEXTURE_2D, rect);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, rectTexels_.data());
+    const float rectWidth = static_cast<float>(width), rectHeight = static_cast<float>(height);
+    glColor3ub(255, 255, 255);
+    glBegin(GL_QUADS);
+    // The same texels as the full-screen draw shows at each corner.
+    auto corner = [&](float x, float y) {
+      glTexCoord2f((x / W * uw - static_cast<float>(x0)) / rectWidth,
+                   (y / H * uh - static_cast<float>(y0)) / rectHeight);
+      glVertex2f(x, y);
+    };
+    corner(mn.x, mn.y);
+    corner(mx.x, mn.y);
+    corner(mx.x, mx.y);
+    corner(mn.x, mx.y);
+    glEnd();
+    // Freed once the draw is done with it.
+    glDeleteTextures(1, &rect);
   }
-  glColor3ub(255, 255, 255);
-  glBegin(GL_QUADS);
-  auto corner = [&](float x, float y) {
-    glTexCoord2f(x / W * usedU_, y / H * usedV_);
-    glVertex2f(x, y);
-  };
-  corner(mn.x, mn.y);
-  corner(mx.x, mn.y);
-  corner(mx.x, mx.y);
-  corner(mn.x, mx.y);
-  glEnd();
 
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();

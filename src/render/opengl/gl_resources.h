@@ -49,6 +49,7 @@ class ImageOpenGL : public Image {
   int textureId_ = -1;
   int textureWidth_ = 0;
   int textureHeight_ = 0;
+  std::vector<std::uint8_t> rectTexels_;  // the depth-tested redraw's rectangle
 };
 
 class SpriteOpenGL : public Sprite {

@@ -293,15 +293,16 @@ class RuntimeStopSignal : public RuntimeE2E, public testing::WithParamInterface<
 TEST_P(RuntimeStopSignal, EndsThroughTheExitSequence) {
   fs::path dir = GameDir("game");
   Runtime runtime;
-  // The command line is logged as data: a percent sign is no format directive.
-  runtime.Start(dir, lockDir_, StderrFile("runtime"), {"*windowed", "*scene", "100%s%n Hall"});
-  WaitRunning(dir / "Game.log", runtime, "*windowed *scene 100%s%n Hall");
+  // The command line is logged as data: a percent sign is no format directive. The scene
+  // exists, so the direct-scene run goes on until the signal.
+  runtime.Start(dir, lockDir_, StderrFile("runtime"), {"*windowed", "100%s%n", "*scene", "Farm"});
+  WaitRunning(dir / "Game.log", runtime, "*windowed 100%s%n *scene Farm");
   ExpectCleanStop(runtime, dir / "Game.log", GetParam());
 
   const std::string log = ReadFile(dir / "Game.log");
   std::vector<std::string> lines = Lines(log);
   ASSERT_GE(lines.size(), 3u) << log;
-  EXPECT_EQ(lines[0], "[COMMAND LINE]: *windowed *scene 100%s%n Hall\r");
+  EXPECT_EQ(lines[0], "[COMMAND LINE]: *windowed 100%s%n *scene Farm\r");
   EXPECT_EQ(lines[1], "[VFS]: Init\r");
   EXPECT_EQ(lines.back(), "[VFS]: ShutDown\r");
   for (const std::string& line : lines) {

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "core/log.h"
 #include "core/module.h"
@@ -60,10 +61,15 @@ void BM_YardFrame(benchmark::State& state) {
   }
   Engine* engine = GetEngine();
   engine->SetZBufferImageEnabled(state.range(0) != 0);
+  std::vector<std::uint8_t> rgba;
+  int width = 0, height = 0;
   for (auto _ : state) {
     engine->BeginScene(yard.scenes->GetRenderCamera());
     yard.scenes->Render();
     engine->RenderScene();
+    // Reading the frame back waits until it is drawn, so a frame is timed whole rather
+    // than however far the driver got before the next one starts.
+    engine->ReadFrame(&rgba, &width, &height);
     engine->Present();
   }
   state.counters["fps"] =

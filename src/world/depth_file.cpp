@@ -1,5 +1,6 @@
 #include "world/depth_file.h"
 
+#include <bit>
 #include <cmath>
 
 #include "core/binary_reader.h"
@@ -31,7 +32,12 @@ DepthFileError DecodeDepthFile(std::span<const std::uint8_t> data, DepthImage* o
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
   image.values.resize(static_cast<std::size_t>(pixels));
-  for (float& v : image.values) v = reader.F32();
+  if constexpr (std::endian::native == std::endian::little) {
+    // The file's own byte order: one copy.
+    reader.Bytes(image.values.data(), image.values.size() * sizeof(float));
+  } else {
+    for (float& v : image.values) v = reader.F32();
+  }
   if (!reader.ok()) return DepthFileError::Size;
   *out = std::move(image);
   return DepthFileError::None;

@@ -135,6 +135,22 @@ TEST_F(ScriptManagerTest, AScriptThatReplacesItselfStopsAndItsSuccessorStartsNex
   EXPECT_EQ(Occurrences(log, "after"), 0u) << "the old script stopped at its call";
 }
 
+TEST_F(ScriptManagerTest, AScriptThatRunsItsOwnNameStopsAndTheNewOneStartsNextUpdate) {
+  Script* old = Run("Self.sc",
+                    "qmShowDebugMsg('start') qmEntitySetScript('Guard', 'Self') qmShowDebugMsg('after') "
+                    "coroutine.yield()",
+                    "Hero");
+  manager->Update(0.1f);
+  manager->Update(0.1f);
+  ASSERT_EQ(ScriptCount(), 1u);
+  EXPECT_NE(At(0), old);
+  EXPECT_EQ(At(0)->GetEntityName(), "Guard");
+  manager->Update(0.1f);
+  std::string log = qmtest::LogText();
+  EXPECT_EQ(Occurrences(log, "[SCRIPT_DEBUGMSG]: start"), 2u) << log;
+  EXPECT_EQ(Occurrences(log, "after"), 0u) << log;
+}
+
 TEST_F(ScriptManagerTest, FilesThatDoNotCompileAreReportedAndNotListed) {
   WriteScript("Bad.sc", "x = = 1");
   EXPECT_EQ(manager->RunScript("Bad.sc"), nullptr);

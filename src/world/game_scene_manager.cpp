@@ -26,7 +26,7 @@ constexpr float kCameraFieldOfView = 1.0471976f;  // 60 degrees
 constexpr unsigned kProgressStep = 4;
 constexpr unsigned kProgressAlwaysAbove = 94;
 
-constexpr Colour kFlashBlack{0, 0, 0, 1};
+constexpr Colour kFadeColour{0, 0, 0, 1};
 constexpr Colour kCollisionColour{1, 1, 0, 1};
 constexpr Colour kSphereColour{1, 1, 1, 1};
 constexpr Colour kQuadColour{1, 1, 1, 1};
@@ -540,7 +540,7 @@ void GameSceneManager::Render() {
                           {flashColour_[0], flashColour_[1], flashColour_[2], flashOpacity_});
   }
   if (fadeLevel_ != 0) {
-    engine->AddFilledRect(topLeft, bottomRight, {kFlashBlack.r, kFlashBlack.g, kFlashBlack.b, fadeLevel_});
+    engine->AddFilledRect(topLeft, bottomRight, {kFadeColour.r, kFadeColour.g, kFadeColour.b, fadeLevel_});
   }
 }
 

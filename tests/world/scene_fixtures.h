@@ -64,6 +64,8 @@ class ProjectingDriver : public NullDriver {
 class ProjectingEngine : public Engine {
  public:
   ProjectingEngine() : Engine(std::make_unique<ProjectingDriver>()) { SetDriverType(DriverType::OpenGL); }
+  // The driver's count of each kind of primitive drawn.
+  std::map<std::string, int>& draws() { return static_cast<ProjectingDriver&>(GetDriver()).draws; }
 };
 
 class TestModelStore : public ModelStore {

@@ -444,3 +444,55 @@ TEST_F(SceneManagerTest, FadeAndFlashLayersDrawWithoutAScene) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneManagerTest, DebugDisplaysQueueTheirShapes) {
+  LoadEntities({"Hero"});
+  SceneData s = BaseScene();
+  s.cameras.push_back(MakeCamera(0, {100, 300, -400}));
+  s.networks.push_back(TwoCells(0, 0));
+  SceneData::Area area;
+  area.camera = 0;
+  area.highX = area.highY = 0.5f;
+  s.areas.push_back(area);
+  area.camera = 1;  // another camera's: not drawn
+  s.areas.push_back(area);
+  WriteScene("Scenes/S.scn", s);
+  ASSERT_TRUE(scenes->LoadScene("Scenes/S.scn"));
+  scenes->SetCamera(0);
+  entities->Activate(0);
+  GetEntity(0)->MoveTo({50, 0, 50});
+
+  auto frame = [&] {
+    engine->draws().clear();
+    EXPECT_TRUE(engine->BeginScene(scenes->GetRenderCamera()));
+    scenes->Render();
+    std::size_t buffers = 0;
+    for (RenderObject* o : engine->vertexBufferList()) buffers += o->GetKind() == KindVertexBuffer;
+    engine->RenderScene();
+    return buffers;
+  };
+  frame();
+  EXPECT_TRUE(engine->draws().empty()) << "no display is on at start";
+
+  scenes->SetShowImageAreas(true);
+  scenes->SetShowPathPoints(true);
+  scenes->SetShowBoundingSpheres(true);
+  scenes->SetShowScreenQuads(true);
+  EXPECT_EQ(frame(), 4u) << "each cell's outline and fill";
+  EXPECT_EQ(engine->draws()["box"], 6) << "a box per path point";
+  EXPECT_EQ(engine->draws()["filled"], 1) << "the current camera's area";
+  EXPECT_EQ(engine->draws()["outline"], 2) << "the area's outline and the entity's screen quad";
+  EXPECT_EQ(engine->draws()["circle"], 1) << "the entity's bounding sphere";
+
+  // A scene change switches the area and path displays off.
+  ASSERT_TRUE(scenes->LoadScene("Scenes/S.scn"));
+  scenes->SetCamera(0);
+  entities->Activate(0);
+  EXPECT_EQ(frame(), 0u);
+  EXPECT_EQ(engine->draws()["box"], 0);
+  EXPECT_EQ(engine->draws()["filled"], 0);
+}
+
+}  // namespace

@@ -1,9 +1,13 @@
 // The game script manager in the game: a direct-scene run of the demo's farm yard
 // starts the yard's scene script from the project's script folder, and the frames run
-// it to its end: the farmer turns to the hero and says his line.
+// it to its end: the farmer turns to the hero and says his line. Then a script walks
+// the hero to the floor under the mouse.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "core/module.h"
 #include "core/vfs.h"
@@ -11,10 +15,13 @@
 #include "models/model_dictionary.h"
 #include "platform/window.h"
 #include "render/engine.h"
+#include "script_fixture.h"
 #include "scripting/game_script_manager.h"
 #include "support/gl_leak_check.h"
 #include "support/test_directory.h"
 #include "world/game.h"
+#include "world/game_entity.h"
+#include "world/game_scene_manager.h"
 
 namespace {
 
@@ -62,6 +69,29 @@ TEST(GameScripts, TheDemoYardsSceneScriptRunsToItsEnd) {
   const std::string log = qmtest::LogText();
   EXPECT_NE(log.find("[GAME_SCRIPT_MANAGER]: Init."), std::string::npos) << log;
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+  // A walk to the yard floor under the mouse, picked through the scene's geometry.
+  qmtest::RecordingUserInterface ui;
+  GameSceneManager* scenes = GetGameSceneManager();
+  const Vector3 well{400, 0, 400};
+  Vector3 screen;
+  GetEngine()->ProjectToScreen(&screen, well, scenes->GetRenderCamera());
+  ui.mouseX = static_cast<int>(std::lround(screen.x));
+  ui.mouseY = static_cast<int>(std::lround(screen.y));
+  scripts->SetUserInterface(&ui);
+  scripts->SetScriptFolder(std::filesystem::current_path().string() + "/");
+  std::ofstream("Cursor.sc") << "qmEntityWalkToCursor('Hero')\n"
+                                "while not qmEntityIsReady('Hero') do qmDelayScript(0.1) end\n";
+  ASSERT_NE(scripts->RunScript("Cursor.sc"), nullptr);
+  Entity* hero = entities->Get(entities->Find("Hero"));
+  const auto walkDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!scripts->GetScripts().empty() && std::chrono::steady_clock::now() < walkDeadline) {
+    ASSERT_EQ(game.Frame(), 0);
+  }
+  EXPECT_TRUE(scripts->GetScripts().empty()) << "the walk ended";
+  EXPECT_LT(Distance(GetEntityPosition(*hero), well), 5.0f) << qmtest::LogText();
+  EXPECT_EQ(qmtest::LogText().find("ERROR"), std::string::npos) << qmtest::LogText();
+  scripts->SetUserInterface(nullptr);
 
   game.StopGame();
   EXPECT_NE(qmtest::LogText().find("[GAME_SCRIPT_MANAGER]: ShutDown."), std::string::npos);

@@ -13,33 +13,10 @@
 #include "world/game.h"
 
 using qmtest::Occurrences;
+using qmtest::RecordingUserInterface;
 using qmtest::ScriptTest;
 
 namespace {
-
-// The user interface's side of the API, recorded: the interface itself arrives with
-// the in-game user interface.
-class RecordingUserInterface : public ScriptUserInterface {
- public:
-  bool IsBusy() const override { return busy; }
-  void ClearChoices() override { calls.push_back("clear"); }
-  void AddChoice(const TextRef& id) override { calls.push_back("choice " + id.Id()); }
-  void SetMode(int mode) override { calls.push_back("mode " + std::to_string(mode)); }
-  TextRef GetSelectedChoice() const override { return selected; }
-  void SetInputEnabled(bool enabled) override { calls.push_back(enabled ? "input on" : "input off"); }
-  std::string GetSecondEntityName() const override { return "Key"; }
-  void SetInventoryEntity(const std::string& name) override { calls.push_back("inventory " + name); }
-  void GetMousePosition(int* x, int* y) const override { *x = 320, *y = 240; }
-  void ShowMessageBox(const std::vector<TextRef>& ids) override {
-    std::string call = "box";
-    for (const TextRef& id : ids) call += " " + id.Id();
-    calls.push_back(call);
-  }
-
-  bool busy = false;
-  TextRef selected;
-  std::vector<std::string> calls;
-};
 
 std::string Calls(const std::vector<std::string>& calls) {
   std::string joined;

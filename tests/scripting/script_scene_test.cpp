@@ -53,6 +53,7 @@ class ScriptSceneTest : public ScriptTest {
     scene.cameras.push_back(scene_test::MakeCamera(0, {100, 300, -400}));
     scene.cameras.push_back(scene_test::MakeCamera(1, {100, 300, 500}));
     scene.networks.push_back(scene_test::TwoCells(0, 1));
+
     scene.placements = {{"Hero", 0, 0}, {"Farmer", 0, 5}, {"Barrel", 0, 1}};
     scene_test::WriteScene("Scenes/Yard.scn", scene);
 

@@ -97,7 +97,7 @@ void BM_LoadCharacter(benchmark::State& state) {
   CreateModule<Engine>(nullptr, nullptr, std::make_unique<Driver>());
   const std::string models = std::string(QM_GAME_DIR) + "/Models/";
   for (auto _ : state) {
-    Model3DDictionary dictionary;
+    Model3DDictionary dictionary(GetEngine());
     Clump* clump = dictionary.CreateClump(models + "Hero.qmm");
     Animation* a = dictionary.AddAnimation(models + "Anims/Hero_Idle.anm");
     Animation* b = dictionary.AddAnimation(models + "Anims/Hero_Walk.anm");

@@ -39,13 +39,12 @@ int ChooseDetailLevel(float d2, float r2, int modelQuality, int levelCount) {
 
 // ---- ModelNode ----
 
-ModelNode::ModelNode() : frame_(std::make_unique<Frame>()) {}
+ModelNode::ModelNode(Engine* engine) : engine_(engine), frame_(std::make_unique<Frame>()) {}
 
 ModelNode::~ModelNode() {
-  Engine* engine = GetEngine();
   for (Mesh* mesh : meshes_) {
-    if (engine) {
-      engine->ReleaseMesh(mesh);
+    if (engine_) {
+      engine_->ReleaseMesh(mesh);
     } else {
       mesh->DropRef();
     }
@@ -117,7 +116,7 @@ int ModelNode::GetTriangleCount() const {
 
 // ---- Clump ----
 
-Clump::Clump() : frame_(std::make_unique<Frame>()) {
+Clump::Clump(Engine* engine) : engine_(engine), frame_(std::make_unique<Frame>()) {
   levels_.emplace_back();
 }
 
@@ -148,7 +147,7 @@ int Clump::ChooseLevel(const Vector3& cameraPosition, bool useLod, int modelQual
 }
 
 void Clump::Queue(Camera* camera) {
-  Engine* engine = GetEngine();
+  Engine* engine = engine_;
   if (!engine) return;
   const Vector3 eye = camera ? camera->GetFrame()->GetPosition() : Vector3{};
   const int level = ChooseLevel(eye, camera && engine->GetUseLod(), engine->GetModelQuality());
@@ -156,7 +155,7 @@ void Clump::Queue(Camera* camera) {
 }
 
 void Clump::DrawSkeleton(int highlightedBone) {
-  Engine* engine = GetEngine();
+  Engine* engine = engine_;
   if (!engine || !skeleton_) return;
   // Bone world transforms are in the model's own space (the root starts at the
   // identity); placed by the clump's transform, the boxes sit on the drawn character

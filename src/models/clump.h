@@ -15,6 +15,7 @@ class Animation;
 class Camera;
 class CollisionModel;
 class Clump;
+class Engine;
 class Frame;
 class Image;
 class Material;
@@ -25,7 +26,7 @@ class Skeleton;
 // meshes are shared with the model record; the node holds one count on each.
 class ModelNode : public RenderModelNode {
  public:
-  ModelNode();
+  explicit ModelNode(Engine* engine = nullptr);  // without one the meshes are only dropped
   ~ModelNode() override;
 
   // Adds a count on the mesh and folds its bounds and material flags into the node.
@@ -52,6 +53,7 @@ class ModelNode : public RenderModelNode {
   int GetTriangleCount() const;
 
  private:
+  Engine* engine_;  // releases the meshes
   std::unique_ptr<Frame> frame_;
   Clump* owner_ = nullptr;
   std::vector<Mesh*> meshes_;
@@ -65,8 +67,8 @@ class ModelNode : public RenderModelNode {
 
 class Clump {
  public:
-  Clump();
-  virtual ~Clump();  // 0
+  explicit Clump(Engine* engine = nullptr);  // without one it is never queued
+  virtual ~Clump();                          // 0
   Clump(const Clump&) = delete;
   Clump& operator=(const Clump&) = delete;
 
@@ -105,6 +107,7 @@ class Clump {
   int ChooseLevel(const Vector3& cameraPosition, bool useLod, int modelQuality);
 
  private:
+  Engine* engine_;  // queues and draws the nodes
   std::unique_ptr<Frame> frame_;
   std::unique_ptr<Skeleton> skeleton_;
   bool tintEnabled_ = false;

@@ -74,7 +74,7 @@ struct Model3DDictionary::ModelRecord {
   std::vector<std::unique_ptr<Clump>> instances;
 };
 
-Model3DDictionary::Model3DDictionary() = default;
+Model3DDictionary::Model3DDictionary(Engine* engine) : engine_(engine) {}
 
 Model3DDictionary::~Model3DDictionary() {
   Clear();
@@ -104,7 +104,7 @@ Clump* Model3DDictionary::CreateClump(const std::string& fileName) {
 
 bool Model3DDictionary::LoadLevel(const ModelReader& reader, const std::string& folder, Skeleton* skeleton,
                                   Level* level, bool quiet) {
-  Engine* engine = GetEngine();
+  Engine* engine = engine_;
   if (!engine) {
     WriteLog(kTag, L"ERROR No render engine to create meshes with.");
     return false;
@@ -209,7 +209,7 @@ Clump* Model3DDictionary::LoadModel3D(const std::string& fileName) {
 }
 
 Clump* Model3DDictionary::NewInstance(ModelRecord& record) {
-  auto clump = std::make_unique<Clump>();
+  auto clump = std::make_unique<Clump>(engine_);
   auto distribute = [&](int levelIndex) {
     std::unique_ptr<ModelNode> opaque, tested;
     std::vector<std::unique_ptr<ModelNode>> own;
@@ -219,10 +219,10 @@ Clump* Model3DDictionary::NewInstance(ModelRecord& record) {
                                            : mode == kBlendAlphaTested ? &tested
                                                                        : nullptr;
       if (shared) {
-        if (!*shared) *shared = std::make_unique<ModelNode>();
+        if (!*shared) *shared = std::make_unique<ModelNode>(engine_);
         (*shared)->AddMesh(mesh);
       } else {
-        own.push_back(std::make_unique<ModelNode>());
+        own.push_back(std::make_unique<ModelNode>(engine_));
         own.back()->AddMesh(mesh);
       }
     }
@@ -254,7 +254,7 @@ void Model3DDictionary::ReleaseClump(Clump* clump) {
 }
 
 void Model3DDictionary::ReleaseLevel(Level& level) {
-  Engine* engine = GetEngine();
+  Engine* engine = engine_;
   for (Mesh* mesh : level.meshes) {
     if (engine) engine->ReleaseMesh(mesh);
   }
@@ -353,5 +353,7 @@ void Model3DDictionary::Clear() {
 }
 
 void RegisterModel3DDictionary() {
-  SetModelStoreFactory([]() -> std::unique_ptr<ModelStore> { return std::make_unique<Model3DDictionary>(); });
+  SetModelStoreFactory([](Engine& engine) -> std::unique_ptr<ModelStore> {
+    return std::make_unique<Model3DDictionary>(&engine);
+  });
 }

@@ -21,6 +21,7 @@
 
 class Animation;
 class Clump;
+class Engine;
 class Material;
 class Mesh;
 class ModelReader;
@@ -31,7 +32,8 @@ class Model3DDictionary : public ModelStore {
   static constexpr int kModelVersion = 1;
   static constexpr int kAnimationVersion = 1;
 
-  Model3DDictionary();
+  // Meshes, materials and textures come from the engine, which queues the clumps.
+  explicit Model3DDictionary(Engine* engine);
   ~Model3DDictionary() override;
 
   Clump* CreateClump(const std::string& fileName);
@@ -70,6 +72,7 @@ class Model3DDictionary : public ModelStore {
   void DestroyRecord(ModelRecord& record);
   const ModelRecord* Find(const std::string& fileName) const;
 
+  Engine* engine_;
   std::vector<std::unique_ptr<ModelRecord>> models_;
   std::vector<std::unique_ptr<Animation>> animations_;
 };

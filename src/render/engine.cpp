@@ -112,7 +112,7 @@ bool Engine::InitEngine(const EngineSettings& settings) {
   width_ = settings.width;
   height_ = settings.height;
   colorBits_ = settings.colorBits;
-  if (ModelStoreFactory factory = GetModelStoreFactory()) modelDictionary_ = factory();
+  if (ModelStoreFactory factory = GetModelStoreFactory()) modelDictionary_ = factory(*this);
   textureDictionary_ = std::make_unique<TextureDictionary>(this);
   clock_ = std::make_unique<Clock>();
   timeStarted_ = false;

@@ -8,6 +8,7 @@
 
 class Animation;
 class Clump;
+class Engine;
 
 class ModelStore {
  public:
@@ -21,6 +22,6 @@ class ModelStore {
   virtual void Clear() = 0;
 };
 
-using ModelStoreFactory = std::unique_ptr<ModelStore> (*)();
+using ModelStoreFactory = std::unique_ptr<ModelStore> (*)(Engine& engine);
 void SetModelStoreFactory(ModelStoreFactory factory);
 ModelStoreFactory GetModelStoreFactory();

@@ -29,8 +29,7 @@ class DictionaryTest : public ::testing::Test {
     StartLogAndVfs();
     std::filesystem::remove_all("Actors");
     std::filesystem::create_directories("Actors");
-    StartHeadlessEngine();
-    dict_ = std::make_unique<Model3DDictionary>();
+    dict_ = std::make_unique<Model3DDictionary>(StartHeadlessEngine());
   }
   void TearDown() override {
     dict_.reset();

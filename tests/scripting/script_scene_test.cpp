@@ -26,8 +26,9 @@ class ScriptSceneTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    SetModelStoreFactory(
-        []() -> std::unique_ptr<ModelStore> { return std::make_unique<scene_test::TestModelStore>(); });
+    SetModelStoreFactory([](Engine& e) -> std::unique_ptr<ModelStore> {
+      return std::make_unique<scene_test::TestModelStore>(e);
+    });
     ReleaseModule<Engine>();
     engine = CreateModule<Engine, scene_test::ProjectingEngine>(nullptr, nullptr);
     engine->InitEngine(EngineSettings{});

@@ -71,13 +71,13 @@ class ProjectingEngine : public Engine {
 class TestModelStore : public ModelStore {
  public:
   static inline std::map<Clump*, std::unique_ptr<Clump>>* live = nullptr;
-  TestModelStore() { live = &clumps_; }
+  explicit TestModelStore(Engine& engine) : engine_(engine) { live = &clumps_; }
   ~TestModelStore() override { live = nullptr; }
   // Names containing "missing" do not load.
   Clump* LoadModel(const std::string& name) override {
     if (name.find("missing") != std::string::npos) return nullptr;
-    auto clump = std::make_unique<Clump>();
-    clump->AddNode(0, std::make_unique<ModelNode>());
+    auto clump = std::make_unique<Clump>(&engine_);
+    clump->AddNode(0, std::make_unique<ModelNode>(&engine_));
     Clump* raw = clump.get();
     clumps_[raw] = std::move(clump);
     return raw;
@@ -90,6 +90,7 @@ class TestModelStore : public ModelStore {
   void Clear() override { clumps_.clear(); }
 
  private:
+  Engine& engine_;
   std::map<Clump*, std::unique_ptr<Clump>> clumps_;
 };
 
@@ -97,7 +98,7 @@ class TestModelStore : public ModelStore {
 // position the test sets.
 class TestEntity : public Entity {
  public:
-  TestEntity() { clump_.AddNode(0, std::make_unique<ModelNode>()); }
+  TestEntity() { clump_.AddNode(0, std::make_unique<ModelNode>(GetEngine())); }
   Clump* GetClump() const override { return active_ ? const_cast<Clump*>(&clump_) : nullptr; }
   bool IsOnScreen() const override { return active_; }
   void Activate() override {
@@ -113,7 +114,7 @@ class TestEntity : public Entity {
   void MoveTo(const Vector3& p) { clump_.GetNode()->SetPosition(p); }
 
  private:
-  Clump clump_;
+  Clump clump_{GetEngine()};
 };
 
 inline SceneData::Camera MakeCamera(std::uint32_t number, Vector3 position, float fovDegrees = 90,
@@ -180,7 +181,8 @@ class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qmtest::StartLogAndVfs();
-    SetModelStoreFactory([]() -> std::unique_ptr<ModelStore> { return std::make_unique<TestModelStore>(); });
+    SetModelStoreFactory(
+        [](Engine& e) -> std::unique_ptr<ModelStore> { return std::make_unique<TestModelStore>(e); });
     ReleaseModule<Engine>();
     engine = static_cast<ProjectingEngine*>(CreateModule<Engine, ProjectingEngine>(nullptr, nullptr));
     engine->InitEngine(EngineSettings{});

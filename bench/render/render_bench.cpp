@@ -13,6 +13,7 @@
 #include "../../tests/render/null_engine.h"
 #include "core/binary_reader.h"
 #include "core/module.h"
+#include "drivers/drivers.h"
 #include "platform/window.h"
 #include "render/engine.h"
 
@@ -60,7 +61,6 @@ void BM_SyntheticFrameOpenGL(benchmark::State& state) {
   std::filesystem::create_directories("/tmp/Textures", ec);
   WriteAssets();
   platform::WindowConfig config;
-  config.openGl = true;
   auto window = platform::Window::Create(config);
   if (!window || !CreateEngine(DriverType::OpenGL)) {
     state.SkipWithError("no GL window");

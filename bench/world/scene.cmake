@@ -5,5 +5,5 @@ qm_bench(world_scene_bench
 # On the OpenGL engine with the demo's baked yard from the game folder.
 qm_bench(world_scene_frame_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_frame_bench.cpp
-  LIBS qm_world qm_render_opengl qm_databases qm_models qm_platform qm_core)
+  LIBS qm_world qm_databases qm_models qm_platform qm_core)
 target_compile_definitions(world_scene_frame_bench PRIVATE QM_GAME_DIR="${QM_GAME_DIR}")

@@ -11,6 +11,7 @@
 #include "core/module.h"
 #include "core/vfs.h"
 #include "databases/entity_manager.h"
+#include "drivers/drivers.h"
 #include "models/model_dictionary.h"
 #include "platform/window.h"
 #include "render/engine.h"
@@ -28,7 +29,6 @@ struct Yard {
   Yard() {
     CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
     platform::WindowConfig config;
-    config.openGl = true;
     window = platform::Window::Create(config);
     if (!window) return;
     RegisterModel3DDictionary();

@@ -1,2 +1,2 @@
-qm_fuzzer(fuzz_png_load SOURCE fuzz_png_load.cpp LIBS qm_render qm_render_opengl qm_platform qm_core PNG::PNG)
-qm_fuzzer(fuzz_font_load SOURCE fuzz_font_load.cpp LIBS qm_render qm_render_opengl qm_platform qm_core)
+qm_fuzzer(fuzz_png_load SOURCE fuzz_png_load.cpp LIBS qm_render qm_platform qm_core PNG::PNG)
+qm_fuzzer(fuzz_font_load SOURCE fuzz_font_load.cpp LIBS qm_render qm_platform qm_core)

@@ -73,10 +73,6 @@ int RunRuntime(int argc, char** argv) {
   config.width = preferences->GetWidth();
   config.height = preferences->GetHeight();
   config.fullscreen = preferences->IsFullscreen();
-  // Both drivers draw through OpenGL until the software Direct3D device exists.
-  config.openGl = true;
-  config.glMultisample = preferences->GetMultisampleCount();
-  config.glColorBits = preferences->GetColorBits();
   gMainWindow = platform::Window::Create(config).release();
   if (!gMainWindow) {
     ExitSequence();

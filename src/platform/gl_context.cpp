@@ -18,6 +18,21 @@ const std::string& GlContext::LastError() {
   return ErrorText();
 }
 
+bool GlContext::PrepareWindow(Window& window, const GlRequest& request) {
+  const int bits = request.colorBits == 16 ? 16 : 32;
+  // A window that fell back to fewer samples keeps them: asking again would only
+  // fall back again.
+  if (window.native_ && window.surface_ == WindowSurface::OpenGl && window.colorBits_ == bits &&
+      window.askedSamples_ == request.samples) {
+    return true;
+  }
+  if (!window.RebuildNative(WindowSurface::OpenGl, request.samples, bits)) {
+    ErrorText() = SDL_GetError();
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<GlContext> GlContext::Create(Window& window) {
   auto* native = static_cast<SDL_Window*>(window.native());
   if (!native || !(SDL_GetWindowFlags(native) & SDL_WINDOW_OPENGL)) {

@@ -1,6 +1,6 @@
-// An OpenGL compatibility-profile context on the game window. The window must have
-// been created (or re-created) with WindowConfig::openGl set; its config then says
-// which multisample count it obtained.
+// An OpenGL compatibility-profile context on the game window, asked for by the
+// OpenGL driver: PrepareWindow gives the window an OpenGL pixel format, Create the
+// context on it.
 #pragma once
 
 #include <memory>
@@ -10,9 +10,19 @@ namespace platform {
 
 class Window;
 
+// The pixel format asked for: 24-bit depth and 8-bit stencil always.
+struct GlRequest {
+  int samples = 0;     // 0 for none; fewer (16-8-4-2-0) are tried when unavailable
+  int colorBits = 32;  // 16 or 32
+};
+
 class GlContext {
  public:
-  // Null when no context can be had; LastError() says why.
+  // Re-creates the window with an OpenGL surface of that format unless it has one
+  // already; the window then tells the samples it obtained. False leaves no window.
+  static bool PrepareWindow(Window& window, const GlRequest& request);
+  // Null when no context can be had (the window has no OpenGL surface, or the driver
+  // refuses); LastError() says why.
   static std::unique_ptr<GlContext> Create(Window& window);
   ~GlContext();
   GlContext(const GlContext&) = delete;

@@ -63,13 +63,13 @@ SDL_Rect DisplayBounds(SDL_Window* window) {
   return bounds;
 }
 
-void SetGlAttributes(const WindowConfig& config, int samples) {
+void SetGlAttributes(int colorBits, int samples) {
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-  if (config.glColorBits == 16) {
+  if (colorBits == 16) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 6);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
@@ -154,7 +154,7 @@ bool Window::CreateNative() {
     height = 480;
   }
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (config_.openGl) flags |= SDL_WINDOW_OPENGL;
+  if (surface_ == WindowSurface::OpenGl) flags |= SDL_WINDOW_OPENGL;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   if (config_.fullscreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -166,18 +166,19 @@ bool Window::CreateNative() {
   }
 
   SDL_Window* native = nullptr;
-  if (config_.openGl) {
-    int asked = std::max(config_.glMultisample, 0);
+  if (surface_ == WindowSurface::OpenGl) {
+    const int asked = std::max(samples_, 0);
     for (int samples : kMultisampleFallback) {
       if (samples > asked) continue;
-      SetGlAttributes(config_, samples);
+      SetGlAttributes(colorBits_, samples);
       native = SDL_CreateWindow(config_.title.c_str(), x, y, width, height, flags);
       if (native) {
-        config_.glMultisample = samples;
+        samples_ = samples;
         break;
       }
     }
   } else {
+    samples_ = 0;
     native = SDL_CreateWindow(config_.title.c_str(), x, y, width, height, flags);
   }
   if (!native) {
@@ -201,9 +202,16 @@ void Window::DestroyNative() {
 }
 
 bool Window::Recreate(const WindowConfig& config) {
+  config_ = config;
+  return RebuildNative(surface_, askedSamples_, colorBits_);
+}
+
+bool Window::RebuildNative(WindowSurface surface, int samples, int colorBits) {
   bool wasVisible = visible_;
   DestroyNative();
-  config_ = config;
+  surface_ = surface;
+  samples_ = askedSamples_ = samples;
+  colorBits_ = colorBits == 16 ? 16 : 32;
   if (!CreateNative()) return false;
   if (wasVisible) Show();
   return true;
@@ -229,7 +237,7 @@ Viewport Window::FrameViewport() const {
   if (!native_) return Viewport{0, 0, frameWidth_, frameHeight_};
   SDL_Window* native = static_cast<SDL_Window*>(native_);
   int w = 0, h = 0;
-  if (config_.openGl) {
+  if (surface_ == WindowSurface::OpenGl) {
     SDL_GL_GetDrawableSize(native, &w, &h);
   } else {
     SDL_GetWindowSizeInPixels(native, &w, &h);
@@ -244,7 +252,7 @@ void Window::WindowToFrame(float wx, float wy, float* fx, float* fy) const {
     SDL_Window* native = static_cast<SDL_Window*>(native_);
     int ww = 0, wh = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(native, &ww, &wh);
-    if (config_.openGl) {
+    if (surface_ == WindowSurface::OpenGl) {
       SDL_GL_GetDrawableSize(native, &dw, &dh);
     } else {
       SDL_GetWindowSizeInPixels(native, &dw, &dh);

@@ -3,6 +3,10 @@
 // Every module sees a 640 x 480 frame. Windowed, the client area is exactly that, not
 // resizable, centred horizontally and touching the top of the screen. Full screen is
 // desktop full screen: the frame is scaled to fit with its aspect kept (black bars).
+//
+// The app creates a plain window; the render driver then asks it for the surface it
+// draws on: an OpenGL context (gl_context.h) or a software surface that presents a
+// CPU-drawn frame (software_surface.h).
 #pragma once
 
 #include <cstdint>
@@ -16,11 +20,9 @@ struct WindowConfig {
   int width = 640;  // the frame; 0 or less means the screen's size
   int height = 480;
   bool fullscreen = false;
-  bool openGl = false;    // the window will carry an OpenGL context (gl_context.h)
-  int glMultisample = 0;  // samples asked for, 0 for none; fewer (16-8-4-2-0) are
-                          // tried when the window cannot have them
-  int glColorBits = 32;   // 16 or 32
 };
+
+enum class WindowSurface { Plain, OpenGl, Software };
 
 // Where the frame lands in the window's drawable, in drawable pixels.
 struct Viewport {
@@ -35,14 +37,16 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Replaces the native window in place with one of a new configuration (an OpenGL
-  // pixel format cannot change on a live window); shown again if it was shown. False
-  // leaves no native window.
+  // Replaces the native window in place with one of a new configuration, keeping its
+  // surface kind; shown again if it was shown. False leaves no native window.
   bool Recreate(const WindowConfig& config);
 
   void Show();  // shown, raised, keyboard focus taken
   bool visible() const { return visible_; }
   const WindowConfig& config() const { return config_; }
+  // What the driver made of the window, and for OpenGL the samples it obtained.
+  WindowSurface surface() const { return surface_; }
+  int surfaceSamples() const { return samples_; }
 
   Viewport FrameViewport() const;
   // A point in window coordinates mapped into the frame (not clamped).
@@ -54,11 +58,22 @@ class Window {
   void* native() const { return native_; }
 
  private:
+  friend class GlContext;
+  friend class SoftwareSurface;
   Window() = default;
   bool CreateNative();
   void DestroyNative();
+  // Replaces the native window in place with one for the surface (an OpenGL pixel
+  // format cannot change on a live window); shown again if it was shown. OpenGL asks
+  // for samples, fewer (16-8-4-2-0) when the window cannot have them. False leaves
+  // no native window.
+  bool RebuildNative(WindowSurface surface, int samples, int colorBits);
 
-  WindowConfig config_;  // glMultisample holds the count actually obtained
+  WindowConfig config_;
+  WindowSurface surface_ = WindowSurface::Plain;
+  int samples_ = 0;
+  int askedSamples_ = 0;
+  int colorBits_ = 32;
   void* native_ = nullptr;
   bool visible_ = false;
   int frameWidth_ = 640;  // the frame every module sees

@@ -346,12 +346,9 @@ class Engine {
   std::string capturePath_;
 };
 
-// The global accessor and the create / release pair. CreateEngine lives in the drivers
-// library (the one place that knows the driver classes); a second call keeps the
-// first engine.
+// The global accessor; the create / release pair is the drivers library's
+// (drivers/drivers.h).
 Engine* GetEngine();
-bool CreateEngine(DriverType driver);
-void DestroyEngine();
 
 // Driver factories: the class of the running engine's driver, null without engine.
 std::unique_ptr<Image> CreateDriverImage();

@@ -11,6 +11,7 @@
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
 #include "databases/string_manager.h"
+#include "drivers/drivers.h"
 #include "input/event_input_driver.h"
 #include "render/engine.h"
 #include "world/game_entity.h"

@@ -123,8 +123,8 @@ class SceneLoader {
   const std::string& fileName() const { return fileName_; }
   const std::string& projectName() const { return projectName_; }
   std::uint32_t geometryCount() const { return geometryCount_; }
-  std::uint32_t cameraCount() const { return cameraCount_; }
-  std::uint32_t lightCount() const { return lightCount_; }
+  std::uint32_t fileCameraCount() const { return cameraCount_; }  // as the file states them
+  std::uint32_t fileLightCount() const { return lightCount_; }
   std::uint64_t faceCount() const { return faceCount_; }
   std::uint64_t vertexCount() const { return vertexCount_; }
 

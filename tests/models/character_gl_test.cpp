@@ -12,6 +12,7 @@
 
 #include "core/log.h"
 #include "core/vfs.h"
+#include "drivers/drivers.h"
 #include "models/animation.h"
 #include "models/clump.h"
 #include "models/model_dictionary.h"
@@ -43,7 +44,6 @@ class CharacterGl : public ::testing::Test {
     CreateLog(true, true);
     CreateVfs();
     platform::WindowConfig config;
-    config.openGl = true;
     window_ = platform::Window::Create(config);
     ASSERT_TRUE(window_) << "no OpenGL window";
     RegisterModel3DDictionary();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/gl_context.h"
 #include "platform/sdl_internal.h"
 #include "platform/window.h"
 #include "support/gl_leak_check.h"
@@ -10,11 +11,10 @@ using platform::Window;
 using platform::WindowConfig;
 
 TEST(WindowGl, CarriesTheAskedPixelFormat) {
-  WindowConfig config;
-  config.openGl = true;
-  config.glColorBits = 32;
-  std::unique_ptr<Window> window = Window::Create(config);
+  std::unique_ptr<Window> window = Window::Create(WindowConfig{});
   ASSERT_TRUE(window) << SDL_GetError();
+  ASSERT_TRUE(platform::GlContext::PrepareWindow(*window, {0, 32})) << SDL_GetError();
+  EXPECT_EQ(window->surface(), platform::WindowSurface::OpenGl);
   SDL_Window* native = platform::detail::GameWindow();
   ASSERT_EQ(native, window->native());
   EXPECT_TRUE(SDL_GetWindowFlags(native) & SDL_WINDOW_OPENGL);
@@ -39,13 +39,11 @@ TEST(WindowGl, CarriesTheAskedPixelFormat) {
 }
 
 TEST(WindowGl, MultisampleFallsBackWhenUnavailable) {
-  WindowConfig config;
-  config.openGl = true;
-  config.glMultisample = 16;
-  std::unique_ptr<Window> window = Window::Create(config);
+  std::unique_ptr<Window> window = Window::Create(WindowConfig{});
   ASSERT_TRUE(window) << SDL_GetError();
+  ASSERT_TRUE(platform::GlContext::PrepareWindow(*window, {16, 32})) << SDL_GetError();
   KeepGlDriversLoaded();
-  int samples = window->config().glMultisample;
+  int samples = window->surfaceSamples();
   EXPECT_TRUE(samples == 16 || samples == 8 || samples == 4 || samples == 2 || samples == 0) << samples;
 }
 

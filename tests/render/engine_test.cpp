@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/module.h"
+#include "drivers/drivers.h"
 #include "render/engine.h"
 #include "render/null_engine.h"
 #include "render/null_engine_test.h"

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "core/log.h"
+#include "drivers/drivers.h"
+#include "platform/gl_context.h"
 #include "platform/window.h"
 #include "render/engine.h"
 #include "render/image.h"
@@ -16,10 +18,9 @@ namespace {
 
 struct EngineRun {
   explicit EngineRun(std::uint32_t samples, bool glWindow) {
-    platform::WindowConfig config;
-    config.openGl = glWindow;
-    window = platform::Window::Create(config);
-    if (!window || !CreateEngine(DriverType::OpenGL)) return;
+    window = platform::Window::Create(platform::WindowConfig{});
+    if (!window || (glWindow && !platform::GlContext::PrepareWindow(*window, {}))) return;
+    if (!CreateEngine(DriverType::OpenGL)) return;
     EngineSettings settings;
     settings.window = window.get();
     settings.multisample = samples;
@@ -40,12 +41,11 @@ TEST(GlStartup, MultisampleFallsBackAndRecreatesTheWindow) {
   CreateLog(true, true);
   EngineRun run(16, false);
   ASSERT_TRUE(run.ok);
-  const platform::WindowConfig& config = run.window->config();
-  EXPECT_TRUE(config.openGl) << "the window was re-created for GL";
-  EXPECT_TRUE(config.glMultisample == 0 || config.glMultisample == 2 || config.glMultisample == 4 ||
-              config.glMultisample == 8 || config.glMultisample == 16);
-  EXPECT_EQ(GetEngine()->IsMultisampleActive(), config.glMultisample > 0);
-  std::cout << "multisample obtained: " << config.glMultisample << "\n";
+  EXPECT_EQ(run.window->surface(), platform::WindowSurface::OpenGl) << "the window was re-created for GL";
+  const int samples = run.window->surfaceSamples();
+  EXPECT_TRUE(samples == 0 || samples == 2 || samples == 4 || samples == 8 || samples == 16);
+  EXPECT_EQ(GetEngine()->IsMultisampleActive(), samples > 0);
+  std::cout << "multisample obtained: " << samples << "\n";
   GetEngine()->StopEngine();
   DestroyEngine();
   ReleaseLog();

@@ -8,6 +8,7 @@
 
 #include "core/module.h"
 #include "core/vfs.h"
+#include "drivers/drivers.h"
 #include "platform/window.h"
 #include "render/engine.h"
 #include "render/golden.h"
@@ -23,7 +24,6 @@ class GlEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     platform::WindowConfig config;
-    config.openGl = true;
     gWindow = platform::Window::Create(config);
     ASSERT_NE(gWindow, nullptr) << "no GL window (SDL_VIDEODRIVER=offscreen?)";
     ASSERT_TRUE(CreateEngine(DriverType::OpenGL));

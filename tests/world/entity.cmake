@@ -1,3 +1,3 @@
 qm_test(world_entity_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/entity_test.cpp
-  LIBS qm_world qm_render_opengl)
+  LIBS qm_world)

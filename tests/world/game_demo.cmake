@@ -1,7 +1,7 @@
 # The game started on the demo project that qmtool built into the game folder.
 qm_test(game_demo_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_demo_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/gl_leak_check.cpp
-  LIBS qm_world qm_render_opengl qm_databases qm_input qm_platform qm_core
+  LIBS qm_world qm_databases qm_input qm_platform qm_core
   LABELS e2e
   ENV QM_NO_MESSAGE_BOXES=1)
 if(TARGET demo_project)

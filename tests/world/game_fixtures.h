@@ -13,6 +13,7 @@
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
 #include "databases/string_manager.h"
+#include "drivers/drivers.h"
 #include "render/engine.h"
 #include "support/test_directory.h"
 #include "world/game.h"

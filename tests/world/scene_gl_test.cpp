@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/module.h"
+#include "drivers/drivers.h"
 #include "models/clump.h"
 #include "models/model_dictionary.h"
 #include "platform/window.h"
@@ -67,7 +68,6 @@ class SceneGl : public ::testing::Test {
     CreateLog(true, true);
     CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
     platform::WindowConfig config;
-    config.openGl = true;
     window_ = platform::Window::Create(config);
     ASSERT_TRUE(window_) << "no OpenGL window";
     RegisterModel3DDictionary();

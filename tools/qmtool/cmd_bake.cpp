@@ -21,6 +21,7 @@
 
 #include "command.h"
 #include "core/vfs.h"
+#include "drivers/drivers.h"
 #include "models/clump.h"
 #include "models/model_dictionary.h"
 #include "models/model_writer.h"
@@ -313,7 +314,6 @@ int RunBake(const std::vector<std::string>& args) {
   platform::WindowConfig config;
   config.width = kWidth;
   config.height = kHeight;
-  config.openGl = true;
   std::unique_ptr<platform::Window> window = platform::Window::Create(config);
   if (!window) {
     std::fprintf(stderr,

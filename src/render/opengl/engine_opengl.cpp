@@ -95,25 +95,12 @@ bool EngineOpenGL::CreateContext(const EngineSettings& settings, DriverCaps* cap
     WriteLog(L"ENGINE_OPENGL", L"Can't Find A Suitable PixelFormat.");
     return false;
   }
-  platform::WindowConfig config = window_->config();
-  int asked = static_cast<int>(settings.multisample);
-  // A pixel format cannot change on a live window: re-create it when it was made
-  // without GL or with another sample count (the platform falls back 16, 8, 4, 2).
-  if (!config.openGl || config.glMultisample != asked || config.fullscreen != settings.fullscreen ||
-      config.glColorBits != static_cast<int>(settings.colorBits)) {
-    bool retrying = config.openGl && config.glMultisample < asked &&
-                    config.fullscreen == settings.fullscreen &&
-                    config.glColorBits == static_cast<int>(settings.colorBits);
-    if (!retrying) {
-      config.openGl = true;
-      config.glMultisample = asked;
-      config.fullscreen = settings.fullscreen;
-      config.glColorBits = settings.colorBits == 16 ? 16 : 32;
-      if (!window_->Recreate(config)) {
-        WriteLog(L"ENGINE_OPENGL", L"Can't Find A Suitable PixelFormat.");
-        return false;
-      }
-    }
+  platform::GlRequest request;
+  request.samples = static_cast<int>(settings.multisample);
+  request.colorBits = settings.colorBits == 16 ? 16 : 32;
+  if (!platform::GlContext::PrepareWindow(*window_, request)) {
+    WriteLog(L"ENGINE_OPENGL", L"Can't Find A Suitable PixelFormat.");
+    return false;
   }
   context_ = platform::GlContext::Create(*window_);
   if (!context_) {

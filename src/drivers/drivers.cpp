@@ -1,4 +1,5 @@
-// The engine's create / release pair: the one place that knows the driver classes.
+#include "drivers/drivers.h"
+
 #include "core/log.h"
 #include "core/module.h"
 #include "render/engine.h"

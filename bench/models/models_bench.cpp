@@ -157,7 +157,7 @@ void BM_LoadAnimationOfManyTracks(benchmark::State& state) {
   const std::string text = ManyTracksAnimation(static_cast<int>(state.range(0)));
   WriteText(path, text);
   for (auto _ : state) {
-    Model3DDictionary dictionary;
+    Model3DDictionary dictionary(GetEngine());
     if (!dictionary.AddAnimation(path)) state.SkipWithError("load failed");
   }
   state.counters["file_MB"] = static_cast<double>(text.size()) / (1 << 20);
@@ -172,7 +172,7 @@ void BM_LoadModelOfManyBones(benchmark::State& state) {
   const std::string text = ManyBonesModel(static_cast<int>(state.range(0)));
   WriteText(path, text);
   for (auto _ : state) {
-    Model3DDictionary dictionary;
+    Model3DDictionary dictionary(GetEngine());
     if (!dictionary.CreateClump(path)) state.SkipWithError("load failed");
   }
   state.counters["file_MB"] = static_cast<double>(text.size()) / (1 << 20);

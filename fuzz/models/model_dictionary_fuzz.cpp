@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Write(files[i], i < parts.size() ? parts[i] : std::string_view(), i < parts.size());
   }
 
-  Model3DDictionary dictionary;
+  Model3DDictionary dictionary(GetEngine());
   Clump* clump = dictionary.CreateClump("Fuzz.qmm");
   Clump* second = dictionary.CreateClump("FUZZ.QMM");
   Animation* animation = dictionary.AddAnimation("Fuzz.anm");

@@ -12,7 +12,7 @@ endif()
 if(TARGET demo_scenes)
   qm_test(scene_demo_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/scene_demo_test.cpp
     ${PROJECT_SOURCE_DIR}/tests/support/gl_leak_check.cpp
-    LIBS qm_world qm_render_opengl qm_databases qm_input qm_platform qm_core
+    LIBS qm_world qm_databases qm_input qm_platform qm_core
     LABELS e2e
     ENV QM_NO_MESSAGE_BOXES=1 SDL_VIDEODRIVER=offscreen)
   add_dependencies(scene_demo_tests demo_project demo_scenes demo_models)

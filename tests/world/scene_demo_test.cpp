@@ -26,7 +26,6 @@ TEST(SceneDemo, DirectSceneRunWalksTheHeroToTheBarnAndTheCameraFollows) {
   CreateLog(true, true);
   CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
   platform::WindowConfig config;
-  config.openGl = true;
   auto window = platform::Window::Create(config);
   if (!window) GTEST_SKIP() << "no video";
   RegisterModel3DDictionary();
@@ -92,7 +91,6 @@ TEST(SceneDemo, DirectSceneRunOfAMissingSceneEnds) {
   CreateLog(true, true);
   CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
   platform::WindowConfig config;
-  config.openGl = true;
   auto window = platform::Window::Create(config);
   if (!window) GTEST_SKIP() << "no video";
   StartupParams params;

@@ -31,7 +31,6 @@ TEST(GameScripts, TheDemoYardsSceneScriptRunsToItsEnd) {
   CreateLog(true, true);
   CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
   platform::WindowConfig config;
-  config.openGl = true;
   auto window = platform::Window::Create(config);
   if (!window) GTEST_SKIP() << "no video";
   RegisterModel3DDictionary();

@@ -453,7 +453,12 @@ void GameSceneManager::Update(float dt) {
     return;
   }
   Engine* engine = GetEngine();
-  if (engine) engine->UpdateModels(dt);
+  if (engine) {
+    // Animations advance first; the poses are then rebuilt from them, or the skins keep
+    // their bind pose.
+    engine->UpdateModels(dt);
+    engine->UpdateModels();
+  }
 
   cameraTimer_ = std::min(cameraTimer_ + dt, kCameraFollowInterval);
   FollowEntity();

@@ -9,7 +9,9 @@
 #include "core/module.h"
 #include "core/vfs.h"
 #include "databases/entity_manager.h"
+#include "models/clump.h"
 #include "models/model_dictionary.h"
+#include "models/skeleton.h"
 #include "platform/window.h"
 #include "render/engine.h"
 #include "support/gl_leak_check.h"
@@ -63,6 +65,11 @@ TEST(SceneDemo, DirectSceneRunWalksTheHeroToTheBarnAndTheCameraFollows) {
   ASSERT_NE(barn, nullptr);
   std::vector<Vector3> path;
   ASSERT_TRUE(network->FindPath(GetEntityPosition(*hero), barn->GetPosition(), &path));
+  Skeleton* skeleton = hero->GetClump()->GetSkeleton();
+  ASSERT_NE(skeleton, nullptr);
+  std::vector<Vector3> standing;
+  for (int i = 0; i < skeleton->BoneCount(); ++i)
+    standing.push_back(skeleton->GetBone(i)->worldTransform.GetTranslation());
   hero->WalkAlong(path);
   scenes->SetCameraEntity(heroIndex);
   game.SetTimeScale(4);
@@ -70,11 +77,18 @@ TEST(SceneDemo, DirectSceneRunWalksTheHeroToTheBarnAndTheCameraFollows) {
   // Frames until the Hero stands again; the camera switches as it crosses into the
   // barn camera's cells.
   std::vector<int> cameras{scenes->GetCamera()};
+  bool bonesMoved = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (hero->GetState() != kEntityIdle && std::chrono::steady_clock::now() < deadline) {
     ASSERT_EQ(game.Frame(), 0);
     if (scenes->GetCamera() != cameras.back()) cameras.push_back(scenes->GetCamera());
+    for (int i = 0; i < skeleton->BoneCount(); ++i) {
+      if (Distance(skeleton->GetBone(i)->worldTransform.GetTranslation(), standing[i]) > 0.01f) {
+        bonesMoved = true;
+      }
+    }
   }
+  EXPECT_TRUE(bonesMoved) << "the walk animation poses the skeleton";
   ASSERT_EQ(hero->GetState(), kEntityIdle) << "the walk ends";
   EXPECT_LT(Distance(GetEntityPosition(*hero), barn->GetPosition()), 1.0f);
   EXPECT_EQ(cameras, (std::vector<int>{0, 1})) << "followed into the barn camera's cells";

@@ -38,13 +38,17 @@ int Panic(lua_State* state) {
   return 0;
 }
 
-// From here on every Lua instruction fails, so protected calls inside the script
-// cannot swallow the error and loop on.
+// From here on every Lua instruction fails, in the script's main thread and in the
+// coroutine that ran out alike, so neither a protected call nor a fresh coroutine
+// can swallow the error and loop on.
 void BudgetHook(lua_State* state, lua_Debug*) {
   void* ud = nullptr;
   lua_getallocf(state, &ud);
-  int budget = static_cast<Script*>(ud)->GetInstructionBudget();
+  const Script* script = static_cast<Script*>(ud);
+  int budget = script->GetInstructionBudget();
   lua_sethook(state, BudgetHook, LUA_MASKCOUNT, 1);
+  if (script->GetState() && script->GetState() != state)
+    lua_sethook(script->GetState(), BudgetHook, LUA_MASKCOUNT, 1);
   // Level 0 inside a hook is the Lua function that was running: its file and line.
   luaL_where(state, 0);
   lua_pushfstring(state, "ran %d instructions without yielding", budget);

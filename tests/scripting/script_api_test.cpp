@@ -10,6 +10,7 @@
 #include "core/module.h"
 #include "databases/entity_manager.h"
 #include "script_fixture.h"
+#include "scripting/script_api.h"
 #include "world/game.h"
 
 using qmtest::Occurrences;
@@ -171,6 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
         ApiCase{"SoundWithoutAudio", "qmSoundPlay('Step.wav', true)", true, "",
                 "[GAME_SCRIPT_MANAGER]: qmSoundPlay() - Unable to play sound."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptApiTest, EveryFunctionIsAGlobalBeforeTheFirstInstruction) {
+  std::string source = "missing = ''\n";
+  for (const script_api::Function& f : script_api::Functions()) {
+    source += std::string("if type(") + f.name + ") ~= 'function' then missing = missing .. ' " + f.name +
+              "' end\n";
+  }
+  Script* script = Run("Names.sc", source + "coroutine.yield()\n");
+  manager->Update(0.0f);
+  EXPECT_EQ(script_api::Functions().size(), 44u);
+  EXPECT_EQ(Global(script, "missing"), "");
+}
 
 TEST_F(ScriptApiTest, RandomNumbersStayInsideTheirBounds) {
   Script* script = Run("Dice.sc",

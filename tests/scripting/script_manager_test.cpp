@@ -220,6 +220,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "not enough memory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ScriptManagerTest, AFreshCoroutineDoesNotGetAFreshBudget) {
+  manager->SetLimits(Script::kDefaultMemoryLimit, 200'000);
+  Script* loop = Run("Loop.sc",
+                     "n = 0\n"
+                     "while true do\n"
+                     "  n = n + 1\n"
+                     "  coroutine.resume(coroutine.create(function() while true do end end))\n"
+                     "end\n");
+  manager->Update(0.1f);
+  EXPECT_FALSE(loop->IsOk());
+  EXPECT_EQ(Global(loop, "n"), "1") << "the first coroutine spent the budget";
+}
+
 TEST_F(ScriptManagerTest, TheDefaultInstructionBudgetStopsAnEndlessLoop) {
   Script* loop = Run("Loop.sc", "while true do end");
   manager->Update(0.1f);

@@ -13,27 +13,27 @@ class Camera {
   Camera() : frame_(std::make_unique<Frame>()) {}
   virtual ~Camera() = default;
 
-  virtual void Update(float /*value*/) {}
+  void Update(float /*value*/) {}
   // Driver: sets and stores the view and projection matrices.
   virtual void Apply() {}
   virtual void Finish() {}
-  virtual void SetFieldOfView(float radians) { fieldOfView_ = radians; }
-  virtual void SetAspect(float ratio) { aspect_ = ratio; }
-  virtual void SetNear(float d) { near_ = d; }
-  virtual void SetFar(float d) { far_ = d; }
-  virtual float GetNear() const { return near_; }
-  virtual float GetFar() const { return far_; }
-  virtual void Translate(const Vector3& v);
-  virtual void MoveForward(float distance);
-  virtual void MoveUp(float distance);
-  virtual void RotateAround(const Vector3& point, const Vector3& axis, float angle);
-  virtual Frame* GetFrame() { return frame_.get(); }
+  void SetFieldOfView(float radians) { fieldOfView_ = radians; }
+  void SetAspect(float ratio) { aspect_ = ratio; }
+  void SetNear(float d) { near_ = d; }
+  void SetFar(float d) { far_ = d; }
+  float GetNear() const { return near_; }
+  float GetFar() const { return far_; }
+  void Translate(const Vector3& v);
+  void MoveForward(float distance);
+  void MoveUp(float distance);
+  void RotateAround(const Vector3& point, const Vector3& axis, float angle);
+  Frame* GetFrame() { return frame_.get(); }
   // Column-major 4 x 4 as the driver stored them.
-  virtual const std::array<float, 16>& GetViewMatrix() const { return viewMatrix_; }
-  virtual const std::array<float, 16>& GetProjectionMatrix() const { return projectionMatrix_; }
+  const std::array<float, 16>& GetViewMatrix() const { return viewMatrix_; }
+  const std::array<float, 16>& GetProjectionMatrix() const { return projectionMatrix_; }
   // The points of the near and far planes under a pixel.
-  virtual void GetPickSegment(const Point2& screen, float screenWidth, float screenHeight, Vector3* nearPoint,
-                              Vector3* farPoint) const;
+  void GetPickSegment(const Point2& screen, float screenWidth, float screenHeight, Vector3* nearPoint,
+                      Vector3* farPoint) const;
 
   float GetFieldOfView() const { return fieldOfView_; }
   float GetAspect() const { return aspect_; }

@@ -47,17 +47,17 @@ class Font : public SharedResource {
   ~Font() override;  // releases the page textures through the engine
 
   // Reads the file named by GetPath; a missing page texture is logged and left null.
-  virtual bool Load();
-  virtual void SetPath(const std::string& path) { path_ = path; }
-  virtual const std::string& GetPath() const { return path_; }
+  bool Load();
+  void SetPath(const std::string& path) { path_ = path; }
+  const std::string& GetPath() const { return path_; }
   // Null (logged) when the code is not defined.
-  virtual const Glyph* GetGlyph(std::uint16_t code) const;
-  virtual Texture* GetPageTexture(int page) const;
-  virtual int GetLineHeight() const;
-  virtual int GetCharWidth() const;
-  virtual int GetCapitalHeight() const;  // -1 without "M"
-  virtual void SetScale(float x, float y);
-  virtual void GetScale(float* x, float* y) const {
+  const Glyph* GetGlyph(std::uint16_t code) const;
+  Texture* GetPageTexture(int page) const;
+  int GetLineHeight() const;
+  int GetCharWidth() const;
+  int GetCapitalHeight() const;  // -1 without "M"
+  void SetScale(float x, float y);
+  void GetScale(float* x, float* y) const {
     *x = scaleX_;
     *y = scaleY_;
   }

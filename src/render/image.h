@@ -20,26 +20,26 @@ class Image : public SharedResource, public RenderObject {
 
   // Shared load (PNG through the VFS), then the driver builds its texture. Names with
   // another extension are retried as ".png" with a warning.
-  virtual bool Load(const std::string& path, bool background);
-  virtual const std::string& GetName() const { return name_; }
-  virtual int GetWidth() const { return width_; }
-  virtual int GetHeight() const { return height_; }
-  virtual int GetBitsPerPixel() const { return bitsPerPixel_; }
-  virtual int GetStride() const { return stride_; }
-  virtual std::uint8_t* GetPixels() { return pixels_; }
+  bool Load(const std::string& path, bool background);
+  const std::string& GetName() const { return name_; }
+  int GetWidth() const { return width_; }
+  int GetHeight() const { return height_; }
+  int GetBitsPerPixel() const { return bitsPerPixel_; }
+  int GetStride() const { return stride_; }
+  std::uint8_t* GetPixels() { return pixels_; }
   // 4 bytes (R, G, B, A) per entry; null for 32-bit images.
-  virtual std::uint8_t* GetPalette() { return palette_; }
+  std::uint8_t* GetPalette() { return palette_; }
   virtual void DrawFullScreen() {}
   // Redraws the background over (min, max) wherever its stored depth is nearer than
   // depth (0..1). Only the OpenGL driver uses it.
   virtual void DrawDepthRect(const Point2& /*min*/, const Point2& /*max*/, float /*depth*/) {}
   // Takes ownership of width x height floats; replaces any previous values.
-  virtual void SetDepthValues(int width, int height, std::unique_ptr<float[]> values);
-  virtual bool Allocate(int width, int height, int bitsPerPixel);
-  virtual void FreePixels();
-  virtual void ReleasePixels();
-  virtual bool AllocatePixels();
-  virtual int ComputePixelFormat();
+  void SetDepthValues(int width, int height, std::unique_ptr<float[]> values);
+  bool Allocate(int width, int height, int bitsPerPixel);
+  void FreePixels();
+  void ReleasePixels();
+  bool AllocatePixels();
+  int ComputePixelFormat();
 
   // Render-object side: textured, not sorted, blended only when flagged.
   int GetKind() const override { return KindImage; }

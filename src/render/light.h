@@ -16,28 +16,28 @@ class Light {
   explicit Light(Engine* engine = nullptr) : engine_(engine), frame_(std::make_unique<Frame>()) {}
   virtual ~Light() = default;
 
-  virtual bool IsEnabled() const { return enabled_; }
-  virtual void SetEnabled(bool flag) { enabled_ = flag; }
-  virtual int GetType() const { return type_; }
-  virtual void SetType(int type) { type_ = type; }
-  virtual void SetColour(const Colour& c) { colour_ = c; }
-  virtual Colour GetColour() const { return colour_; }
-  virtual void SetRange(float r) { range_ = r; }
-  virtual float GetRange() const { return range_; }
-  virtual void SetAttenuation0(float v) { attenuation0_ = v; }
+  bool IsEnabled() const { return enabled_; }
+  void SetEnabled(bool flag) { enabled_ = flag; }
+  int GetType() const { return type_; }
+  void SetType(int type) { type_ = type; }
+  void SetColour(const Colour& c) { colour_ = c; }
+  Colour GetColour() const { return colour_; }
+  void SetRange(float r) { range_ = r; }
+  float GetRange() const { return range_; }
+  void SetAttenuation0(float v) { attenuation0_ = v; }
   // -1 means one over the range.
-  virtual void SetAttenuation1(float v) { attenuation1_ = v; }
-  virtual void SetAttenuation2(float v) { attenuation2_ = v; }
-  virtual float GetAttenuation0() const { return attenuation0_; }
-  virtual float GetAttenuation1() const { return attenuation1_; }
-  virtual float GetAttenuation2() const { return attenuation2_; }
-  virtual void SetSpotFalloff(float v) { spotFalloff_ = v; }
-  virtual float GetSpotFalloff() const { return spotFalloff_; }
-  virtual void SetSpotOuter(float v) { spotOuter_ = v; }
-  virtual void SetSpotInner(float v) { spotInner_ = v; }
-  virtual float GetSpotOuter() const { return spotOuter_; }
-  virtual float GetSpotInner() const { return spotInner_; }
-  virtual Frame* GetFrame() { return frame_.get(); }
+  void SetAttenuation1(float v) { attenuation1_ = v; }
+  void SetAttenuation2(float v) { attenuation2_ = v; }
+  float GetAttenuation0() const { return attenuation0_; }
+  float GetAttenuation1() const { return attenuation1_; }
+  float GetAttenuation2() const { return attenuation2_; }
+  void SetSpotFalloff(float v) { spotFalloff_ = v; }
+  float GetSpotFalloff() const { return spotFalloff_; }
+  void SetSpotOuter(float v) { spotOuter_ = v; }
+  void SetSpotInner(float v) { spotInner_ = v; }
+  float GetSpotOuter() const { return spotOuter_; }
+  float GetSpotInner() const { return spotInner_; }
+  Frame* GetFrame() { return frame_.get(); }
 
   // Driver: loads this light into the graphics API as light number n.
   virtual void Apply(int /*n*/) {}
@@ -58,22 +58,22 @@ class LightSet {
   explicit LightSet(Engine* engine = nullptr) : engine_(engine) {}
   virtual ~LightSet() = default;  // destroys every light
 
-  virtual bool IsLightingEnabled() const { return lightingEnabled_; }
-  virtual void SetLightingEnabled(bool flag);
-  virtual void SetAmbient(const Colour& c) { ambient_ = c; }
-  virtual Colour GetAmbient() const { return ambient_; }
+  bool IsLightingEnabled() const { return lightingEnabled_; }
+  void SetLightingEnabled(bool flag);
+  void SetAmbient(const Colour& c) { ambient_ = c; }
+  Colour GetAmbient() const { return ambient_; }
   // Unknown types go to the directional list.
-  virtual Light* CreateLight(int type);
-  virtual void RemoveLight(Light* light);
+  Light* CreateLight(int type);
+  void RemoveLight(Light* light);
   // Switches off the lights of the previous frame, then loads every enabled light of
   // the directional, point and spot lists as API lights 0, 1, 2, ...
-  virtual void ApplyLights();
+  void ApplyLights();
   // Directional first, then spot, then point; null when none is enabled.
-  virtual Light* GetFirstEnabledLight() const;
-  virtual Light* GetShadowLight() const { return GetFirstEnabledLight(); }
+  Light* GetFirstEnabledLight() const;
+  Light* GetShadowLight() const { return GetFirstEnabledLight(); }
   virtual void ApplyAmbient() {}
   virtual void ApplyBlackAmbient() {}
-  virtual void ApplyLightList(const std::vector<std::unique_ptr<Light>>& list);
+  void ApplyLightList(const std::vector<std::unique_ptr<Light>>& list);
 
   int enabledCount() const { return enabledCount_; }
   const std::vector<std::unique_ptr<Light>>& directionalLights() const { return directionalLights_; }

@@ -21,27 +21,27 @@ class Material {
   Material(const Material&) = delete;
   Material& operator=(const Material&) = delete;
 
-  virtual void SetName(const std::string& name) { name_ = name; }
-  virtual const std::string& GetName() const { return name_; }
-  virtual void SetAmbient(const Colour& c) { ambient_ = c; }
-  virtual Colour GetAmbient() const { return ambient_; }
-  virtual void SetDiffuse(const Colour& c) { diffuse_ = c; }
-  virtual Colour GetDiffuse() const { return diffuse_; }
-  virtual void SetSpecular(const Colour& c) { specular_ = c; }
-  virtual Colour GetSpecular() const { return specular_; }
+  void SetName(const std::string& name) { name_ = name; }
+  const std::string& GetName() const { return name_; }
+  void SetAmbient(const Colour& c) { ambient_ = c; }
+  Colour GetAmbient() const { return ambient_; }
+  void SetDiffuse(const Colour& c) { diffuse_ = c; }
+  Colour GetDiffuse() const { return diffuse_; }
+  void SetSpecular(const Colour& c) { specular_ = c; }
+  Colour GetSpecular() const { return specular_; }
   // Each setter releases the previous texture and adds 1 to the new one's count.
-  virtual void SetTexture(Texture* texture);
-  virtual Texture* GetTexture() const { return texture_; }
-  virtual void SetTexture2(Texture* texture) { Replace(&texture2_, texture); }
-  virtual Texture* GetTexture2() const { return texture2_; }
-  virtual void SetTexture3(Texture* texture) { Replace(&texture3_, texture); }  // bump map
-  virtual Texture* GetTexture3() const { return texture3_; }
-  virtual void SetTexture4(Texture* texture) { Replace(&texture4_, texture); }
-  virtual Texture* GetTexture4() const { return texture4_; }
-  virtual void SetTexture5(Texture* texture) { Replace(&texture5_, texture); }
-  virtual Texture* GetTexture5() const { return texture5_; }
-  virtual int GetBlendMode() const;
-  virtual const AlphaTestEntry& GetTextureEntry() const { return textureEntry_; }
+  void SetTexture(Texture* texture);
+  Texture* GetTexture() const { return texture_; }
+  void SetTexture2(Texture* texture) { Replace(&texture2_, texture); }
+  Texture* GetTexture2() const { return texture2_; }
+  void SetTexture3(Texture* texture) { Replace(&texture3_, texture); }  // bump map
+  Texture* GetTexture3() const { return texture3_; }
+  void SetTexture4(Texture* texture) { Replace(&texture4_, texture); }
+  Texture* GetTexture4() const { return texture4_; }
+  void SetTexture5(Texture* texture) { Replace(&texture5_, texture); }
+  Texture* GetTexture5() const { return texture5_; }
+  int GetBlendMode() const;
+  const AlphaTestEntry& GetTextureEntry() const { return textureEntry_; }
 
   void SetPower(float power) { power_ = power; }
   float GetPower() const { return power_; }

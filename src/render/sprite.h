@@ -16,10 +16,10 @@ class Sprite : public SharedResource {
   // Takes the named texture from the texture dictionary.
   virtual bool Load(const std::string& name);
   // The texture's name, or null without a texture.
-  virtual const char* GetName() const;
-  virtual int GetWidth() const;
-  virtual int GetHeight() const;
-  virtual void SetScale(float x, float y) {
+  const char* GetName() const;
+  int GetWidth() const;
+  int GetHeight() const;
+  void SetScale(float x, float y) {
     scaleX_ = x;
     scaleY_ = y;
   }

@@ -32,12 +32,12 @@ class Texture : public SharedResource {
   explicit Texture(Engine* engine = nullptr) : engine_(engine) {}
   virtual bool Load(const std::string& path) = 0;
   virtual bool LoadBumpMap(const std::string& path) = 0;
-  virtual const std::string& GetName() const { return name_; }
-  virtual void SetName(const std::string& name) { name_ = name; }
-  virtual bool HasAlpha() const { return hasAlpha_; }
-  virtual int GetWidth() const { return width_; }
-  virtual int GetHeight() const { return height_; }
-  virtual int GetType() const { return type_; }
+  const std::string& GetName() const { return name_; }
+  void SetName(const std::string& name) { name_ = name; }
+  bool HasAlpha() const { return hasAlpha_; }
+  int GetWidth() const { return width_; }
+  int GetHeight() const { return height_; }
+  int GetType() const { return type_; }
 
  protected:
   Engine* engine_;  // the creator's

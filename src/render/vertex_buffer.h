@@ -33,19 +33,19 @@ class VertexBuffer : public SharedResource, public RenderObject {
   int GetKind() const override { return KindVertexBuffer; }
 
   // Creates the buffer's own frame and room for the given counts (capped, see below).
-  virtual bool Create(int maxVertices, int maxIndices);
-  virtual void SetPrimitiveType(int type) { primitiveType_ = type; }
+  bool Create(int maxVertices, int maxIndices);
+  void SetPrimitiveType(int type) { primitiveType_ = type; }
   // Ignored once maxVertices are held.
-  virtual void AddVertex(const Vector3& position, const Colour& colour);
-  virtual int GetVertexCount() const { return static_cast<int>(vertices_.size()); }
-  virtual Vector3 GetVertexPosition(int i) const;
-  virtual void AddIndex(std::uint32_t index);
-  virtual int GetIndexCount() const { return static_cast<int>(indices_.size()); }
-  virtual std::uint32_t GetIndex(int i) const;
-  virtual Frame* GetFrame() { return frame_.get(); }
-  virtual Sphere GetBoundingSphere() const { return {centre_, radius_}; }
-  virtual bool IsLit() const { return lit_; }
-  virtual void SetLit(bool flag) {
+  void AddVertex(const Vector3& position, const Colour& colour);
+  int GetVertexCount() const { return static_cast<int>(vertices_.size()); }
+  Vector3 GetVertexPosition(int i) const;
+  void AddIndex(std::uint32_t index);
+  int GetIndexCount() const { return static_cast<int>(indices_.size()); }
+  std::uint32_t GetIndex(int i) const;
+  Frame* GetFrame() { return frame_.get(); }
+  Sphere GetBoundingSphere() const { return {centre_, radius_}; }
+  bool IsLit() const { return lit_; }
+  void SetLit(bool flag) {
     lit_ = flag;
     dirty_ = true;
   }

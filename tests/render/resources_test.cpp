@@ -157,6 +157,26 @@ TEST_F(ResourceTest, SameImageInTwoLetterCasesSharesOneObject) {
   EXPECT_EQ(engine_->imageCount(), 0u);
 }
 
+// An engine that is not the process's engine module (a tool's, a second one in a
+// test): its sprites, fonts and materials take and give back textures through it.
+TEST(ResourceEngine, ResourcesUseTheEngineThatMadeThem) {
+  ReleaseModule<Engine>();
+  NullEngine local;
+  ASSERT_TRUE(local.InitEngine(EngineSettings{}));
+  TextureDictionary& textures = *local.GetTextureDictionary();
+  Sprite* sprite = local.LoadSprite("Textures/Cursor.png");
+  ASSERT_NE(sprite, nullptr) << "the sprite found its texture without a global engine";
+  std::unique_ptr<Material> material = local.NewMaterial();
+  Texture* wall = local.LoadTexture("Textures/Wall.png");
+  material->SetTexture(wall);
+  local.ReleaseTexture(wall);
+  EXPECT_EQ(textures.colourTextureCount(), 2u);
+  local.ReleaseSprite(sprite);
+  material.reset();
+  EXPECT_EQ(textures.colourTextureCount(), 0u) << "both gave their textures back to their engine";
+  local.StopEngine();
+}
+
 // ---- textures and materials ----
 
 TEST_F(ResourceTest, TexturesAreSharedByBaseNameIgnoringCase) {

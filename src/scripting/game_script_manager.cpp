@@ -9,7 +9,10 @@
 GameScriptManager::GameScriptManager(ScriptDatabase* records)
     : ScriptManager(records), random_(std::random_device{}()) {}
 
-GameScriptManager::~GameScriptManager() = default;
+// The scripts close while the API they may still call from finalizers is whole.
+GameScriptManager::~GameScriptManager() {
+  StopScripts();
+}
 
 Script* GameScriptManager::RunScript(const std::string& fileName, const std::string& entityName) {
   Script* script = ScriptManager::RunScript(fileName, entityName);

@@ -16,6 +16,10 @@ constexpr const wchar_t* kTag = L"SCRIPT_MANAGER";
 constexpr std::size_t kKeyCapacity = 256;
 constexpr std::size_t kMessageCapacity = 2048;
 
+// States being closed right now: their finalizers still run Lua code, API calls
+// included, while the manager may be in the middle of changing its list.
+int closingStates = 0;
+
 // Reads without converting in place: the state may have no memory left to convert.
 std::string TopText(lua_State* state) {
   if (lua_gettop(state) == 0) return {};
@@ -206,8 +210,15 @@ void Script::Close() {
 }
 
 void Script::CloseState() {
-  if (state_) lua_close(state_);
+  if (!state_) return;
+  ++closingStates;
+  lua_close(state_);
+  --closingStates;
   state_ = nullptr;
+}
+
+bool Script::IsAnyClosing() {
+  return closingStates > 0;
 }
 
 void Script::SetDelay(float seconds) {

@@ -41,6 +41,10 @@ class Script {
 
   void SetLimits(std::size_t memoryLimit, int instructionBudget);
 
+  // True while some state is being closed: its finalizers may call the API, which then
+  // must not start, stop or replace scripts.
+  static bool IsAnyClosing();
+
   bool IsRunning() const { return running_; }
   const std::string& GetName() const { return name_; }
   const std::string& GetEntityName() const { return entityName_; }

@@ -131,19 +131,19 @@ int qmShowDebugMsg(lua_State* state) {
     message += Widen(text, kDebugTextCapacity);
   }
   WriteLogText(L"SCRIPT_DEBUGMSG", message);
-  return Action(state);
+  return kAction;
 }
 
 int qmDelayScript(lua_State* state) {
   if (CountIs(state, 1, "qmDelayScript")) Manager(state).DelayCurrentScript(Float(state, 1));
-  return Action(state);
+  return kAction;
 }
 
 int qmEnableRender(lua_State* state) {
   if (CountIs(state, 1, "qmEnableRender")) {
     if (Game* game = GetGame()) game->SetRenderEnabled(Flag(state, 1));
   }
-  return Action(state);
+  return kAction;
 }
 
 int qmRandomNumber(lua_State* state) {
@@ -165,7 +165,7 @@ int qmRandomNumber(lua_State* state) {
 }
 
 int qmMessageBox(lua_State* state) {
-  if (!CountAtLeast(state, 1, "qmMessageBox")) return Action(state);
+  if (!CountAtLeast(state, 1, "qmMessageBox")) return kAction;
   ConvertTexts(state);
   std::vector<TextRef> ids;
   for (int i = 1, n = lua_gettop(state); i <= n; ++i) {
@@ -178,21 +178,21 @@ int qmMessageBox(lua_State* state) {
   } else if (ui) {
     ui->ShowMessageBox(ids);
   }
-  return Action(state);
+  return kAction;
 }
 
 int qmOpenScreenCredits(lua_State* state) {
   if (CountIs(state, 0, "qmOpenScreenCredits")) {
     if (Game* game = GetGame()) game->OpenScreen(kCreditsScreen, false);
   }
-  return Action(state);
+  return kAction;
 }
 
 int qmCloseScreenCredits(lua_State* state) {
   if (CountIs(state, 0, "qmCloseScreenCredits")) {
     if (Game* game = GetGame()) game->CloseScreen(kCreditsScreen);
   }
-  return Action(state);
+  return kAction;
 }
 
 int qmScreenCreditsIsEnded(lua_State* state) {
@@ -206,81 +206,81 @@ int qmScreenCreditsIsEnded(lua_State* state) {
 }
 
 int qmEntityIsReady(lua_State* state) {
-  if (!CountIs(state, 1, "qmEntityIsReady")) return Action(state);
+  if (!CountIs(state, 1, "qmEntityIsReady")) return kAction;
   int entity = FindEntity(state, 1, "qmEntityIsReady");
-  if (entity < 0) return Action(state);
+  if (entity < 0) return kAction;
   lua_pushboolean(state, GetEntityManager()->GetState(entity) == kEntityIdle);
   return 1;
 }
 
 int qmEntitySetScript(lua_State* state) {
-  if (!CountIs(state, 2, "qmEntitysetScript")) return Action(state);
+  if (!CountIs(state, 2, "qmEntitysetScript")) return kAction;
   ConvertTexts(state);
   std::string entity, script;
   Text(state, 1, &entity);
   if (Text(state, 2, &script)) Manager(state).ReplaceEntityScript(entity, script + ".sc");
-  return Action(state);
+  return kAction;
 }
 
 int qmEntitySay(lua_State* state) {
-  if (!CountIs(state, 2, "qmEntitySay")) return Action(state);
+  if (!CountIs(state, 2, "qmEntitySay")) return kAction;
   ConvertTexts(state);
   TextRef id;
   if (!TextId(state, 2, &id)) {
     WriteLog(kTag, L"qmEntitySay() - The string ID is not valid.");
-    return Action(state);
+    return kAction;
   }
   int entity = FindEntity(state, 1, "qmEntitySay");
   if (entity >= 0) GetEntityManager()->Say(entity, id);
-  return Action(state);
+  return kAction;
 }
 
 int qmEntityPickEntity(lua_State* state) {
   constexpr const char* kName = "qmEntityPickEntity";
-  if (!CountIs(state, 2, kName)) return Action(state);
+  if (!CountIs(state, 2, kName)) return kAction;
   ConvertTexts(state);
   int taker = FindEntity(state, 1, kName, false);
-  if (taker < 0) return Action(state);
+  if (taker < 0) return kAction;
   int item = FindEntity(state, 2, kName, false);
-  if (item < 0) return Action(state);
+  if (item < 0) return kAction;
   EntityManager* entities = GetEntityManager();
   if (!entities->IsActive(taker)) {
     WriteLog(kTag, L"ERROR Entity is not active in %hs().", kName);
-    return Action(state);
+    return kAction;
   }
   if (!entities->IsActive(item)) entities->Activate(item);
   entities->PickEntity(taker, entities->GetName(item));
-  return Action(state);
+  return kAction;
 }
 
 int qmEntityGetOwner(lua_State* state) {
-  if (!CountIs(state, 1, "qmEntityGetOwner")) return Action(state);
+  if (!CountIs(state, 1, "qmEntityGetOwner")) return kAction;
   int entity = FindEntity(state, 1, "qmEntityGetOwner");
-  if (entity < 0) return Action(state);
+  if (entity < 0) return kAction;
   const std::string& owner = GetEntity(entity)->GetOwner();
   lua_pushlstring(state, owner.data(), owner.size());
   return 1;
 }
 
 int qmEntitySetUseOps(lua_State* state) {
-  if (!CountIs(state, 2, "qmEntitySetUseOps")) return Action(state);
+  if (!CountIs(state, 2, "qmEntitySetUseOps")) return kAction;
   int entity = FindEntity(state, 1, "qmEntitySetUseOps");
   if (entity >= 0) {
     int count = Integer(state, 2);
     GetEntity(entity)->SetUseOps(static_cast<std::uint32_t>(count < 0 ? 0 : count));
   }
-  return Action(state);
+  return kAction;
 }
 
 int qmEntityGetPosition(lua_State* state) {
   constexpr const char* kName = "qmEntityGetPosition";
-  if (!CountIs(state, 1, kName)) return Action(state);
+  if (!CountIs(state, 1, kName)) return kAction;
   int entity = FindEntity(state, 1, kName);
-  if (entity < 0) return Action(state);
+  if (entity < 0) return kAction;
   Clump* clump = GetEntity(entity)->GetClump();
   if (!clump || !clump->GetNode()) {
     WriteLog(kTag, L"ERROR Entity not have clump defined qmEntityGetPosition().");
-    return Action(state);
+    return kAction;
   }
   PushPosition(state, clump->GetNode()->GetPosition());
   return 3;
@@ -288,25 +288,25 @@ int qmEntityGetPosition(lua_State* state) {
 
 int qmEntityGetBonePosition(lua_State* state) {
   constexpr const char* kName = "qmEntityGetBonePosition";
-  if (!CountIs(state, 2, kName)) return Action(state);
+  if (!CountIs(state, 2, kName)) return kAction;
   ConvertTexts(state);
   int entity = FindEntity(state, 1, kName);
-  if (entity < 0) return Action(state);
+  if (entity < 0) return kAction;
   Clump* clump = GetEntity(entity)->GetClump();
   if (!clump || !clump->GetNode()) {
     WriteLog(kTag, L"ERROR Entity not have clump defined qmEntityGetBonePosition().");
-    return Action(state);
+    return kAction;
   }
   Skeleton* skeleton = clump->GetSkeleton();
   if (!skeleton) {
     WriteLog(kTag, L"ERROR Entity not have skeleton defined qmEntityGetBonePosition().");
-    return Action(state);
+    return kAction;
   }
   std::string boneName;
   Bone* bone = Text(state, 2, &boneName) ? skeleton->FindBone(boneName) : nullptr;
   if (!bone) {
     WriteLog(kTag, L"ERROR Bone not found in qmEntityGetBonePosition().");
-    return Action(state);
+    return kAction;
   }
   Vector3 local = bone->worldTransform.GetTranslation();
   PushPosition(state, clump->GetNode()->GetWorldMatrix().TransformPoint(local));
@@ -314,12 +314,12 @@ int qmEntityGetBonePosition(lua_State* state) {
 }
 
 int qmEntitySetAnimation(lua_State* state) {
-  if (!CountIs(state, 2, "qmEntitySetAnimation")) return Action(state);
+  if (!CountIs(state, 2, "qmEntitySetAnimation")) return kAction;
   ConvertTexts(state);
   int entity = FindEntity(state, 1, "qmEntitySetAnimation");
   std::string animation;
   if (entity >= 0 && Text(state, 2, &animation)) GetEntityManager()->PlayAnimation(entity, animation);
-  return Action(state);
+  return kAction;
 }
 
 int qmUserInterfaceIsReady(lua_State* state) {
@@ -329,7 +329,7 @@ int qmUserInterfaceIsReady(lua_State* state) {
 }
 
 int qmUserSelectText(lua_State* state) {
-  if (!CountAtLeast(state, 1, "qmUserSelectText")) return Action(state);
+  if (!CountAtLeast(state, 1, "qmUserSelectText")) return kAction;
   ConvertTexts(state);
   std::vector<TextRef> ids;
   for (int i = 1, n = lua_gettop(state); i <= n; ++i) {
@@ -341,7 +341,7 @@ int qmUserSelectText(lua_State* state) {
     for (const TextRef& id : ids) ui->AddChoice(id);
     ui->SetMode(kChoosingMode);
   }
-  return Action(state);
+  return kAction;
 }
 
 int qmUserGetSelectedText(lua_State* state) {
@@ -356,11 +356,11 @@ int qmUserEnableInput(lua_State* state) {
   if (CountIs(state, 1, "qmUserEnableInput")) {
     if (ScriptUserInterface* ui = Manager(state).GetUserInterface()) ui->SetInputEnabled(Flag(state, 1));
   }
-  return Action(state);
+  return kAction;
 }
 
 int qmUserGetSecondEntity(lua_State* state) {
-  if (!CountIs(state, 0, "qmUserGetSecondEntity")) return Action(state);
+  if (!CountIs(state, 0, "qmUserGetSecondEntity")) return kAction;
   ScriptUserInterface* ui = Manager(state).GetUserInterface();
   std::string name = ui ? ui->GetSecondEntityName() : std::string();
   lua_pushlstring(state, name.data(), name.size());
@@ -368,24 +368,24 @@ int qmUserGetSecondEntity(lua_State* state) {
 }
 
 int qmInventorySetEntity(lua_State* state) {
-  if (!CountIs(state, 1, "qmInventorySetEntity")) return Action(state);
+  if (!CountIs(state, 1, "qmInventorySetEntity")) return kAction;
   ConvertTexts(state);
   int entity = FindEntity(state, 1, "qmInventorySetEntity");
   if (entity >= 0) {
     if (ScriptUserInterface* ui = Manager(state).GetUserInterface())
       ui->SetInventoryEntity(GetEntity(entity)->GetName());
   }
-  return Action(state);
+  return kAction;
 }
 
 int qmSoundPlay(lua_State* state) {
-  if (!CountIs(state, 2, "qmSoundPlay")) return Action(state);
+  if (!CountIs(state, 2, "qmSoundPlay")) return kAction;
   ConvertTexts(state);
   std::string name;
   ScriptAudio* audio = Manager(state).GetAudio();
   bool played = audio && Text(state, 1, &name) && audio->PlaySound(name, Flag(state, 2));
   if (!played) WriteLog(kTag, L"qmSoundPlay() - Unable to play sound.");
-  return Action(state);
+  return kAction;
 }
 
 // Defined with the scene.
@@ -413,7 +413,7 @@ int qmObjectSetRotVelocity(lua_State* state);
 namespace {
 
 #define QM_FUNCTION(name) \
-  { #name, name }
+  { #name, Entry < name> }
 const Function kFunctions[] = {
     QM_FUNCTION(qmShowDebugMsg),
     QM_FUNCTION(qmDelayScript),

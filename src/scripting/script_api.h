@@ -34,6 +34,17 @@ GameScriptManager& Manager(lua_State* state);
 
 // Pushes 0 and yields it: the call evaluates to nothing in the script.
 int Action(lua_State* state);
+
+// What a function's body returns to end as an action; otherwise it returns how many
+// results it pushed. The body returns before the yield, because a yield where none is
+// allowed (inside pcall, a finalizer) raises an error that would skip the destructors
+// of the body's texts.
+inline constexpr int kAction = -1;
+template <int (*Body)(lua_State*)>
+int Entry(lua_State* state) {
+  int results = Body(state);
+  return results == kAction ? Action(state) : results;
+}
 // "<name>() - Wrong number of arguments." unless the count matches.
 bool CountIs(lua_State* state, int count, const char* name);
 bool CountAtLeast(lua_State* state, int count, const char* name);

@@ -62,7 +62,7 @@ bool ObjectName(lua_State* state, std::string* name) {
 }  // namespace
 
 int qmSceneSetCamera(lua_State* state) {
-  if (!CountIs(state, 1, "qmSceneSetCamera")) return Action(state);
+  if (!CountIs(state, 1, "qmSceneSetCamera")) return kAction;
   GameSceneManager* scene = GetGameSceneManager();
   int index = Integer(state, 1);
   int count = scene ? static_cast<int>(scene->GetSceneLoader().CameraCount()) : 0;
@@ -71,32 +71,32 @@ int qmSceneSetCamera(lua_State* state) {
   } else {
     scene->SetCamera(index);
   }
-  return Action(state);
+  return kAction;
 }
 
 int qmSceneGetCamera(lua_State* state) {
-  if (!CountIs(state, 0, "qmSceneGetCamera")) return Action(state);
+  if (!CountIs(state, 0, "qmSceneGetCamera")) return kAction;
   GameSceneManager* scene = GetGameSceneManager();
   lua_pushnumber(state, scene ? scene->GetCamera() : -1);
   return 1;
 }
 
 int qmSceneSetCameraEntity(lua_State* state) {
-  if (!CountIs(state, 1, "qmSceneSetCameraEntity")) return Action(state);
+  if (!CountIs(state, 1, "qmSceneSetCameraEntity")) return kAction;
   lua_tolstring(state, 1, nullptr);
   std::string name;
   bool clear = Text(state, 1, &name) && name.empty();
   int entity = clear ? -1 : FindEntity(state, 1, "qmSceneSetCameraEntity");
   GameSceneManager* scene = GetGameSceneManager();
   if (scene && (clear || entity >= 0)) scene->SetCameraEntity(entity);
-  return Action(state);
+  return kAction;
 }
 
 int qmSceneFadeout(lua_State* state) {
   if (CountIs(state, 0, "qmSceneFadeout")) {
     if (GameSceneManager* scene = GetGameSceneManager()) scene->FadeOut();
   }
-  return Action(state);
+  return kAction;
 }
 
 int qmSceneFadeIsEnded(lua_State* state) {
@@ -109,7 +109,7 @@ int qmSceneReset(lua_State* state) {
   if (CountIs(state, 0, "qmSceneReset")) {
     if (GameSceneManager* scene = GetGameSceneManager()) scene->RequestReset();
   }
-  return Action(state);
+  return kAction;
 }
 
 int qmSceneFlash(lua_State* state) {
@@ -117,7 +117,7 @@ int qmSceneFlash(lua_State* state) {
     if (GameSceneManager* scene = GetGameSceneManager())
       scene->Flash(Float(state, 1), Float(state, 2), Float(state, 3), Float(state, 4));
   }
-  return Action(state);
+  return kAction;
 }
 
 int qmSceneFlashIsEnded(lua_State* state) {
@@ -127,17 +127,17 @@ int qmSceneFlashIsEnded(lua_State* state) {
 }
 
 int qmEntityWalkToPos(lua_State* state) {
-  if (!CountIs(state, 4, "qmEntityWalkToPos")) return Action(state);
+  if (!CountIs(state, 4, "qmEntityWalkToPos")) return kAction;
   int entity = FindEntity(state, 1, "WalkToPos");
   if (entity >= 0) WalkTo(*GetEntity(entity), PositionArgs(state, 2), "WalkToPos");
-  return Action(state);
+  return kAction;
 }
 
 int qmEntityWalkToCursor(lua_State* state) {
   constexpr const char* kName = "qmEntityWalkToCursor";
-  if (!CountIs(state, 1, kName)) return Action(state);
+  if (!CountIs(state, 1, kName)) return kAction;
   int entity = FindEntity(state, 1, kName);
-  if (entity < 0) return Action(state);
+  if (entity < 0) return kAction;
   ScriptUserInterface* ui = Manager(state).GetUserInterface();
   GameSceneManager* scene = GetGameSceneManager();
   int x = 0, y = 0;
@@ -145,88 +145,88 @@ int qmEntityWalkToCursor(lua_State* state) {
   if (ui) ui->GetMousePosition(&x, &y);
   if (!ui || !scene || !scene->PickFloorPoint(static_cast<float>(x), static_cast<float>(y), &target)) {
     WriteLog(kTag, L"ERROR Cursor is not on a valid position in qmEntityWalkToCursor().");
-    return Action(state);
+    return kAction;
   }
   WalkTo(*GetEntity(entity), target, kName);
-  return Action(state);
+  return kAction;
 }
 
 int qmEntityWalkToPathPoint(lua_State* state) {
   constexpr const char* kName = "qmEntityWalkToPathPoint";
-  if (!CountIs(state, 2, kName)) return Action(state);
+  if (!CountIs(state, 2, kName)) return kAction;
   lua_tolstring(state, 2, nullptr);
   int entity = FindEntity(state, 1, kName);
-  if (entity < 0) return Action(state);
+  if (entity < 0) return kAction;
   PathPoint* point = FindPathPoint(state, 2, *GetEntity(entity), kName);
   if (point) WalkTo(*GetEntity(entity), point->GetPosition(), kName);
-  return Action(state);
+  return kAction;
 }
 
 int qmEntityOrientToPoint(lua_State* state) {
-  if (!CountIs(state, 4, "qmEntityOrientToPoint")) return Action(state);
+  if (!CountIs(state, 4, "qmEntityOrientToPoint")) return kAction;
   int entity = FindEntity(state, 1, "qmEntityOrientToPoint");
   if (entity >= 0) GetEntity(entity)->OrientTo(PositionArgs(state, 2));
-  return Action(state);
+  return kAction;
 }
 
 int qmEntityOrientToEntity(lua_State* state) {
   constexpr const char* kName = "qmEntityOrientToEntity";
-  if (!CountIs(state, 2, kName)) return Action(state);
+  if (!CountIs(state, 2, kName)) return kAction;
   int turning = FindEntity(state, 1, kName, false);
   int other = turning < 0 ? -1 : FindEntity(state, 2, kName, false);
-  if (other < 0) return Action(state);
+  if (other < 0) return kAction;
   if (!GetEntity(turning)->IsActive() || !GetEntity(other)->IsActive()) {
     WriteLog(kTag, L"ERROR Entity is not active in %hs().", kName);
-    return Action(state);
+    return kAction;
   }
   Clump* clump = GetEntity(other)->GetClump();
   if (!clump || !clump->GetNode()) {
     WriteLog(kTag, L"ERROR Entity not have clump in qmEntityOrientToEntity().");
-    return Action(state);
+    return kAction;
   }
   GetEntity(turning)->OrientTo(clump->GetNode()->GetPosition());
-  return Action(state);
+  return kAction;
 }
 
 int qmEntityOrientToPathPoint(lua_State* state) {
   constexpr const char* kName = "qmEntityOrientToPathPoint";
-  if (!CountIs(state, 2, kName)) return Action(state);
+  if (!CountIs(state, 2, kName)) return kAction;
   lua_tolstring(state, 2, nullptr);
   int entity = FindEntity(state, 1, kName);
-  if (entity < 0) return Action(state);
+  if (entity < 0) return kAction;
   PathPoint* point = FindPathPoint(state, 2, *GetEntity(entity), kName);
   if (point) GetEntity(entity)->OrientTo(point->GetPosition());
-  return Action(state);
+  return kAction;
 }
 
 int qmObjectCreate(lua_State* state) {
-  if (!CountIs(state, 5, "qmObjectCreate")) return Action(state);
+  if (!CountIs(state, 5, "qmObjectCreate")) return kAction;
   lua_tolstring(state, 1, nullptr);
   lua_tolstring(state, 2, nullptr);
   std::string name, model;
   if (ObjectName(state, &name) && Text(state, 2, &model))
     GetGameSceneManager()->CreateObject(name, model, PositionArgs(state, 3));
-  return Action(state);
+  return kAction;
 }
 
 int qmObjectDestroy(lua_State* state) {
-  if (!CountIs(state, 1, "qmObjectDestroy")) return Action(state);
+  if (!CountIs(state, 1, "qmObjectDestroy")) return kAction;
   lua_tolstring(state, 1, nullptr);
   std::string name;
   if (ObjectName(state, &name)) GetGameSceneManager()->DestroyObject(name);
-  return Action(state);
+  return kAction;
 }
 
 int qmObjectSetPosition(lua_State* state) {
-  if (!CountIs(state, 4, "qmObjectSetPosition")) return Action(state);
+  if (!CountIs(state, 4, "qmObjectSetPosition")) return kAction;
   lua_tolstring(state, 1, nullptr);
   std::string name;
   if (ObjectName(state, &name)) GetGameSceneManager()->SetObjectPosition(name, PositionArgs(state, 2));
-  return Action(state);
+  return kAction;
 }
 
 int qmObjectGetPosition(lua_State* state) {
-  if (!CountIs(state, 1, "qmObjectGetPosition")) return Action(state);
+  if (!CountIs(state, 1, "qmObjectGetPosition")) return kAction;
   lua_tolstring(state, 1, nullptr);
   Vector3 position;
   {
@@ -238,20 +238,20 @@ int qmObjectGetPosition(lua_State* state) {
 }
 
 int qmObjectSetVelocity(lua_State* state) {
-  if (!CountIs(state, 4, "qmObjectSetVelocity")) return Action(state);
+  if (!CountIs(state, 4, "qmObjectSetVelocity")) return kAction;
   lua_tolstring(state, 1, nullptr);
   std::string name;
   if (ObjectName(state, &name)) GetGameSceneManager()->SetObjectVelocity(name, PositionArgs(state, 2));
-  return Action(state);
+  return kAction;
 }
 
 int qmObjectSetRotVelocity(lua_State* state) {
-  if (!CountIs(state, 5, "qmObjectSetRotVelocity")) return Action(state);
+  if (!CountIs(state, 5, "qmObjectSetRotVelocity")) return kAction;
   lua_tolstring(state, 1, nullptr);
   std::string name;
   if (ObjectName(state, &name))
     GetGameSceneManager()->SetObjectRotVelocity(name, PositionArgs(state, 2), Float(state, 5));
-  return Action(state);
+  return kAction;
 }
 
 }  // namespace script_api

@@ -27,6 +27,7 @@ bool ScriptManager::OpenDatabase(const std::string& path) {
 }
 
 Script* ScriptManager::RunScript(const std::string& fileName, const std::string& entityName) {
+  if (Script::IsAnyClosing()) return nullptr;
   const std::string path = scriptFolder_ + fileName;
   const std::string key = ScriptKey(path);
 
@@ -90,6 +91,7 @@ void ScriptManager::Update(float dt) {
 }
 
 void ScriptManager::StopScripts() {
+  if (Script::IsAnyClosing()) return;
   if (updating_) {
     // Deleting now would pull the list from under the update; closed, the scripts go
     // in its removal pass.
@@ -100,6 +102,7 @@ void ScriptManager::StopScripts() {
 }
 
 void ScriptManager::ReplaceEntityScript(const std::string& entityName, const std::string& fileName) {
+  if (Script::IsAnyClosing()) return;
   if (!entityName.empty()) {
     for (auto& script : scripts_) {
       if (!script->IsClosePending() && EqualsNoCase(script->GetEntityName(), entityName)) {

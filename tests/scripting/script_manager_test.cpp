@@ -151,6 +151,29 @@ TEST_F(ScriptManagerTest, AScriptThatRunsItsOwnNameStopsAndTheNewOneStartsNextUp
   EXPECT_EQ(Occurrences(log, "after"), 0u) << log;
 }
 
+// A finalizer runs while its state closes, in the middle of the manager's own work.
+TEST_F(ScriptManagerTest, FinalizersThatStartScriptsWhileTheirStateClosesChangeNothing) {
+  WriteScript("Child.sc", "coroutine.yield()");
+  const std::string source =
+      "local starter, witness = newproxy(true), newproxy(true)\n"
+      "getmetatable(starter).__gc = function() qmEntitySetScript('Hero', 'Child') end\n"
+      "getmetatable(witness).__gc = function() qmShowDebugMsg('finalized') end\n"
+      "keep = {starter, witness}\n"
+      "while true do coroutine.yield() end\n";
+  Run("A.sc", source);
+  Run("B.sc", source);
+  manager->Update(0.1f);
+  manager->StopScripts();
+  EXPECT_EQ(ScriptCount(), 0u);
+  Run("A.sc", source);
+  manager->Update(0.1f);
+  Run("A.sc", source) /* restarted in place: the old state closes */;
+  EXPECT_EQ(ScriptCount(), 1u);
+  manager.reset();
+  EXPECT_EQ(Occurrences(qmtest::LogText(), "[SCRIPT_DEBUGMSG]: finalized"), 3u)
+      << "the restarted script never ran, so it made nothing to finalize";
+}
+
 TEST_F(ScriptManagerTest, FilesThatDoNotCompileAreReportedAndNotListed) {
   WriteScript("Bad.sc", "x = = 1");
   EXPECT_EQ(manager->RunScript("Bad.sc"), nullptr);

@@ -8,4 +8,4 @@ cmake --preset default >/dev/null
 # Only what the game needs; scripts/test.sh builds the tests, benchmarks and fuzz targets.
 cmake --build --preset game
 cd build/game
-exec ./Quenmoor "$@"
+exec ./Quenmoor '*windowed' "$@"

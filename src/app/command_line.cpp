@@ -28,6 +28,37 @@ CommandLineOptions ParseCommandLine(std::string_view line) {
   return options;
 }
 
+bool AsksForUsage(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg != "--help" && arg != "-h") continue;
+    const std::string_view before = i > 1 ? argv[i - 1] : "";
+    if (before != "*project" && before != "*scene") return true;
+  }
+  return false;
+}
+
+const char* UsageText() {
+  return "Usage: Quenmoor ['*windowed'] ['*project' <file.prj>] ['*scene' <name>]\n"
+         "\n"
+         "Plays the game set up in Game.cfg: the one in the current folder or, when only the\n"
+         "program's own folder holds one, that folder's. Quote the switches in shells that\n"
+         "glob. Exit status 0 after a run, 1 when the start failed.\n"
+         "\n"
+         "  *windowed          play in a 640 x 480 window instead of full screen\n"
+         "  *project <file>    play this project instead of Game.cfg's .PROJECT\n"
+         "  *scene <name>      start in this scene, without the main menu\n"
+         "  -h, --help         print this text\n"
+         "\n"
+         "Environment:\n"
+         "  XDG_RUNTIME_DIR      folder of the one-instance lock (else TMPDIR, else /tmp)\n"
+         "  SDL_VIDEODRIVER      offscreen: run without a display\n"
+         "  QM_NO_MESSAGE_BOXES  1: error boxes go to stderr and nothing waits\n"
+         "  QM_INPUT_REPLAY      a file of timed input events to replay\n"
+         "  QM_CAPTURE_FRAME     N: save the Nth presented frame as PNG\n"
+         "  QM_CAPTURE_PATH      where captured frames go (%d: the frame number)\n";
+}
+
 std::string JoinCommandLine(int argc, char** argv) {
   std::string line;
   for (int i = 1; i < argc; ++i) {

@@ -23,3 +23,9 @@ CommandLineOptions ParseCommandLine(std::string_view line);
 // The line as the switches are searched in: the arguments after the program name,
 // joined by single spaces.
 std::string JoinCommandLine(int argc, char** argv);
+
+// True when an argument is "--help" or "-h" (and not the value of "*project" or
+// "*scene"): the program then prints UsageText() and ends.
+bool AsksForUsage(int argc, char** argv);
+// The switches and the environment variables the runtime reads.
+const char* UsageText();

@@ -1,11 +1,13 @@
 #include "app/entry.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/command_line.h"
 #include "app/preferences.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/vfs.h"
 #include "models/model_dictionary.h"
 #include "platform/system.h"
@@ -19,15 +21,25 @@ namespace {
 constexpr const char* kInstanceName = "Quenmoor";
 constexpr const char* kPreferencesFile = "Game.cfg";
 constexpr int kStartupFailed = 1;
+constexpr std::size_t kPathCapacity = 1024;
 
 // Runs a frame whenever no event waits, until a frame asks to end or a stop signal
-// arrived. Close requests never end it (PumpOneEvent ignores them).
-template <class FrameFn>
-void RunMessagePump(FrameFn&& frame) {
+// arrived. A close request goes to the game before the next frame.
+void RunMessagePump(Game& game) {
   while (!platform::StopRequested()) {
     if (platform::PumpOneEvent()) continue;
-    if (frame() == 1) break;
+    if (platform::TakeCloseRequest()) game.OnCloseRequest();
+    if (game.Frame() == 1) break;
   }
+}
+
+// Started from elsewhere (a terminal, a file manager), the game's folder is the
+// program's own when only that one holds the preferences, as a shortcut's start folder
+// would give. A start from the game folder stays where it is.
+void MoveToTheGameFolder() {
+  if (Vfs().Exists(kPreferencesFile)) return;
+  const std::string own = platform::ExecutableDirectory();
+  if (!own.empty() && Vfs(own).Exists(kPreferencesFile)) platform::ChangeDirectory(own);
 }
 
 // The window stays until the process ends: closing it unloads the system's GL driver,
@@ -46,6 +58,12 @@ void ExitSequence() {
 }  // namespace
 
 int RunRuntime(int argc, char** argv) {
+  if (AsksForUsage(argc, argv)) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  MoveToTheGameFolder();
+
   // One instance only; a second one leaves silently, before any log exists.
   if (!platform::AcquireInstanceLock(kInstanceName)) return 0;
   platform::InstallStopSignals();
@@ -58,7 +76,8 @@ int RunRuntime(int argc, char** argv) {
   CreateVfs();
   Preferences* preferences = CreatePreferences();
   if (!preferences->Load(kPreferencesFile)) {
-    ShowError(L"Failed to read the preferences file: game.cfg");
+    ShowError(L"Failed to read the preferences file: game.cfg in the folder \"%ls\"",
+              Widen(platform::CurrentDirectory(), kPathCapacity).c_str());
     return kStartupFailed;
   }
 
@@ -111,7 +130,7 @@ int RunRuntime(int argc, char** argv) {
   }
 
   gMainWindow->Show();
-  RunMessagePump([game] { return game->Frame(); });
+  RunMessagePump(*game);
   ExitSequence();
   return 0;
 }

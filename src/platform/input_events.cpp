@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/sdl_internal.h"
+#include "platform/window.h"
 
 namespace platform {
 
@@ -19,6 +20,7 @@ SDL_Joystick* gJoystick = nullptr;
 struct ReplayEvent {
   std::uint32_t atMs;
   InputRecord record;
+  bool close = false;  // the window's close request instead of input
 };
 
 struct Replay {
@@ -130,7 +132,12 @@ void PushDueReplayEvents() {
     replay.startTicks = now;
   }
   while (replay.next < replay.events.size() && replay.events[replay.next].atMs <= now - replay.startTicks) {
-    PushInputRecord(replay.events[replay.next].record);
+    const ReplayEvent& due = replay.events[replay.next];
+    if (due.close) {
+      PushCloseRequest();
+    } else {
+      PushInputRecord(due.record);
+    }
     ++replay.next;
   }
 }
@@ -323,6 +330,8 @@ bool LoadInputReplay(const std::string& path) {
     } else if (ok && what == "wheel") {
       r.kind = InputKind::MouseWheel;
       ok = static_cast<bool>(words >> r.wheel);
+    } else if (ok && what == "close") {
+      ev.close = true;
     } else {
       ok = false;
     }

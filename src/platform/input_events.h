@@ -67,7 +67,7 @@ bool HasJoystick();
 //   <ms> keydown <key>      <ms> keyup <key>      key: SDL scancode number or name
 //   <ms> text <utf8>        <ms> move <x> <y>     window coordinates
 //   <ms> down <button>      <ms> up <button>      left, right or middle
-//   <ms> wheel <notches>
+//   <ms> wheel <notches>     <ms> close              the window's close request
 // Times count from the first poll after the file was loaded, in milliseconds, and do
 // not decrease. False (with the line on stderr) when the file cannot be read or a
 // line is not understood.

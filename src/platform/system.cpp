@@ -63,6 +63,20 @@ std::string CurrentDirectory() {
   return buffer;
 }
 
+bool ChangeDirectory(const std::string& dir) {
+  return chdir(dir.c_str()) == 0;
+}
+
+std::string ExecutableDirectory() {
+  std::string buffer(4096, '\0');
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
+  buffer.resize(static_cast<std::size_t>(n));
+  std::size_t slash = buffer.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : buffer.substr(0, slash);
+}
+
 bool AcquireInstanceLock(const char* name) {
   const char* dir = std::getenv("XDG_RUNTIME_DIR");
   if (!dir || !*dir) dir = std::getenv("TMPDIR");

@@ -16,6 +16,11 @@ void ShowMessageBox(const std::string& captionUtf8, const std::string& textUtf8)
 
 // The process's current directory, without a trailing separator.
 std::string CurrentDirectory();
+// Makes dir the current directory; false when it cannot be.
+bool ChangeDirectory(const std::string& dir);
+// The folder holding the running program's own file (links resolved), without a
+// trailing separator; empty when the system cannot tell.
+std::string ExecutableDirectory();
 
 // Single instance: takes an exclusive lock named after name in $XDG_RUNTIME_DIR (else
 // the temp dir), held until the process ends; the kernel drops it when a process dies.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -34,6 +35,9 @@ namespace {
 // Nobody takes input events until the input driver exists; past this many the oldest
 // go, so a long run without one cannot grow the queue without bound.
 constexpr std::size_t kMaxPendingInputEvents = 4096;
+
+// Set by the pump, taken by the game's loop.
+bool gCloseRequested = false;
 
 // Tried in turn when a window with the asked sample count cannot be had.
 constexpr int kMultisampleFallback[] = {16, 8, 4, 2, 0};
@@ -288,10 +292,31 @@ bool PumpOneEvent() {
     if (pending.size() >= kMaxPendingInputEvents) pending.pop_front();
     pending.push_back(event);
   }
-  // Everything else is the window's own business. Quit and close requests in
-  // particular change nothing: the game ends only by its own quit flag or a stop
-  // signal.
+  // Closing the only window sends both of these; the game decides what it means.
+  if (event.type == SDL_QUIT ||
+      (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+    gCloseRequested = true;
+  }
   return true;
+}
+
+bool TakeCloseRequest() {
+  bool requested = gCloseRequested;
+  gCloseRequested = false;
+  return requested;
+}
+
+bool PushCloseRequest() {
+  if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+  SDL_Event close;
+  std::memset(&close, 0, sizeof close);
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = detail::GameWindow() ? SDL_GetWindowID(detail::GameWindow()) : 0;
+  SDL_Event quit;
+  std::memset(&quit, 0, sizeof quit);
+  quit.type = SDL_QUIT;
+  return SDL_PushEvent(&close) == 1 && SDL_PushEvent(&quit) == 1;
 }
 
 }  // namespace platform

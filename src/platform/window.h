@@ -85,8 +85,14 @@ class Window {
 Viewport FitFrame(int drawableWidth, int drawableHeight, int frameWidth, int frameHeight);
 
 // The message pump's half: handles one waiting event and returns true, or returns
-// false when none waits (the caller then runs a frame). Window-manager close requests
-// are ignored; input events are queued for the input driver.
+// false when none waits (the caller then runs a frame). Input events are queued for
+// the input driver; a close request is noted for TakeCloseRequest.
 bool PumpOneEvent();
+
+// True once after the window was asked to close (its close button, the desktop's
+// close shortcut) since the last call; several requests before it count as one.
+bool TakeCloseRequest();
+// Queues a close request as the window manager would send it (replays, tests).
+bool PushCloseRequest();
 
 }  // namespace platform

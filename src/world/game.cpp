@@ -281,6 +281,11 @@ int Game::Frame() {
   return quitRequested_ ? 1 : 0;
 }
 
+void Game::OnCloseRequest() {
+  // Seam: while a screen is open, the screen manager takes the request as Escape.
+  RequestQuit();
+}
+
 void Game::OnKeyDown(int scanCode, const std::uint8_t* keyState) {
   (void)keyState;  // Seam: handed to the screen manager first.
   if (scanCode == kKeyEscape) videoPlaying_ = false;

@@ -61,6 +61,10 @@ class Game : public InputListener {
   }
 
   void RequestQuit() { quitRequested_ = true; }
+  // The window was asked to close (its close button, the desktop's shortcut): it means
+  // what Escape means at that moment, the quit box in the game or "Exit" on the main
+  // menu; with no screen open the game ends.
+  void OnCloseRequest();
   bool quitRequested() const { return quitRequested_; }
   void SetRenderEnabled(bool enabled) { renderEnabled_ = enabled; }
   bool renderEnabled() const { return renderEnabled_; }

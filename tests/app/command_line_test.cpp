@@ -59,4 +59,30 @@ TEST(JoinCommandLine, ArgumentsAfterTheProgramJoinedBySingleSpaces) {
   EXPECT_EQ(JoinCommandLine(1, argv.data()), "");
 }
 
+TEST(AsksForUsage, HelpSwitchesAnywhereButAsAValue) {
+  struct Case {
+    std::vector<std::string> args;
+    bool asks;
+  };
+  const Case cases[] = {
+      {{"--help"}, true},
+      {{"-h"}, true},
+      {{"*windowed", "--help"}, true},
+      {{}, false},
+      {{"*windowed"}, false},
+      {{"--HELP"}, false},
+      {{"-help"}, false},
+      {{"*project", "-h"}, false},  // a project file of that name
+      {{"*scene", "--help"}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"./Quenmoor"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    EXPECT_EQ(AsksForUsage(int(argv.size()), argv.data()), c.asks)
+        << JoinCommandLine(int(argv.size()), argv.data());
+  }
+}
+
 }  // namespace

@@ -62,6 +62,12 @@ class Runtime {
     }
   }
 
+  // Another file of the program (a link in a folder of the test's own), and variables
+  // added to the environment of the next Start.
+  void SetProgram(const fs::path& program) { program_ = program; }
+  void AddEnvironment(const std::string& variable) { extraEnv_.push_back(variable); }
+
+  // What the program prints, on stdout and stderr alike, goes to stderrFile.
   void Start(const fs::path& dir, const fs::path& lockDir, const fs::path& stderrFile,
              const std::vector<std::string>& args = {}) {
     std::vector<std::string> env;
@@ -73,7 +79,8 @@ class Runtime {
     env.push_back("XDG_RUNTIME_DIR=" + lockDir.string());
     env.push_back("SDL_VIDEODRIVER=offscreen");
     env.push_back("QM_NO_MESSAGE_BOXES=1");
-    std::vector<std::string> argStrings{QM_RUNTIME_PATH};
+    env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
+    std::vector<std::string> argStrings{program_.string()};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv, envp;
     for (auto& a : argStrings) argv.push_back(a.data());
@@ -88,6 +95,7 @@ class Runtime {
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       dup2(errFd, STDERR_FILENO);
+      dup2(errFd, STDOUT_FILENO);
       if (chdir(dir.c_str()) != 0) _exit(127);
       execve(argv[0], argv.data(), envp.data());
       _exit(127);
@@ -128,6 +136,8 @@ class Runtime {
   milliseconds lifetime() const { return std::chrono::duration_cast<milliseconds>(ended_ - started_); }
 
  private:
+  fs::path program_ = QM_RUNTIME_PATH;
+  std::vector<std::string> extraEnv_;
   pid_t pid_ = -1;
   int status_ = 0;
   bool exited_ = false;
@@ -170,6 +180,16 @@ class RuntimeE2E : public testing::Test {
   }
 
   fs::path StderrFile(const std::string& name) const { return root_ / (name + ".stderr"); }
+
+  // The program as a file in dir (a hard link, else a copy): the folder it starts from
+  // then is dir, not the built game folder.
+  fs::path ProgramIn(const fs::path& dir) {
+    fs::create_directories(dir);
+    fs::path program = dir / fs::path(QM_RUNTIME_PATH).filename();
+    fs::create_hard_link(QM_RUNTIME_PATH, program, ec_);
+    if (ec_) fs::copy_file(QM_RUNTIME_PATH, program, fs::copy_options::overwrite_existing);
+    return program;
+  }
 
   // True once the run started with commandLine has written its start-up to file (Game.log,
   // or stderr when there is no log); an earlier run's lines before it do not count.
@@ -277,15 +297,19 @@ TEST_F(RuntimeE2E, StartAfterAKilledInstanceRunsNormally) {
 TEST_F(RuntimeE2E, MissingPreferencesFileFailsWithItsMessage) {
   fs::path dir = GameDir("game", nullptr);
   Runtime runtime;
+  // Neither the current folder nor the program's own holds a Game.cfg.
+  runtime.SetProgram(ProgramIn(root_ / "bin"));
   runtime.Start(dir, lockDir_, StderrFile("runtime"));
   ASSERT_TRUE(runtime.WaitExit(kStartTimeout)) << "still running without Game.cfg";
   EXPECT_TRUE(runtime.exitedNormally());
   EXPECT_NE(runtime.exitStatus(), 0) << "a failed start reported success";
+  // The message says where the file was looked for.
+  const std::string message =
+      "Failed to read the preferences file: game.cfg in the folder \"" + dir.string() + "\"";
   const std::string log = ReadFile(dir / "Game.log");
-  EXPECT_NE(log.find("[ERROR]: Failed to read the preferences file: game.cfg\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("[ERROR]: " + message + "\r\n"), std::string::npos) << log;
   // Without a display the box's text goes to stderr.
-  EXPECT_NE(ReadFile(StderrFile("runtime")).find("Failed to read the preferences file: game.cfg"),
-            std::string::npos);
+  EXPECT_NE(ReadFile(StderrFile("runtime")).find(message), std::string::npos);
 }
 
 class RuntimeStopSignal : public RuntimeE2E, public testing::WithParamInterface<int> {};
@@ -334,5 +358,57 @@ TEST_F(RuntimeE2E, ReadOnlyDirectoryRunsWithoutGameLog) {
   // The same lines still reach the debugger output.
   EXPECT_NE(ReadFile(err).find("[VFS]: ShutDown"), std::string::npos) << ReadFile(err);
 }
+
+TEST_F(RuntimeE2E, StartedElsewhereItPlaysInItsOwnFolder) {
+  fs::path game = GameDir("game");
+  fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  Runtime runtime;
+  runtime.SetProgram(ProgramIn(game));
+  runtime.Start(elsewhere, lockDir_, StderrFile("runtime"));
+  WaitRunning(game / "Game.log", runtime);
+  ExpectCleanStop(runtime, game / "Game.log");
+  EXPECT_NE(ReadFile(game / "Game.log").find("[VFS]: Opening file: " + (game / "Game.cfg").string()),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_empty(elsewhere)) << "the folder it was started from got files";
+}
+
+TEST_F(RuntimeE2E, ClosingTheWindowEndsTheGameWhileNoScreenIsOpen) {
+  fs::path dir = GameDir("game");
+  std::ofstream(dir / "close.replay") << "0 close\n";
+  Runtime runtime;
+  runtime.AddEnvironment("QM_INPUT_REPLAY=" + (dir / "close.replay").string());
+  runtime.Start(dir, lockDir_, StderrFile("runtime"), {"*windowed"});
+  ASSERT_TRUE(runtime.WaitExit(kStartTimeout)) << "the close request was ignored:\n"
+                                               << ReadFile(dir / "Game.log");
+  EXPECT_TRUE(runtime.exitedNormally());
+  EXPECT_EQ(runtime.exitStatus(), 0);
+  const std::vector<std::string> lines = Lines(ReadFile(dir / "Game.log"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "[VFS]: ShutDown\r") << "it did not leave through the exit sequence";
+  EXPECT_NE(ReadFile(dir / "Game.log").find("[GAME]: StopGame"), std::string::npos);
+}
+
+class RuntimeUsage : public RuntimeE2E, public testing::WithParamInterface<const char*> {};
+
+TEST_P(RuntimeUsage, PrintsTheSwitchesAndEnds) {
+  fs::path dir = GameDir("game", nullptr);
+  Runtime runtime;
+  runtime.SetProgram(ProgramIn(root_ / "bin"));
+  runtime.Start(dir, lockDir_, StderrFile("runtime"), {GetParam()});
+  ASSERT_TRUE(runtime.WaitExit(kStartTimeout));
+  EXPECT_EQ(runtime.exitStatus(), 0);
+  const std::string printed = ReadFile(StderrFile("runtime"));
+  for (const char* part : {"Usage: Quenmoor", "*windowed", "*project", "*scene", "XDG_RUNTIME_DIR",
+                           "QM_NO_MESSAGE_BOXES", "QM_INPUT_REPLAY", "QM_CAPTURE_FRAME"}) {
+    EXPECT_NE(printed.find(part), std::string::npos) << "no " << part << " in:\n" << printed;
+  }
+  EXPECT_FALSE(fs::exists(dir / "Game.log")) << "asking for help started the game";
+}
+
+INSTANTIATE_TEST_SUITE_P(Switches, RuntimeUsage, testing::Values("--help", "-h"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param[1] == '-' ? "LongForm" : "ShortForm");
+                         });
 
 }  // namespace

@@ -8,7 +8,7 @@ packages=(
   libopenal-dev libalut-dev libopenal-data
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libegl-dev libglx-mesa0
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  libfreetype-dev libassimp-dev fonts-dejavu-core
+  libfreetype-dev libassimp-dev libstb-dev fonts-dejavu-core
   qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth clang libclang-rt-14-dev locales

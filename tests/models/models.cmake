@@ -17,8 +17,8 @@ endif()
 
 if(TARGET qmtool AND TARGET qm_databases)
   qm_test(models_import_tests
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/import_test.cpp
-    LIBS qm_models qm_databases qm_core qm_platform
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/import_test.cpp ${CMAKE_CURRENT_LIST_DIR}/import_files_test.cpp
+    LIBS qm_models qm_databases qm_render qm_core qm_platform PkgConfig::STB
     LABELS e2e)
   target_compile_definitions(models_import_tests PRIVATE QMTOOL_PATH="$<TARGET_FILE:qmtool>")
   add_dependencies(models_import_tests qmtool)

@@ -2,6 +2,7 @@
 // font. Pages go to <dir of out>/Textures/<base><i>.png, where the font loader looks.
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 
 #include <algorithm>
 #include <cstdio>
@@ -26,7 +27,27 @@ struct Options {
   int size = 12;
   int pageSize = 256;
   std::string charset = "latin1";
+  bool allowMissing = false;
 };
+
+// "U+0400-U+04FF, U+2026" for the codes, at most a few ranges.
+std::string Ranges(const std::vector<unsigned>& codes) {
+  std::string out;
+  int shown = 0;
+  for (std::size_t i = 0; i < codes.size();) {
+    std::size_t j = i;
+    while (j + 1 < codes.size() && codes[j + 1] == codes[j] + 1) ++j;
+    if (shown++ == 6) return out + ", ...";
+    char text[32];
+    if (j == i)
+      std::snprintf(text, sizeof text, "U+%04X", codes[i]);
+    else
+      std::snprintf(text, sizeof text, "U+%04X-U+%04X", codes[i], codes[j]);
+    out += (out.empty() ? "" : ", ") + std::string(text);
+    i = j + 1;
+  }
+  return out;
+}
 
 std::vector<unsigned> Charset(const std::string& name) {
   std::vector<unsigned> codes;
@@ -56,6 +77,8 @@ bool Parse(const std::vector<std::string>& args, Options* o) {
       if (!value(&o->size)) return false;
     } else if (a == "--page") {
       if (!value(&o->pageSize)) return false;
+    } else if (a == "--allow-missing") {
+      o->allowMissing = true;
     } else if (a == "--charset") {
       if (i + 1 >= args.size()) return false;
       o->charset = args[++i];
@@ -75,15 +98,35 @@ int RunFont(const std::vector<std::string>& args) {
   if (!Parse(args, &opt)) {
     std::fprintf(
         stderr,
-        "usage: qmtool font <font.ttf> <out.fnt> [--size PX] [--page PX] [--charset ascii|latin1|cp1252]\n");
+        "usage: qmtool font <font.ttf> <out.fnt> [--size PX] [--page PX] [--charset ascii|latin1|cp1252]\n"
+        "       [--allow-missing]\n");
     return 2;
   }
   FT_Library library;
   FT_Face face;
   if (FT_Init_FreeType(&library)) return 1;
-  if (FT_New_Face(library, opt.ttf.c_str(), 0, &face) ||
-      FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(opt.size))) {
+  if (FT_New_Face(library, opt.ttf.c_str(), 0, &face)) {
+    std::fprintf(stderr, "qmtool font: cannot open %s\n", opt.ttf.c_str());
+    FT_Done_FreeType(library);
+    return 1;
+  }
+  // A bitmap-only font has fixed strikes and no outlines to scale: take the nearest.
+  bool sized = FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(opt.size)) == 0;
+  if (!sized && face->num_fixed_sizes > 0) {
+    int best = 0;
+    for (int i = 1; i < face->num_fixed_sizes; ++i) {
+      if (std::abs(face->available_sizes[i].height - opt.size) <
+          std::abs(face->available_sizes[best].height - opt.size))
+        best = i;
+    }
+    sized = FT_Select_Size(face, best) == 0;
+    if (sized && face->available_sizes[best].height != opt.size)
+      std::fprintf(stderr, "qmtool font: warning: %s has no %d px size, using %d px\n", opt.ttf.c_str(),
+                   opt.size, face->available_sizes[best].height);
+  }
+  if (!sized) {
     std::fprintf(stderr, "qmtool font: cannot open %s at %d px\n", opt.ttf.c_str(), opt.size);
+    FT_Done_Face(face);
     FT_Done_FreeType(library);
     return 1;
   }
@@ -104,24 +147,31 @@ int RunFont(const std::vector<std::string>& args) {
     shelf = 0;
   };
   newPage();
-  int missing = 0;
-  for (unsigned code : Charset(opt.charset)) {
+  std::vector<unsigned> missing;
+  const std::vector<unsigned> wanted = Charset(opt.charset);
+  // Glyphs come as 1-bit, 2-bit, 4-bit, 8-bit grey or colour rows, padded and
+  // possibly bottom-up: converted to one coverage byte a pixel first.
+  FT_Bitmap bm;
+  FT_Bitmap_Init(&bm);
+  auto finish = [&](int status) {
+    FT_Bitmap_Done(library, &bm);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return status;
+  };
+  for (unsigned code : wanted) {
     FT_UInt index = FT_Get_Char_Index(face, code);
-    if (index == 0 && code != 32) {
-      ++missing;
+    if ((index == 0 && code != 32) || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_COLOR) ||
+        FT_Bitmap_Convert(library, &face->glyph->bitmap, &bm, 1)) {
+      missing.push_back(code);
       continue;
     }
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER)) {
-      ++missing;
-      continue;
-    }
-    const FT_Bitmap& bm = face->glyph->bitmap;
+    int levels = face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? 2 : bm.num_grays;
+    if (levels < 2) levels = 256;
     int w = static_cast<int>(bm.width), h = static_cast<int>(bm.rows);
     if (w + 2 * kPadding > page || h + 2 * kPadding > page) {
       std::fprintf(stderr, "qmtool font: glyph %u does not fit a %d px page\n", code, page);
-      FT_Done_Face(face);
-      FT_Done_FreeType(library);
-      return 1;
+      return finish(1);
     }
     if (penX + w + kPadding > page) {
       penX = kPadding;
@@ -132,8 +182,9 @@ int RunFont(const std::vector<std::string>& args) {
     std::vector<std::uint8_t>& pixels = pages.back();
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
+        const int coverage = bm.buffer[static_cast<std::size_t>(y) * static_cast<std::size_t>(bm.pitch) + x];
         pixels[(static_cast<std::size_t>(penY + y) * page + static_cast<std::size_t>(penX + x)) * 4 + 3] =
-            bm.buffer[y * bm.pitch + x];
+            static_cast<std::uint8_t>(std::min(255, coverage * 255 / (levels - 1)));
       }
     }
     FontFileGlyph g;
@@ -149,8 +200,17 @@ int RunFont(const std::vector<std::string>& args) {
     penX += w + kPadding;
     shelf = std::max(shelf, h);
   }
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
+  finish(0);
+  if (!missing.empty()) {
+    std::fprintf(stderr, "qmtool font: %zu of %zu characters missing from %s: %s\n", missing.size(),
+                 wanted.size(), opt.ttf.c_str(), Ranges(missing).c_str());
+    const bool noLatin =
+        std::any_of(missing.begin(), missing.end(), [](unsigned c) { return c >= 'A' && c <= 'Z'; });
+    if (noLatin && !opt.allowMissing) {
+      std::fprintf(stderr, "qmtool font: the font lacks letters of A-Z (--allow-missing builds it anyway)\n");
+      return 1;
+    }
+  }
 
   std::vector<std::uint8_t> bytes = WriteFontFile(data);
   // Read back with the runtime's own reader before anything is written.
@@ -179,8 +239,8 @@ int RunFont(const std::vector<std::string>& args) {
       return 1;
     }
   }
-  std::printf("%s: %zu glyphs on %zu page(s), line height %d%s\n", opt.out.c_str(), check.glyphCount(),
-              pages.size(), data.lineHeight, missing ? " (some characters missing from the font)" : "");
+  std::printf("%s: %zu glyphs on %zu page(s), line height %d\n", opt.out.c_str(), check.glyphCount(),
+              pages.size(), data.lineHeight);
   return 0;
 }
 

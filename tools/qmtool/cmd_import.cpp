@@ -11,6 +11,7 @@
 // keeps only the height of its first bone never moves the character.
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <stb_image.h>
 #include <assimp/Importer.hpp>
 
 #include <algorithm>
@@ -26,11 +27,13 @@
 
 #include "command.h"
 #include "core/binary_reader.h"
+#include "core/vfs.h"
 #include "databases/animation_database.h"
 #include "models/animation.h"
 #include "models/collision_model.h"
 #include "models/model_reader.h"
 #include "models/model_writer.h"
+#include "render/image.h"
 
 namespace fs = std::filesystem;
 
@@ -145,6 +148,9 @@ class Importer {
   bool CollectSkeleton();
   void ChooseFrame();
   bool WriteModel();
+  std::string ExportTexture(const std::string& reference, bool given);
+  std::string FindTexture(const std::string& reference, bool given);
+  bool CheckFinite() const;
   bool WriteAnimations();
   bool WriteCollision();
   bool WriteDatabase();
@@ -159,7 +165,51 @@ class Importer {
   std::vector<Matrix> bindWorld_;
   ModelDocument model_;
   std::vector<std::pair<ClipChoice, std::string>> written_;  // choice, file name
+  std::map<std::string, std::string> textures_;              // reference -> material texture
 };
+
+bool HasPngSignature(const std::vector<std::uint8_t>& bytes) {
+  static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return bytes.size() >= 8 && std::memcmp(bytes.data(), kSignature, 8) == 0;
+}
+
+bool ReadBytes(const std::string& path, std::vector<std::uint8_t>* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// The runtime reads only PNG: PNG bytes are kept as they are, anything stb_image
+// decodes (JPEG, TGA, BMP, ...) is written again as RGBA PNG.
+bool WritePng(const std::vector<std::uint8_t>& bytes, const std::string& path, std::string* why) {
+  if (HasPngSignature(bytes)) {
+    if (!WriteBytes(path, bytes)) *why = "cannot write " + path;
+    return why->empty();
+  }
+  int width = 0, height = 0, channels = 0;
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+    *why = "not a picture";
+    return false;
+  }
+  stbi_uc* rgba =
+      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+  if (!rgba) {
+    *why = stbi_failure_reason() ? stbi_failure_reason() : "not a picture";
+    return false;
+  }
+  const bool ok = SavePngRgba(path, width, height, rgba);
+  stbi_image_free(rgba);
+  if (!ok) *why = "cannot write " + path;
+  return ok;
+}
 
 aiMatrix4x4 NodeWorld(const aiNode* n) {
   aiMatrix4x4 m = n->mTransformation;
@@ -268,6 +318,78 @@ void Importer::ChooseFrame() {
   frame_.offset = {0, -lo * frame_.scale, 0};
 }
 
+// A texture the source names, found the way the game finds its files ('\\' as '/',
+// any letter case, relative to the source file); a path from another machine that
+// does not exist here falls back to its file name next to the source file.
+std::string Importer::FindTexture(const std::string& reference, bool given) {
+  const fs::path sourceDir = fs::absolute(fs::path(options_.input)).parent_path();
+  Vfs vfs(given ? fs::current_path().string() + "/" : sourceDir.string() + "/");
+  std::error_code ec;
+  std::string path = vfs.DiskPath(reference);
+  if (fs::is_regular_file(path, ec)) return path;
+  const std::string baseName = GetFileName(reference);
+  if (!baseName.empty() && baseName != reference) {
+    Vfs nextToSource(sourceDir.string() + "/");
+    path = nextToSource.DiskPath(baseName);
+    if (fs::is_regular_file(path, ec)) {
+      std::fprintf(stderr, "import: warning: texture %s not found, using %s\n", reference.c_str(),
+                   path.c_str());
+      return path;
+    }
+  }
+  return {};
+}
+
+// The material's texture name; empty (with a warning) when there is none to write.
+std::string Importer::ExportTexture(const std::string& reference, bool given) {
+  auto known = textures_.find(reference);
+  if (known != textures_.end()) return known->second;
+  std::string& result = textures_[reference];
+  const std::string textureDir = options_.outDir + "/Textures";
+  fs::create_directories(textureDir);
+  std::vector<std::uint8_t> bytes;
+  std::string title;
+  const aiTexture* embedded = given ? nullptr : scene_->GetEmbeddedTexture(reference.c_str());
+  if (embedded) {
+    // Named after the model: "*0" is no file name, and a hint may repeat across models.
+    title = FileSafe(options_.modelName) + "_tex" + std::to_string(textures_.size() - 1);
+    if (embedded->mHeight == 0) {
+      bytes.assign(reinterpret_cast<const std::uint8_t*>(embedded->pcData),
+                   reinterpret_cast<const std::uint8_t*>(embedded->pcData) + embedded->mWidth);
+    } else {
+      std::vector<std::uint8_t> rgba(static_cast<std::size_t>(embedded->mWidth) * embedded->mHeight * 4);
+      for (std::size_t t = 0; t < rgba.size() / 4; ++t) {
+        const aiTexel& texel = embedded->pcData[t];
+        rgba[t * 4] = texel.r, rgba[t * 4 + 1] = texel.g, rgba[t * 4 + 2] = texel.b,
+                 rgba[t * 4 + 3] = texel.a;
+      }
+      const std::string path = textureDir + "/" + title + ".png";
+      if (!SavePngRgba(path, static_cast<int>(embedded->mWidth), static_cast<int>(embedded->mHeight),
+                       rgba.data())) {
+        std::fprintf(stderr, "import: warning: cannot write %s\n", path.c_str());
+        return result;
+      }
+      return result = SafeName(title + ".png", "T");
+    }
+  } else {
+    const std::string path = FindTexture(reference, given);
+    if (path.empty() || !ReadBytes(path, &bytes)) {
+      std::fprintf(stderr, "import: warning: texture %s not found; the material has none\n",
+                   reference.c_str());
+      return result;
+    }
+    title = fs::path(path).stem().string();
+  }
+  const std::string out = textureDir + "/" + title + ".png";
+  std::string why;
+  if (!WritePng(bytes, out, &why)) {
+    std::fprintf(stderr, "import: warning: texture %s: %s; the material has none\n", reference.c_str(),
+                 why.c_str());
+    return result;
+  }
+  return result = SafeName(title + ".png", "T");
+}
+
 bool Importer::WriteModel() {
   // Bind locals and worlds.
   bindWorld_.assign(bones_.size(), Matrix());
@@ -287,8 +409,6 @@ bool Importer::WriteModel() {
   }
 
   // Materials: one per source material used.
-  const std::string textureDir = options_.outDir + "/Textures";
-  fs::create_directories(textureDir);
   for (unsigned i = 0; i < scene_->mNumMaterials; ++i) {
     const aiMaterial* source = scene_->mMaterials[i];
     ModelReader::MaterialRecord m;
@@ -297,18 +417,11 @@ bool Importer::WriteModel() {
     m.name = SafeName(name.C_Str(), "M");
     m.ambient[0] = m.ambient[1] = m.ambient[2] = 0.6f;
     aiString tex;
-    std::string texturePath = options_.texture;
-    if (texturePath.empty() && source->GetTexture(aiTextureType_DIFFUSE, 0, &tex) == AI_SUCCESS) {
-      texturePath = (fs::path(options_.input).parent_path() / tex.C_Str()).string();
-    }
-    if (!texturePath.empty()) {
-      std::error_code ec;
-      fs::copy_file(texturePath, textureDir + "/" + fs::path(texturePath).filename().string(),
-                    fs::copy_options::overwrite_existing, ec);
-      if (ec)
-        std::fprintf(stderr, "import: cannot copy texture %s: %s\n", texturePath.c_str(),
-                     ec.message().c_str());
-      m.texture = SafeName(fs::path(texturePath).filename().string(), "T");
+    if (!options_.texture.empty()) {
+      m.texture = ExportTexture(options_.texture, true);
+    } else if (source->GetTexture(aiTextureType_DIFFUSE, 0, &tex) == AI_SUCCESS ||
+               source->GetTexture(aiTextureType_BASE_COLOR, 0, &tex) == AI_SUCCESS) {
+      m.texture = ExportTexture(tex.C_Str(), false);
     }
     model_.materials.push_back(m);
   }
@@ -550,6 +663,30 @@ bool Importer::WriteDatabase() {
   return true;
 }
 
+// Assimp passes infinities and NaNs through; written out they would become zeros or
+// poison every bound the runtime computes.
+bool Importer::CheckFinite() const {
+  auto finite = [](const aiVector3D& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+  };
+  for (unsigned i = 0; i < scene_->mNumMeshes; ++i) {
+    const aiMesh* mesh = scene_->mMeshes[i];
+    for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+      const char* what = !finite(mesh->mVertices[v])                        ? "position"
+                         : mesh->HasNormals() && !finite(mesh->mNormals[v]) ? "normal"
+                         : mesh->HasTextureCoords(0) && !finite(mesh->mTextureCoords[0][v])
+                             ? "texture coordinate"
+                             : nullptr;
+      if (what) {
+        std::fprintf(stderr, "import: %s: mesh %u vertex %u has a %s that is not a finite number\n",
+                     options_.input.c_str(), i, v, what);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 int Importer::Run() {
   scene_ = importer_.ReadFile(options_.input, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
                                                   aiProcess_LimitBoneWeights | aiProcess_GenSmoothNormals);
@@ -557,6 +694,7 @@ int Importer::Run() {
     std::fprintf(stderr, "import: cannot read %s: %s\n", options_.input.c_str(), importer_.GetErrorString());
     return 1;
   }
+  if (!CheckFinite()) return 1;
   fs::create_directories(options_.outDir);
   if (!CollectSkeleton()) return 1;
   ChooseFrame();

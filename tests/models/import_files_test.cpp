@@ -1,0 +1,195 @@
+// qmtool import on small files of the kinds game makers bring: glTF with embedded or
+// external JPEG, TGA and BMP textures, texture paths written on Windows, broken numbers.
+// Each model is written here, a triangle with one textured material.
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "model_fixtures.h"
+#include "models/model_reader.h"
+#include "render/image.h"
+#include "tools/qmtool_run.h"
+
+using namespace models_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Base64(const std::vector<std::uint8_t>& bytes) {
+  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = static_cast<std::uint32_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) n |= bytes[i + 2];
+    out += kDigits[(n >> 18) & 63];
+    out += kDigits[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+  }
+  return out;
+}
+
+// A glTF triangle with positions, UVs and one material; imageJson is the image object.
+std::string Gltf(const std::string& imageJson, float x0 = 0) {
+  const float data[] = {x0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1};  // 3 positions, 3 UVs
+  std::vector<std::uint8_t> bytes(sizeof data);
+  std::memcpy(bytes.data(), data, sizeof data);
+  return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+"meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1},"material":0}]}],
+"materials":[{"name":"Skin","pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}],
+"textures":[{"source":0}],"images":[)" +
+         imageJson + R"(],
+"buffers":[{"byteLength":60,"uri":"data:application/octet-stream;base64,)" +
+         Base64(bytes) + R"("}],
+"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":24}],
+"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
+{"bufferView":1,"componentType":5126,"count":3,"type":"VEC2"}]})";
+}
+
+// 2 x 1 pixels: red, then blue.
+constexpr std::uint8_t kPixels[] = {255, 0, 0, 0, 0, 255};
+
+std::vector<std::uint8_t> Tga() {
+  std::vector<std::uint8_t> t(18, 0);
+  t[2] = 2;  // uncompressed true colour
+  t[12] = 2, t[14] = 1, t[16] = 24;
+  t[17] = 0x20;  // top row first
+  for (int p = 0; p < 2; ++p) t.insert(t.end(), {kPixels[p * 3 + 2], kPixels[p * 3 + 1], kPixels[p * 3]});
+  return t;
+}
+
+std::vector<std::uint8_t> Bmp() {
+  std::vector<std::uint8_t> b(54, 0);
+  auto u32 = [&](std::size_t at, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
+  };
+  b[0] = 'B', b[1] = 'M';
+  u32(2, 54 + 8), u32(10, 54), u32(14, 40), u32(18, 2), u32(22, 1);
+  b[26] = 1, b[28] = 24;
+  u32(34, 8);
+  for (int p = 0; p < 2; ++p) b.insert(b.end(), {kPixels[p * 3 + 2], kPixels[p * 3 + 1], kPixels[p * 3]});
+  b.insert(b.end(), {0, 0});  // rows are padded to four bytes
+  return b;
+}
+
+std::vector<std::uint8_t> Jpeg() {
+  // Big flat areas, so the lossy colours stay near the originals.
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) rgb.insert(rgb.end(), {kPixels[(x / 16) * 3], 0, kPixels[(x / 16) * 3 + 2]});
+  std::vector<std::uint8_t> out;
+  stbi_write_jpg_to_func(
+      [](void* context, void* data, int size) {
+        auto* o = static_cast<std::vector<std::uint8_t>*>(context);
+        o->insert(o->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+      },
+      &out, 32, 16, 3, rgb.data(), 95);
+  return out;
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+qmtest::ToolRun Import(const std::string& model) {
+  return qmtest::RunQmtool("import " + model + " out --no-database");
+}
+
+// The texture as the runtime loads it: the first pixel and the last one of the top row.
+void ExpectRedThenBlue(const std::string& path, int tolerance) {
+  Image image;
+  ASSERT_TRUE(LoadPng(std::wstring(path.begin(), path.end()), &image)) << path << "\n" << LogText();
+  const std::vector<std::uint8_t> rgba = image.ToRgba();
+  ASSERT_FALSE(rgba.empty());
+  const std::size_t last = (static_cast<std::size_t>(image.GetWidth()) - 1) * 4;
+  EXPECT_NEAR(rgba[0], 255, tolerance) << path;
+  EXPECT_NEAR(rgba[2], 0, tolerance) << path;
+  EXPECT_NEAR(rgba[last], 0, tolerance) << path;
+  EXPECT_NEAR(rgba[last + 2], 255, tolerance) << path;
+  EXPECT_EQ(rgba[3], 255) << path;
+}
+
+struct TextureCase {
+  const char* what;
+  std::string image;  // the glTF image object
+  const char* file;   // a file written next to the model, or null
+  std::vector<std::uint8_t> bytes;
+  const char* texture;  // the material's texture, "" for none
+  int tolerance;
+  const char* warning;  // expected in the output, or null
+};
+
+TEST(ImportFilesTest, TexturesBecomePngFilesTheRuntimeLoads) {
+  StartLogAndVfs();
+  const std::vector<TextureCase> cases = {
+      {"embedded JPEG",
+       R"({"uri":"data:image/jpeg;base64,)" + Base64(Jpeg()) + R"("})",
+       nullptr,
+       {},
+       "tri_tex0.png",
+       12,
+       nullptr},
+      {"TGA beside the model", R"({"uri":"wall.tga"})", "wall.tga", Tga(), "wall.png", 0, nullptr},
+      {"BMP under a Windows path in another case", R"({"uri":"D:\\art\\Props\\Wood.BMP"})", "wood.bmp", Bmp(),
+       "wood.png", 0, "not found, using"},
+      {"relative Windows path, folders in another case", R"({"uri":"SUB\\Grain.Tga"})", "sub/grain.tga",
+       Tga(), "grain.png", 0, nullptr},
+      {"missing texture",
+       R"({"uri":"..\\..\\Desktop\\uv_test.png"})",
+       nullptr,
+       {},
+       "",
+       0,
+       "texture ..\\..\\Desktop\\uv_test.png not found"},
+  };
+  for (const TextureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("src");
+    fs::remove_all("out");
+    fs::create_directories("src/sub");
+    if (c.file) WriteBytes(std::string("src/") + c.file, c.bytes);
+    WriteText("src/tri.gltf", Gltf(c.image));
+    const qmtest::ToolRun run = Import("src/tri.gltf");
+    ASSERT_EQ(run.status, 0) << run.output;
+    if (c.warning) {
+      EXPECT_NE(run.output.find(c.warning), std::string::npos) << run.output;
+    }
+    ModelReader model;
+    ASSERT_TRUE(model.Open("out/tri.qmm")) << LogText();
+    int skin = -1;
+    for (int m = 0; m < model.GetMaterialCount(); ++m) {
+      if (model.GetMaterial(m).name == "Skin") skin = m;
+    }
+    ASSERT_GE(skin, 0);
+    EXPECT_EQ(model.GetMaterial(skin).texture, c.texture);
+    if (*c.texture) ExpectRedThenBlue(std::string("out/Textures/") + c.texture, c.tolerance);
+    for (const auto& entry : fs::directory_iterator("out/Textures"))
+      EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+  }
+}
+
+TEST(ImportFilesTest, NonFiniteVerticesAreRefused) {
+  StartLogAndVfs();
+  fs::remove_all("out");
+  for (float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    WriteText("bad.gltf", Gltf(R"({"uri":"none.png"})", bad));
+    const qmtest::ToolRun run = Import("bad.gltf");
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("vertex 0 has a position that is not a finite number"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists("out/bad.qmm"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// qmtool font on bitmap-only fonts (1-bit glyph rows padded to whole bytes, fixed
+// sizes) and on fonts that lack the letters a game needs. The fonts are BDF text
+// written here; FreeType reads them like any other bitmap font.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "qmtool_run.h"
+#include "render/font.h"
+#include "render/image.h"
+#include "support/log_support.h"
+
+namespace {
+
+using qmtest::RunQmtool;
+using qmtest::WriteFile;
+
+constexpr int kWidth = 12, kRows = 10;
+
+bool Ink(int x, int y) {
+  return (x + y) % 3 == 0 || x == kWidth - 1;
+}
+
+// A 10 px font with 12 px wide glyphs for the space and the given letters.
+std::string Bdf(const std::string& letters) {
+  std::string glyphs;
+  const std::string all = " " + letters;
+  for (char c : all) {
+    char head[160];
+    std::snprintf(head, sizeof head,
+                  "STARTCHAR U%04X\nENCODING %d\nSWIDTH 720 0\nDWIDTH 13 0\nBBX %d %d 0 -2\nBITMAP\n", c, c,
+                  kWidth, c == ' ' ? 0 : kRows);
+    glyphs += head;
+    for (int y = 0; c != ' ' && y < kRows; ++y) {
+      unsigned bits = 0;
+      for (int x = 0; x < kWidth; ++x) bits |= Ink(x, y) ? 0x8000u >> x : 0;
+      char row[16];
+      std::snprintf(row, sizeof row, "%04X\n", bits);
+      glyphs += row;
+    }
+    glyphs += "ENDCHAR\n";
+  }
+  return "STARTFONT 2.1\nFONT -qm-test-medium-r-normal--10-100-75-75-c-130-iso10646-1\nSIZE 10 75 75\n"
+         "FONTBOUNDINGBOX 12 10 0 -2\nSTARTPROPERTIES 5\nFONT_ASCENT 8\nFONT_DESCENT 2\nPIXEL_SIZE 10\n"
+         "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS " +
+         std::to_string(all.size()) + "\n" + glyphs + "ENDFONT\n";
+}
+
+const std::string kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+TEST(FontFilesTest, BitmapFontGlyphsKeepTheirPixels) {
+  qmtest::StartLogAndVfs();
+  WriteFile("bitmap.bdf", Bdf(kLetters));
+  const qmtest::ToolRun run = RunQmtool("font bitmap.bdf Fonts/Bitmap.fnt --size 12 --charset ascii");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("no 12 px size, using 10 px"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("68 of 95 characters missing"), std::string::npos) << run.output;
+
+  std::ifstream in("Fonts/Bitmap.fnt", std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  Font font;
+  font.SetPath("Fonts/Bitmap.fnt");
+  ASSERT_TRUE(font.LoadFromMemory(bytes, false)) << qmtest::LogText();
+  EXPECT_EQ(font.glyphCount(), kLetters.size() + 1);
+
+  Image page;
+  ASSERT_TRUE(LoadPng(L"Fonts/Textures/Bitmap0.png", &page)) << qmtest::LogText();
+  const std::vector<std::uint8_t> rgba = page.ToRgba();
+  for (char c : {'A', 'M', 'Z'}) {
+    const Glyph* g = font.GetGlyph(static_cast<std::uint16_t>(c));
+    ASSERT_NE(g, nullptr) << c;
+    ASSERT_EQ(g->width, kWidth) << c;
+    ASSERT_EQ(g->height, kRows) << c;
+    const int x0 = static_cast<int>(std::lround(g->uLeft * page.GetWidth()));
+    const int y0 = static_cast<int>(std::lround(g->vTop * page.GetHeight()));
+    int wrong = 0;
+    for (int y = 0; y < kRows; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const std::size_t at = (static_cast<std::size_t>(y0 + y) * page.GetWidth() + x0 + x) * 4 + 3;
+        wrong += rgba[at] != (Ink(x, y) ? 255 : 0);
+      }
+    EXPECT_EQ(wrong, 0) << "pixels of " << c << " differ from the font's";
+  }
+}
+
+TEST(FontFilesTest, FontWithoutTheLatinLettersIsRefusedUnlessAllowed) {
+  qmtest::StartLogAndVfs();
+  WriteFile("partial.bdf", Bdf("ABCDEFGHIJKLMNOPRSTUVWXYZ"));  // no Q
+  qmtest::ToolRun run = RunQmtool("font partial.bdf Fonts/Partial.fnt --size 10 --charset latin1");
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("U+0051, U+005B-U+007E, U+00A0-U+00FF"), std::string::npos) << run.output;
+  EXPECT_FALSE(std::filesystem::exists("Fonts/Partial.fnt"));
+
+  run = RunQmtool("font partial.bdf Fonts/Partial.fnt --size 10 --charset latin1 --allow-missing");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists("Fonts/Textures/Partial0.png"));
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+# qmtool on small files of the kinds game makers bring (fonts, translations, scenes),
+# checked with the runtime's own readers.
+if(TARGET qmtool)
+  qm_test(qmtool_files_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/font_files_test.cpp
+    LIBS qm_render qm_databases qm_world qm_core qm_platform
+    LABELS e2e)
+  target_compile_definitions(qmtool_files_tests PRIVATE QMTOOL_PATH="$<TARGET_FILE:qmtool>")
+  add_dependencies(qmtool_files_tests qmtool)
+endif()

@@ -76,14 +76,26 @@ bool LoadPngFromMemory(const std::uint8_t* data, std::size_t size, Image* image)
     png_error(png, "image too large");
   }
   if (bitDepth == 16) png_set_strip_16(png);
+  // A transparency key on grey or RGB pixels (how simple masks are often saved) means
+  // those pixels show through: it becomes an alpha channel, the picture RGBA.
+  const bool keyed = (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_RGB) &&
+                     png_get_valid(png, info, PNG_INFO_tRNS);
   int bits = 32;
   switch (colourType) {
     case PNG_COLOR_TYPE_GRAY:
       if (bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
-      bits = 8;
+      if (keyed) {
+        png_set_tRNS_to_alpha(png);
+        png_set_gray_to_rgb(png);
+      } else {
+        bits = 8;
+      }
       break;
     case PNG_COLOR_TYPE_RGB:
-      png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+      if (keyed)
+        png_set_tRNS_to_alpha(png);
+      else
+        png_set_filler(png, 0xff, PNG_FILLER_AFTER);
       break;
     case PNG_COLOR_TYPE_PALETTE:
       if (bitDepth < 8) png_set_packing(png);

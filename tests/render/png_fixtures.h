@@ -14,6 +14,8 @@ struct PngPicture {
   std::vector<unsigned char> packedRows;  // height rows of packed samples
   std::vector<png_color> palette;
   std::vector<unsigned char> trns;
+  bool keyed = false;  // trnsKey is the transparent grey or RGB value
+  png_color_16 trnsKey{};
 };
 
 inline bool WritePng(const std::string& path, const PngPicture& pic) {
@@ -29,8 +31,8 @@ inline bool WritePng(const std::string& path, const PngPicture& pic) {
   png_init_io(png, f);
   png_set_IHDR(png, info, pic.width, pic.height, pic.bitDepth, pic.colourType, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!pic.palette.empty())
-    png_set_PLTE(png, info, pic.palette.data(), static_cast<int>(pic.palette.size()));
+  if (!pic.palette.empty()) png_set_PLTE(png, info, pic.palette.data(), static_cast<int>(pic.palette.size()));
+  if (pic.keyed) png_set_tRNS(png, info, nullptr, 0, const_cast<png_color_16*>(&pic.trnsKey));
   if (!pic.trns.empty()) {
     png_set_tRNS(png, info, const_cast<unsigned char*>(pic.trns.data()), static_cast<int>(pic.trns.size()),
                  nullptr);
@@ -38,8 +40,8 @@ inline bool WritePng(const std::string& path, const PngPicture& pic) {
   png_write_info(png, info);
   std::size_t rowBytes = pic.packedRows.size() / static_cast<std::size_t>(pic.height);
   for (int y = 0; y < pic.height; ++y) {
-    png_write_row(
-        png, const_cast<unsigned char*>(pic.packedRows.data() + static_cast<std::size_t>(y) * rowBytes));
+    png_write_row(png,
+                  const_cast<unsigned char*>(pic.packedRows.data() + static_cast<std::size_t>(y) * rowBytes));
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);

@@ -87,6 +87,53 @@ TEST(PngLoad, PaletteWithTransparencyAndGreyAlpha) {
   EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{100, 100, 100, 200}));
 }
 
+TEST(PngLoad, TransparencyKeyOnGreyAndRgbBecomesAlpha) {
+  struct Case {
+    const char* what;
+    int colourType, bitDepth;
+    std::vector<unsigned char> rows;
+    png_color_16 key;
+    std::vector<int> rgba;  // the three pixels as loaded
+  };
+  const std::vector<Case> cases = {
+      {"8-bit grey",
+       PNG_COLOR_TYPE_GRAY,
+       8,
+       {0, 128, 0},
+       {0, 0, 0, 0, 0},
+       {0, 0, 0, 0, 128, 128, 128, 255, 0, 0, 0, 0}},
+      {"2-bit grey",
+       PNG_COLOR_TYPE_GRAY,
+       2,
+       {0b11010000},
+       {0, 0, 0, 0, 3},
+       {255, 255, 255, 0, 85, 85, 85, 255, 0, 0, 0, 255}},
+      {"RGB",
+       PNG_COLOR_TYPE_RGB,
+       8,
+       {10, 20, 30, 40, 50, 60, 10, 20, 31},
+       {0, 10, 20, 30, 0},
+       {10, 20, 30, 0, 40, 50, 60, 255, 10, 20, 31, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PngPicture pic;
+    pic.width = 3;
+    pic.colourType = c.colourType;
+    pic.bitDepth = c.bitDepth;
+    pic.packedRows = c.rows;
+    pic.keyed = true;
+    pic.trnsKey = c.key;
+    ASSERT_TRUE(WritePng("keyed.png", pic));
+    Image image;
+    ASSERT_TRUE(LoadPng(L"keyed.png", &image));
+    ASSERT_EQ(image.GetBitsPerPixel(), 32);
+    const unsigned char* p = image.GetPixels();
+    EXPECT_EQ(std::vector<int>(p, p + 12), c.rgba);
+    EXPECT_EQ(image.ComputePixelFormat(), kFormatA8R8G8B8);
+  }
+}
+
 TEST(PngLoad, BadInputFailsCleanly) {
   PngPicture pic;
   pic.width = 16;

@@ -7,5 +7,12 @@
 #include <string>
 #include <vector>
 
+struct BuildOptions {
+  std::string charset = "latin1";  // the game's 8-bit code page: latin1 or cp1252
+  bool transliterate = false;      // typographic marks outside it become ASCII
+};
+
+// Warnings (fuzzy entries left out, plural forms) are added to warnings when given.
 bool BuildFromSource(const std::string& file, const std::string& text, std::vector<std::uint8_t>* bytes,
-                     std::string* error);
+                     std::string* error, const BuildOptions& options = {},
+                     std::vector<std::string>* warnings = nullptr);

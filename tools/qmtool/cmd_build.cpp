@@ -6,13 +6,18 @@
 // "format", one of project, entities, animations, scripts. String databases are gettext
 // PO files (".po"): the six-character identifier is the msgctxt (or the msgid when there
 // is no msgctxt) and the text is the msgstr, or the msgid when the msgstr is empty.
-// Text is stored as 8-bit Latin-1; each output is read back with the runtime's reader.
+// PO files are read in the charset their header declares; text is stored in the
+// 8-bit code page --charset names (Latin-1 unless told); each output is read back with
+// the runtime's reader.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +29,7 @@
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
 #include "databases/string_manager.h"
+#include "platform/charset.h"
 #include "world/project.h"
 
 namespace {
@@ -435,24 +441,212 @@ std::vector<std::uint8_t> BuildScripts(const Source& src) {
 
 // ---- gettext PO ----
 
-std::string PoString(const std::string& line, std::size_t pos, const std::string& file, int lineNo) {
-  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-  if (pos >= line.size() || line[pos] != '"') Fail(file, lineNo, "expected a quoted string");
-  return Unquote(line, pos, file, lineNo);
+// The game's 8-bit code page: Latin-1, or Windows-1252 whose 0x80-0x9F hold the euro
+// sign and typographic punctuation. Fonts made with the same --charset hold the glyphs.
+constexpr std::uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The 8-bit code of a character, or -1 when the code page has none. C1 controls
+// (U+0080-U+009F) keep their byte, as dumps of any database write them.
+int CodeFor(std::uint32_t cp, bool cp1252) {
+  if (cp <= 0xFF) return static_cast<int>(cp);
+  if (cp1252) {
+    for (int i = 0; i < 32; ++i)
+      if (kCp1252High[i] == cp) return 0x80 + i;
+  }
+  return -1;
 }
 
-std::vector<std::uint8_t> BuildStrings(const std::string& file, const std::string& text) {
+// ASCII for typographic marks, when asked for and the code page lacks them.
+const char* Transliteration(std::uint32_t cp) {
+  switch (cp) {
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x201B:
+    case 0x2032:
+      return "'";
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x201F:
+    case 0x2033:
+      return "\"";
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2015:
+    case 0x2212:
+      return "-";
+    case 0x2026:
+      return "...";
+    case 0x2039:
+      return "<";
+    case 0x203A:
+      return ">";
+    case 0x2022:
+      return "*";
+    case 0x20AC:
+      return "EUR";
+    default:
+      return nullptr;
+  }
+}
+
+struct PoContext {
+  std::string file;
+  bool cp1252 = false;
+  bool transliterate = false;
+};
+
+// A quoted PO string at line[pos] (after blanks), as 8-bit game text. Characters are
+// UTF-8 (the file was converted from its charset before); escapes give bytes.
+std::string PoString(const std::string& line, std::size_t pos, const PoContext& po, int lineNo) {
+  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+  if (pos >= line.size() || line[pos] != '"') Fail(po.file, lineNo, "expected a quoted string");
+  ++pos;
+  std::string out;
+  while (pos < line.size() && line[pos] != '"') {
+    const std::size_t start = pos;
+    const unsigned char c = static_cast<unsigned char>(line[pos++]);
+    if (c == '\\') {
+      if (pos >= line.size()) Fail(po.file, lineNo, "escape at the end of the line");
+      const char e = line[pos++];
+      switch (e) {
+        case 'n':
+          out.push_back('\n');
+          break;
+        case 'r':
+          out.push_back('\r');
+          break;
+        case 't':
+          out.push_back('\t');
+          break;
+        case 'a':
+          out.push_back('\a');
+          break;
+        case 'b':
+          out.push_back('\b');
+          break;
+        case 'f':
+          out.push_back('\f');
+          break;
+        case 'v':
+          out.push_back('\v');
+          break;
+        case '\\':
+        case '"':
+        case '\'':
+        case '?':
+          out.push_back(e);
+          break;
+        case 'x': {
+          int value = 0, digits = 0;
+          while (digits < 2 && pos < line.size() && HexValue(line[pos]) >= 0)
+            value = value * 16 + HexValue(line[pos++]), ++digits;
+          if (digits == 0) Fail(po.file, lineNo, "\\x needs hex digits");
+          out.push_back(static_cast<char>(value));
+          break;
+        }
+        default:
+          if (e >= '0' && e <= '7') {
+            int value = e - '0';
+            for (int k = 0; k < 2 && pos < line.size() && line[pos] >= '0' && line[pos] <= '7'; ++k)
+              value = value * 8 + (line[pos++] - '0');
+            if (value > 0xFF) Fail(po.file, lineNo, "octal escape above \\377");
+            out.push_back(static_cast<char>(value));
+          } else {
+            Fail(po.file, lineNo, std::string("unknown escape \\") + e);
+          }
+      }
+      continue;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    const int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    std::uint32_t cp = extra > 0 ? (c & (0x3F >> extra)) : 0;
+    bool valid = extra > 0 && pos + static_cast<std::size_t>(extra) <= line.size();
+    for (int k = 0; valid && k < extra; ++k) {
+      const unsigned char cc = static_cast<unsigned char>(line[pos + static_cast<std::size_t>(k)]);
+      valid = (cc & 0xC0) == 0x80;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Columns count characters, as editors show them.
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < start; ++i) column += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    const std::string where = po.file + ":" + std::to_string(lineNo) + ":" + std::to_string(column) + ": ";
+    if (!valid) throw SourceError{where + "not UTF-8 text (the header's charset does not match the file)"};
+    pos += static_cast<std::size_t>(extra);
+    const int code = CodeFor(cp, po.cp1252);
+    if (code >= 0) {
+      out.push_back(static_cast<char>(code));
+      continue;
+    }
+    if (const char* ascii = po.transliterate ? Transliteration(cp) : nullptr) {
+      out += ascii;
+      continue;
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", cp);
+    throw SourceError{where + name + " '" + line.substr(start, pos - start) + "' is not in the " +
+                      (po.cp1252 ? "cp1252" : "latin1") +
+                      " character set (--charset cp1252 or --transliterate may help)"};
+  }
+  if (pos >= line.size()) Fail(po.file, lineNo, "missing closing quote");
+  return out;
+}
+
+// The charset the PO header declares ("" when none), read from the raw bytes: every
+// charset a PO file may use keeps ASCII as it is.
+std::string DeclaredCharset(const std::string& text) {
+  const std::size_t at = text.find("charset=");
+  if (at == std::string::npos) return {};
+  std::size_t end = at + 8;
+  while (end < text.size() &&
+         (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-' || text[end] == '_'))
+    ++end;
+  std::string charset = text.substr(at + 8, end - at - 8);
+  for (char& c : charset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return charset;
+}
+
+std::vector<std::uint8_t> BuildStrings(const std::string& file, const std::string& source,
+                                       const BuildOptions& options, std::vector<std::string>* warnings) {
+  PoContext po{file, options.charset == "cp1252", options.transliterate};
+  std::string text = source;
+  const std::string charset = DeclaredCharset(source);
+  if (!charset.empty() && charset != "utf-8" && charset != "utf8" && charset != "charset" &&
+      charset != "ascii" && charset != "us-ascii") {
+    std::size_t bad = 0;
+    if (!ConvertToUtf8(charset, source, &text, &bad)) {
+      if (bad == std::string::npos) throw SourceError{file + ": unknown charset '" + charset + "'"};
+      const int badLine = 1 + static_cast<int>(std::count(
+                                  source.begin(), source.begin() + static_cast<std::ptrdiff_t>(bad), '\n'));
+      Fail(file, badLine, "a byte that is not " + charset + " text");
+    }
+  }
   struct Entry {
     std::optional<std::string> ctxt, id, str;
     int line = 0;
+    bool fuzzy = false;
   };
   std::vector<Entry> entries;
   Entry cur;
   std::string* last = nullptr;
+  bool fuzzyNext = false;
+  bool pluralSeen = false;
+  bool skipping = false;  // within a msgstr[n] other than the singular
   auto flush = [&] {
     if (cur.id) entries.push_back(cur);
     cur = Entry{};
     last = nullptr;
+    skipping = false;
   };
   std::istringstream in(text);
   std::string raw;
@@ -464,60 +658,95 @@ std::vector<std::uint8_t> BuildStrings(const std::string& file, const std::strin
       flush();
       continue;
     }
-    if (t[0] == '#') continue;
+    if (t[0] == '#') {
+      // "#, fuzzy, c-format": the flags of the entry that follows.
+      if (t.size() > 1 && t[1] == ',' && t.find("fuzzy") != std::string::npos) {
+        if (cur.id) flush();
+        fuzzyNext = true;
+      }
+      continue;
+    }
     auto keyword = [&](const char* k) {
       std::size_t n = std::strlen(k);
       return t.compare(0, n, k) == 0 && t.size() > n && (t[n] == ' ' || t[n] == '\t' || t[n] == '"');
     };
-    if (t[0] == '"') {
-      if (!last) Fail(file, line, "a continued string without msgid, msgstr or msgctxt");
-      *last += PoString(t, 0, file, line);
-    } else if (keyword("msgctxt")) {
+    auto begin = [&] {
       if (cur.id) flush();
-      cur.ctxt = PoString(t, 7, file, line);
-      cur.line = line;
+      if (!cur.line) cur.line = line;
+      cur.fuzzy = cur.fuzzy || fuzzyNext;
+      fuzzyNext = false;
+    };
+    if (t[0] == '"') {
+      if (skipping) continue;
+      if (!last) Fail(file, line, "a continued string without msgid, msgstr or msgctxt");
+      *last += PoString(t, 0, po, line);
+    } else if (keyword("msgctxt")) {
+      begin();
+      cur.ctxt = PoString(t, 7, po, line);
       last = &*cur.ctxt;
     } else if (keyword("msgid")) {
-      if (cur.id) flush();
-      cur.id = PoString(t, 5, file, line);
-      if (!cur.line) cur.line = line;
+      begin();
+      cur.id = PoString(t, 5, po, line);
       last = &*cur.id;
     } else if (keyword("msgstr")) {
       if (!cur.id) Fail(file, line, "msgstr without msgid");
-      cur.str = PoString(t, 6, file, line);
+      cur.str = PoString(t, 6, po, line);
       last = &*cur.str;
-    } else if (t.compare(0, 12, "msgid_plural") == 0 || t.compare(0, 7, "msgstr[") == 0) {
-      Fail(file, line, "plural forms are not used by the game");
+      skipping = false;
+    } else if (keyword("msgid_plural")) {
+      if (!cur.id) Fail(file, line, "msgid_plural without msgid");
+      if (!pluralSeen && warnings)
+        warnings->push_back(file + ":" + std::to_string(line) +
+                            ": warning: plural forms are not used by the game: the singular form is used");
+      pluralSeen = true;
+      last = nullptr;
+      skipping = true;
+    } else if (t.compare(0, 7, "msgstr[") == 0) {
+      if (!cur.id) Fail(file, line, "msgstr without msgid");
+      const std::size_t close = t.find(']');
+      if (close == std::string::npos) Fail(file, line, "not a PO line");
+      if (t.substr(7, close - 7) == "0") {
+        cur.str = PoString(t, close + 1, po, line);
+        last = &*cur.str;
+        skipping = false;
+      } else {
+        last = nullptr;
+        skipping = true;
+      }
     } else {
       Fail(file, line, "not a PO line");
     }
   }
   flush();
 
-  bool latin1Source = false;
   std::vector<StringRecord> records;
+  std::set<std::string> ids;
+  int fuzzyBase = 0, fuzzyDropped = 0;
   for (const Entry& e : entries) {
-    if (!e.ctxt && e.id->empty()) {
-      // The header: only its charset matters.
-      std::string h = e.str.value_or("");
-      std::size_t cs = h.find("charset=");
-      if (cs != std::string::npos) {
-        std::string charset = h.substr(cs + 8, h.find_first_of("\n; ", cs + 8) - cs - 8);
-        for (char& c : charset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        latin1Source = charset == "iso-8859-1" || charset == "latin1" || charset == "latin-1";
-      }
-      continue;
-    }
+    if (!e.ctxt && e.id->empty()) continue;  // the header
     std::string id = e.ctxt ? *e.ctxt : *e.id;
-    std::string body = e.ctxt ? (e.str && !e.str->empty() ? *e.str : *e.id) : e.str.value_or("");
-    std::string converted = body;
-    if (!latin1Source && !ToLatin1(body, &converted)) Fail(file, e.line, "a character beyond Latin-1");
-    if (id.size() != 6) Fail(file, e.line, "the identifier must have six characters: " + id);
-    if (converted.size() >= StringManager::kMaxText) Fail(file, e.line, "texts are shorter than 1024 bytes");
-    for (const StringRecord& r : records) {
-      if (r.id == id) Fail(file, e.line, "identifier given twice: " + id);
+    std::string body;
+    if (e.fuzzy) {
+      // gettext leaves unfinished translations out; here the base text stands in,
+      // and an entry keyed by its msgid has none.
+      if (!e.ctxt) {
+        ++fuzzyDropped;
+        continue;
+      }
+      ++fuzzyBase;
+      body = *e.id;
+    } else {
+      body = e.ctxt ? (e.str && !e.str->empty() ? *e.str : *e.id) : e.str.value_or("");
     }
-    records.push_back({id, converted});
+    if (id.size() != 6) Fail(file, e.line, "the identifier must have six characters: " + id);
+    if (body.size() >= StringManager::kMaxText) Fail(file, e.line, "texts are shorter than 1024 bytes");
+    if (!ids.insert(id).second) Fail(file, e.line, "identifier given twice: " + id);
+    records.push_back({id, std::move(body)});
+  }
+  if ((fuzzyBase || fuzzyDropped) && warnings) {
+    warnings->push_back(file + ": " + std::to_string(fuzzyBase + fuzzyDropped) + " fuzzy entries left out (" +
+                        std::to_string(fuzzyBase) + " use their base text, " + std::to_string(fuzzyDropped) +
+                        " without one are missing)");
   }
   return EncodeChecked<StringManager>(records, "string database");
 }
@@ -534,12 +763,26 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
 }
 
 int RunBuild(const std::vector<std::string>& args) {
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: qmtool build <source> <output>\n");
+  BuildOptions options;
+  std::vector<std::string> positional;
+  bool good = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--charset" && i + 1 < args.size()) {
+      options.charset = args[++i];
+      good = good && (options.charset == "latin1" || options.charset == "cp1252");
+    } else if (args[i] == "--transliterate") {
+      options.transliterate = true;
+    } else {
+      positional.push_back(args[i]);
+    }
+  }
+  if (positional.size() != 2 || !good) {
+    std::fprintf(stderr,
+                 "usage: qmtool build <source> <output> [--charset latin1|cp1252] [--transliterate]\n");
     return 2;
   }
-  const std::string& input = args[0];
-  const std::string& output = args[1];
+  const std::string& input = positional[0];
+  const std::string& output = positional[1];
   std::string text;
   if (!ReadText(input, &text)) {
     std::fprintf(stderr, "qmtool build: cannot read %s\n", input.c_str());
@@ -547,7 +790,10 @@ int RunBuild(const std::vector<std::string>& args) {
   }
   std::vector<std::uint8_t> bytes;
   std::string error;
-  if (!BuildFromSource(input, text, &bytes, &error)) {
+  std::vector<std::string> warnings;
+  const bool built = BuildFromSource(input, text, &bytes, &error, options, &warnings);
+  for (const std::string& w : warnings) std::fprintf(stderr, "qmtool build: %s\n", w.c_str());
+  if (!built) {
     std::fprintf(stderr, "qmtool build: %s\n", error.c_str());
     return 1;
   }
@@ -568,11 +814,14 @@ const bool registered = RegisterCommand(
 
 }  // namespace
 
-bool BuildFromSource(const std::string& file, const std::string& text, std::vector<std::uint8_t>* bytes,
-                     std::string* error) {
+bool BuildFromSource(const std::string& file, const std::string& source, std::vector<std::uint8_t>* bytes,
+                     std::string* error, const BuildOptions& options, std::vector<std::string>* warnings) {
+  // Editors on Windows begin UTF-8 files with a byte-order mark.
+  const std::string_view kBom = "\xEF\xBB\xBF";
+  const std::string text = source.compare(0, kBom.size(), kBom) == 0 ? source.substr(kBom.size()) : source;
   try {
     if (EndsWith(file, ".po")) {
-      *bytes = BuildStrings(file, text);
+      *bytes = BuildStrings(file, text, options, warnings);
       return true;
     }
     Source src = ParseSource(file, text);

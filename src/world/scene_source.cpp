@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -144,7 +145,13 @@ class Record {
     return it->second;
   }
   std::string String(const std::string& key, const std::string& fallback = {}) const {
-    return Has(key) ? Get(key, 1).tokens[0] : fallback;
+    if (!Has(key)) return fallback;
+    const Field& f = Get(key, 1);
+    if (f.tokens[0].size() >= kSceneMaxString) {
+      Fail(f.line, "'" + key + "' is " + std::to_string(f.tokens[0].size()) + " bytes long; at most " +
+                       std::to_string(kSceneMaxString - 1) + " fit");
+    }
+    return f.tokens[0];
   }
   double Number(const std::string& key, double fallback) const {
     if (!Has(key)) return fallback;
@@ -180,17 +187,26 @@ class Record {
     }
   }
 
-  static double ToNumber(const std::string& t, int line) {
+  static double ParseNumber(const std::string& t, int line) {
     char* end = nullptr;
     errno = 0;
     double v = std::strtod(t.c_str(), &end);
     if (t.empty() || *end) Fail(line, "'" + t + "' is not a number");
     return v;
   }
+  static double ToNumber(const std::string& t, int line) {
+    const double v = ParseNumber(t, line);
+    // Stored as floats: NaN, infinities and values beyond a float's range poison every
+    // path and projection they reach.
+    if (!std::isfinite(v) || std::fabs(v) > std::numeric_limits<float>::max()) {
+      Fail(line, "'" + t + "' is not a finite number");
+    }
+    return v;
+  }
   // A whole number in [lo, hi]; NaN, fractions and out-of-range values are refused
   // before any conversion to an integer type.
   static double ToInteger(const std::string& t, int line, double lo, double hi, const std::string& what) {
-    double v = ToNumber(t, line);
+    double v = ParseNumber(t, line);
     if (!(v >= lo && v <= hi) || v != std::floor(v)) {
       Fail(line, "'" + what + "' must be an integer from " + std::to_string(static_cast<long long>(lo)) +
                      " to " + std::to_string(static_cast<long long>(hi)));
@@ -394,11 +410,71 @@ void BuildFromRecord(const Record& r, const std::string& baseDir, SceneData* out
   r.CheckAllUsed();
 }
 
+// Numbers a record refers to that name nothing, and numbers given twice: the loader
+// would only find out at run time, if ever.
+void CheckReferences(const std::vector<Record>& records, const SceneData& d,
+                     std::vector<std::string>* warnings) {
+  auto warn = [&](int line, const std::string& message) {
+    warnings->push_back("line " + std::to_string(line) + ": " + message);
+  };
+  std::size_t area = 0, network = 0, point = 0, cell = 0, placement = 0;
+  // Cells and image areas name a camera by its place in the file.
+  auto checkCamera = [&](std::int32_t index, int line) {
+    if (index != -1 && (index < 0 || static_cast<std::size_t>(index) >= d.cameras.size()))
+      warn(line, "no camera " + std::to_string(index) + " (cameras count from 0; the scene has " +
+                     std::to_string(d.cameras.size()) + ")");
+  };
+  std::vector<std::set<std::uint32_t>> points(d.networks.size());
+  std::set<std::uint32_t> networks;
+  for (const Record& r : records) {
+    const std::string& kind = r.kind();
+    if (kind == "area") {
+      checkCamera(d.areas[area++].camera, r.line());
+    } else if (kind == "network") {
+      if (!networks.insert(d.networks[network].number).second)
+        warn(r.line(), "network number " + std::to_string(d.networks[network].number) + " given twice");
+      ++network, point = cell = 0;
+    } else if (kind == "point") {
+      const std::uint32_t number = d.networks[network - 1].points[point++].number;
+      if (!points[network - 1].insert(number).second)
+        warn(r.line(), "point number " + std::to_string(number) + " given twice in network " +
+                           d.networks[network - 1].name);
+    }
+  }
+  network = 0;
+  for (const Record& r : records) {
+    const std::string& kind = r.kind();
+    if (kind == "network") {
+      ++network, cell = 0;
+    } else if (kind == "cell") {
+      const SceneData::Cell& c = d.networks[network - 1].cells[cell++];
+      checkCamera(c.camera, r.line());
+      for (std::uint32_t corner : c.corners) {
+        if (!points[network - 1].count(corner))
+          warn(r.line(), "cell corner names point " + std::to_string(corner) + ", which network " +
+                             d.networks[network - 1].name + " does not have");
+      }
+    } else if (kind == "placement") {
+      const SceneData::Placement& p = d.placements[placement++];
+      if (p.network == 0xFFFFFFFF) continue;
+      std::size_t n = 0;
+      while (n < d.networks.size() && d.networks[n].number != p.network) ++n;
+      if (n == d.networks.size()) {
+        warn(r.line(), "no network number " + std::to_string(p.network));
+        continue;
+      }
+      if (p.point != 0xFFFFFFFF && !points[n].count(p.point))
+        warn(r.line(), "network " + d.networks[n].name + " has no point number " + std::to_string(p.point));
+    }
+  }
+}
+
 }  // namespace
 
 bool ParseSceneSource(std::string_view text, const std::string& baseDir, SceneData* out, std::string* error,
-                      std::vector<std::string>* cameraSets) {
+                      std::vector<std::string>* cameraSets, std::vector<std::string>* warnings) {
   *out = SceneData{};
+  if (warnings) warnings->clear();
   if (cameraSets) cameraSets->clear();
   try {
     std::vector<Record> records;
@@ -435,6 +511,8 @@ bool ParseSceneSource(std::string_view text, const std::string& baseDir, SceneDa
     out->ambient = ColourOf(header, "ambient", out->ambient);
     header.CheckAllUsed();
     for (const Record& r : records) BuildFromRecord(r, baseDir, out, cameraSets);
+    std::vector<std::string> unwanted;
+    CheckReferences(records, *out, warnings ? warnings : &unwanted);
     for (SceneData::Network& n : out->networks) {
       if (n.hasTree && !n.tree.empty() && n.tree[0].kind == -2) BuildStoredTree(&n);
       if (n.hasTree && n.tree.empty()) Fail(1, "network " + n.name + " has tree = stored but no [node]");

@@ -29,9 +29,12 @@
 #include "world/scene_data.h"
 
 // baseDir resolves the OBJ file names. False with a "line N: ..." message on bad input.
-// cameraSets, when given, receives each camera's set file (empty when it names none).
+// cameraSets, when given, receives each camera's set file (empty when it names none);
+// warnings, when given, "line N: ..." for references to cameras, networks or points
+// that do not exist and for numbers given twice.
 bool ParseSceneSource(std::string_view text, const std::string& baseDir, SceneData* out, std::string* error,
-                      std::vector<std::string>* cameraSets = nullptr);
+                      std::vector<std::string>* cameraSets = nullptr,
+                      std::vector<std::string>* warnings = nullptr);
 // The source that builds the same bytes (geometry written inline).
 std::string FormatSceneSource(const SceneData& data);
 

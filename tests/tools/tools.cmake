@@ -3,6 +3,7 @@
 if(TARGET qmtool)
   qm_test(qmtool_files_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/font_files_test.cpp ${CMAKE_CURRENT_LIST_DIR}/po_files_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/scene_files_test.cpp
     LIBS qm_render qm_databases qm_world qm_core qm_platform
     LABELS e2e)
   target_compile_definitions(qmtool_files_tests PRIVATE QMTOOL_PATH="$<TARGET_FILE:qmtool>")

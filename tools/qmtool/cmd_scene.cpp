@@ -3,9 +3,12 @@
 //
 //   qmtool scene build <source> <out.scn> [--version 1|2|3]
 //   qmtool scene dump <file.scn>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,31 @@ bool ReadFile(const std::string& path, std::string* out) {
   if (!in) return false;
   out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
+}
+
+// Why a cell cannot be walked, or empty: path finding needs at least three distinct
+// corners that span an area in plan.
+std::string DegenerateCell(const SceneData::Network& n, const SceneData::Cell& c) {
+  if (c.corners.size() < 3) return "has " + std::to_string(c.corners.size()) + " corner(s); a cell needs 3";
+  std::vector<Vector3> at;
+  std::set<std::uint32_t> seen;
+  for (std::uint32_t corner : c.corners) {
+    if (!seen.insert(corner).second) return "names corner " + std::to_string(corner) + " twice";
+    for (const SceneData::Point& p : n.points) {
+      if (p.number == corner) at.push_back(p.position);
+    }
+  }
+  if (at.size() != c.corners.size()) return {};  // dangling corners are refused before
+  float size = 0, area = 0;
+  for (std::size_t k = 1; k < at.size(); ++k) {
+    size = std::max({size, std::fabs(at[k].x - at[0].x), std::fabs(at[k].z - at[0].z)});
+    if (k + 1 < at.size()) {
+      const Vector3 a = at[k] - at[0], b = at[k + 1] - at[0];
+      area += std::fabs(a.x * b.z - a.z * b.x);
+    }
+  }
+  if (!(area > 1e-6f * size * size)) return "has all its corners on one line (or one spot) in plan";
+  return {};
 }
 
 int Build(const std::vector<std::string>& args) {
@@ -50,10 +78,12 @@ int Build(const std::vector<std::string>& args) {
   }
   SceneData scene;
   std::string error;
-  if (!ParseSceneSource(text, GetDirectory(source), &scene, &error)) {
+  std::vector<std::string> warnings;
+  if (!ParseSceneSource(text, GetDirectory(source), &scene, &error, nullptr, &warnings)) {
     std::fprintf(stderr, "%s: %s\n", source.c_str(), error.c_str());
     return 1;
   }
+  for (const std::string& w : warnings) std::fprintf(stderr, "%s: warning: %s\n", source.c_str(), w.c_str());
   if (version) {
     if (version < 1 || version > static_cast<int>(kSceneVersion)) {
       std::fprintf(stderr, "qmtool scene build: version is 1, 2 or 3\n");
@@ -62,6 +92,12 @@ int Build(const std::vector<std::string>& args) {
     scene.version = static_cast<std::uint32_t>(version);
   }
   for (const auto& n : scene.networks) {
+    for (const SceneData::Cell& c : n.cells) {
+      const std::string why = DegenerateCell(n, c);
+      if (!why.empty())
+        std::fprintf(stderr, "%s: warning: cell %u of network %s %s\n", source.c_str(), c.number,
+                     n.name.c_str(), why.c_str());
+    }
     for (std::uint32_t c : NonConvexCells(n)) {
       std::fprintf(stderr, "%s: warning: cell %u of network %s is not convex (or winds the wrong way)\n",
                    source.c_str(), c, n.name.c_str());

@@ -27,14 +27,17 @@ bool Ink(int x, int y) {
   return (x + y) % 3 == 0 || x == kWidth - 1;
 }
 
-// A 10 px font with 12 px wide glyphs for the space and the given letters.
-std::string Bdf(const std::string& letters) {
+// A 10 px font with 12 px wide glyphs for the space, the given letters and the extra
+// Unicode characters.
+std::string Bdf(const std::string& letters, const std::vector<unsigned>& extra = {}) {
   std::string glyphs;
-  const std::string all = " " + letters;
-  for (char c : all) {
+  std::vector<unsigned> all{' '};
+  for (char c : letters) all.push_back(static_cast<unsigned char>(c));
+  all.insert(all.end(), extra.begin(), extra.end());
+  for (unsigned c : all) {
     char head[160];
     std::snprintf(head, sizeof head,
-                  "STARTCHAR U%04X\nENCODING %d\nSWIDTH 720 0\nDWIDTH 13 0\nBBX %d %d 0 -2\nBITMAP\n", c, c,
+                  "STARTCHAR U%04X\nENCODING %u\nSWIDTH 720 0\nDWIDTH 13 0\nBBX %d %d 0 -2\nBITMAP\n", c, c,
                   kWidth, c == ' ' ? 0 : kRows);
     glyphs += head;
     for (int y = 0; c != ' ' && y < kRows; ++y) {
@@ -101,6 +104,24 @@ TEST(FontFilesTest, FontWithoutTheLatinLettersIsRefusedUnlessAllowed) {
   run = RunQmtool("font partial.bdf Fonts/Partial.fnt --size 10 --charset latin1 --allow-missing");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(std::filesystem::exists("Fonts/Textures/Partial0.png"));
+}
+
+TEST(FontFilesTest, Cp1252MarksSitAtTheirBytes) {
+  qmtest::StartLogAndVfs();
+  // The euro sign and the right single quote, which cp1252 text stores as 0x80 and 0x92.
+  WriteFile("marks.bdf", Bdf(kLetters, {0x20AC, 0x2019}));
+  const qmtest::ToolRun run = RunQmtool("font marks.bdf Fonts/Marks.fnt --size 10 --charset cp1252");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::ifstream in("Fonts/Marks.fnt", std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  Font font;
+  font.SetPath("Fonts/Marks.fnt");
+  ASSERT_TRUE(font.LoadFromMemory(bytes, false)) << qmtest::LogText();
+  EXPECT_NE(font.GetGlyph(0x80), nullptr);
+  EXPECT_NE(font.GetGlyph(0x92), nullptr);
+  EXPECT_EQ(font.GetGlyph(0x20AC), nullptr);
+  EXPECT_NE(run.output.find("189 of 218 characters missing"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -49,16 +49,26 @@ std::string Ranges(const std::vector<unsigned>& codes) {
   return out;
 }
 
-std::vector<unsigned> Charset(const std::string& name) {
-  std::vector<unsigned> codes;
-  for (unsigned c = 32; c < 127; ++c) codes.push_back(c);
+// A character the font is asked for: its Unicode value and the code its glyph gets.
+// The game's text is 8-bit and shown byte for byte, so a cp1252 font keeps the euro
+// sign and the typographic marks at their cp1252 bytes (0x80-0x9F).
+struct Wanted {
+  unsigned unicode, code;
+};
+
+std::vector<Wanted> Charset(const std::string& name) {
+  std::vector<Wanted> codes;
+  for (unsigned c = 32; c < 127; ++c) codes.push_back({c, c});
   if (name == "latin1" || name == "cp1252") {
-    for (unsigned c = 160; c < 256; ++c) codes.push_back(c);
+    for (unsigned c = 160; c < 256; ++c) codes.push_back({c, c});
   }
   if (name == "cp1252") {
-    for (unsigned c : {0x20ACu, 0x201Au, 0x201Eu, 0x2026u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2013u,
-                       0x2014u, 0x0152u, 0x0153u, 0x0160u, 0x0161u, 0x017Du, 0x017Eu, 0x0178u}) {
-      codes.push_back(c);
+    static const unsigned kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (unsigned i = 0; i < 32; ++i) {
+      if (kHigh[i]) codes.push_back({kHigh[i], 0x80 + i});
     }
   }
   return codes;
@@ -148,7 +158,7 @@ int RunFont(const std::vector<std::string>& args) {
   };
   newPage();
   std::vector<unsigned> missing;
-  const std::vector<unsigned> wanted = Charset(opt.charset);
+  const std::vector<Wanted> wanted = Charset(opt.charset);
   // Glyphs come as 1-bit, 2-bit, 4-bit, 8-bit grey or colour rows, padded and
   // possibly bottom-up: converted to one coverage byte a pixel first.
   FT_Bitmap bm;
@@ -159,11 +169,11 @@ int RunFont(const std::vector<std::string>& args) {
     FT_Done_FreeType(library);
     return status;
   };
-  for (unsigned code : wanted) {
-    FT_UInt index = FT_Get_Char_Index(face, code);
-    if ((index == 0 && code != 32) || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_COLOR) ||
+  for (const auto& [unicode, code] : wanted) {
+    FT_UInt index = FT_Get_Char_Index(face, unicode);
+    if ((index == 0 && unicode != 32) || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_COLOR) ||
         FT_Bitmap_Convert(library, &face->glyph->bitmap, &bm, 1)) {
-      missing.push_back(code);
+      missing.push_back(unicode);
       continue;
     }
     int levels = face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? 2 : bm.num_grays;
@@ -202,6 +212,7 @@ int RunFont(const std::vector<std::string>& args) {
   }
   finish(0);
   if (!missing.empty()) {
+    std::sort(missing.begin(), missing.end());
     std::fprintf(stderr, "qmtool font: %zu of %zu characters missing from %s: %s\n", missing.size(),
                  wanted.size(), opt.ttf.c_str(), Ranges(missing).c_str());
     const bool noLatin =

@@ -192,4 +192,18 @@ TEST(ImportFilesTest, NonFiniteVerticesAreRefused) {
   }
 }
 
+TEST(ImportFilesTest, AbsurdDeclaredCountsFailCleanlyUnderTheMemoryLimit) {
+  // 100 billion vertices declared, three given: without a limit Assimp reserves for the
+  // declared count, then aborts in its triangulation.
+  WriteText("huge.off", "OFF\n99999999999 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+  const qmtest::ToolRun run = qmtest::RunQmtool("import huge.off out --no-database --max-memory 1G");
+  if (run.output.find("no memory limit in this build") != std::string::npos)
+    GTEST_SKIP() << "sanitizer builds cannot cap their address space";
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("huge.off needs more memory than the --max-memory limit of 1024 MB allows"),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(fs::exists("out/huge.qmm"));
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "models/collision_model.h"
 #include "models/model_reader.h"
 #include "models/model_writer.h"
+#include "platform/process_limits.h"
 #include "render/image.h"
 
 namespace fs = std::filesystem;
@@ -66,7 +68,23 @@ struct Options {
   std::string animDir;   // below the out dir; empty: the out dir itself
   std::string animExtension = "qma";
   std::vector<ClipChoice> clips;
+  std::uint64_t maxMemory = 4ull << 30;  // address space of the whole import; 0: none
 };
+
+// "4G", "512M", "65536K" or plain bytes; 0 when the text is none of these.
+std::uint64_t ParseSize(const std::string& text) {
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (end == text.c_str()) return 0;
+  const std::string unit = end;
+  const int shift = unit.empty()                 ? 0
+                    : unit == "K" || unit == "k" ? 10
+                    : unit == "M" || unit == "m" ? 20
+                    : unit == "G" || unit == "g" ? 30
+                                                 : -1;
+  if (shift < 0 || value > (~0ull >> shift)) return 0;
+  return static_cast<std::uint64_t>(value) << shift;
+}
 
 // Engine transform from an Assimp one: the frame change c (a diagonal mirror or axis
 // swap as a matrix acting on column vectors), the scale for translations.
@@ -688,8 +706,23 @@ bool Importer::CheckFinite() const {
 }
 
 int Importer::Run() {
-  scene_ = importer_.ReadFile(options_.input, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                                                  aiProcess_LimitBoneWeights | aiProcess_GenSmoothNormals);
+  // A file that declares absurd counts makes Assimp allocate until the machine gives up:
+  // under the cap the allocation fails and the import ends with a message.
+  if (options_.maxMemory && !platform::LimitAddressSpace(options_.maxMemory))
+    std::fprintf(stderr, "import: note: no memory limit in this build\n");
+  try {
+    scene_ = importer_.ReadFile(options_.input, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
+                                                    aiProcess_LimitBoneWeights | aiProcess_GenSmoothNormals);
+  } catch (const std::bad_alloc&) {
+    scene_ = nullptr;
+  }
+  const std::string why = importer_.GetErrorString();
+  if (!scene_ && (why.empty() || why.find("bad_alloc") != std::string::npos ||
+                  why.find("memory") != std::string::npos)) {
+    std::fprintf(stderr, "import: %s needs more memory than the --max-memory limit of %llu MB allows\n",
+                 options_.input.c_str(), static_cast<unsigned long long>(options_.maxMemory >> 20));
+    return 1;
+  }
   if (!scene_ || !scene_->mRootNode) {
     std::fprintf(stderr, "import: cannot read %s: %s\n", options_.input.c_str(), importer_.GetErrorString());
     return 1;
@@ -723,6 +756,14 @@ int RunImport(const std::vector<std::string>& args) {
       o.animDir = value();
     } else if (a == "--anim-ext") {
       o.animExtension = value();
+    } else if (a == "--max-memory") {
+      const std::string size = value();
+      o.maxMemory = ParseSize(size);
+      if (o.maxMemory == 0 && size != "0") {
+        std::fprintf(stderr, "import: --max-memory wants a size such as 4G or 512M, got '%s'\n",
+                     size.c_str());
+        return 2;
+      }
     } else if (a == "--flip-v") {
       o.flipV = true;
     } else if (a == "--no-database") {
@@ -752,7 +793,7 @@ int RunImport(const std::vector<std::string>& args) {
                  "usage: qmtool import <model file> <out dir> [--name N] [--model-path P] [--texture T]\n"
                  "       [--anim-dir D] [--anim-ext E] [--height H] [--forward +z|-z|+x|-x] [--flip-v] "
                  "[--clip NAME=Clip[:once]]... "
-                 "[--all-clips] [--no-database]\n");
+                 "[--all-clips] [--no-database] [--max-memory SIZE (4G)]\n");
     return 2;
   }
   o.input = positional[0];

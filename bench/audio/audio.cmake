@@ -1,0 +1,5 @@
+qm_bench(audio_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_bench.cpp LIBS qm_audio qm_core)
+target_compile_definitions(audio_bench PRIVATE QM_GAME_DIR="${QM_GAME_DIR}")
+if(TARGET demo_sounds)
+  add_dependencies(audio_bench demo_sounds)
+endif()

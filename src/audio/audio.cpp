@@ -1,0 +1,53 @@
+#include "audio/audio.h"
+
+#include "audio/audio_openal.h"
+#include "core/module.h"
+#include "core/vfs.h"
+
+Audio::~Audio() {
+  ReleaseSounds();
+}
+
+bool Audio::Initialize(platform::Window*) {
+  if (!dictionary_) dictionary_ = std::make_unique<SoundDictionary>();
+  return true;
+}
+
+bool Audio::PlaySound(const std::string& name, bool loop) {
+  if (!dictionary_) return false;
+  const std::string path = vfs_ ? vfs_->DiskPath(name) : name;
+  std::unique_ptr<Sound> sound = dictionary_->CreateSound(path);
+  if (!sound) return false;
+  sound->Play(loop);
+  playing_.push_back(std::move(sound));
+  return true;
+}
+
+void Audio::StopAll() {
+  for (auto it = playing_.rbegin(); it != playing_.rend(); ++it) (*it)->Stop();
+}
+
+void Audio::Update(float) {
+  for (std::size_t i = playing_.size(); i-- > 0;) {
+    if (!playing_[i]->IsPlaying()) playing_.erase(playing_.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+void Audio::ReleaseSounds() {
+  while (!playing_.empty()) playing_.pop_back();
+  dictionary_.reset();
+}
+
+Audio* GetAudio() {
+  return GetModule<Audio>();
+}
+
+Audio& CreateAudio(ModuleStack& owner, Vfs* vfs) {
+  return owner.Start<Audio, AudioOpenAL>({L"AUDIO", L"Init", L"ShutDown"}, vfs);
+}
+
+GameAudio& StartAudio(ModuleStack& owner, platform::Window* window) {
+  Audio& audio = CreateAudio(owner, GetVfs());
+  audio.Initialize(window);
+  return audio;
+}

@@ -1,0 +1,55 @@
+// The audio front end: plays short sound files fire-and-forget. Every play request is
+// a new Sound that lives until the first Update after it stopped; the samples of each
+// file are decoded once and kept in the dictionary for the rest of the run. No
+// positional sound, streaming or volume. Log tag "AUDIO".
+//
+// AudioOpenAL is the one implementation (log tag "AUDIO_OPENAL"), on the default
+// device. Without a device the game stays silent: every play fails and is logged.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/sound.h"
+#include "audio/sound_dictionary.h"
+#include "world/game_audio.h"
+
+class Vfs;
+
+class Audio : public GameAudio {
+ public:
+  // Names are resolved through vfs (borrowed; null: used as they are).
+  explicit Audio(Vfs* vfs = nullptr) : vfs_(vfs) {}
+  ~Audio() override;
+  Audio(const Audio&) = delete;
+  Audio& operator=(const Audio&) = delete;
+
+  // Creates the dictionary; the back end opens its device. The game starts the same
+  // way whatever the answer.
+  virtual bool Initialize(platform::Window* window);
+
+  bool PlaySound(const std::string& name, bool loop) override;
+  void StopAll() override;
+  void Update(float dt) override;
+
+  SoundDictionary* dictionary() const { return dictionary_.get(); }
+  // In order of starting.
+  const std::vector<std::unique_ptr<Sound>>& playing() const { return playing_; }
+
+ protected:
+  // Sounds, then buffers: both belong to the back end's context.
+  void ReleaseSounds();
+
+ private:
+  Vfs* vfs_;
+  std::unique_ptr<SoundDictionary> dictionary_;
+  std::vector<std::unique_ptr<Sound>> playing_;
+};
+
+Audio* GetAudio();
+// Logs "Init" under "AUDIO" and creates an AudioOpenAL unless one exists; "ShutDown"
+// when owner releases it. Initialize is the caller's.
+Audio& CreateAudio(ModuleStack& owner, Vfs* vfs);
+// The game's starter: CreateAudio on the process's file system, then Initialize.
+GameAudio& StartAudio(ModuleStack& owner, platform::Window* window);

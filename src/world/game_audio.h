@@ -1,0 +1,26 @@
+// What the game asks of the sound, which lives above the world: the game starts it
+// among its modules through a starter the program hands in, advances it once a frame
+// and lends it to whoever plays interface sounds.
+#pragma once
+
+#include <string>
+
+class ModuleStack;
+namespace platform {
+class Window;
+}
+
+class GameAudio {
+ public:
+  virtual ~GameAudio() = default;
+  // Fire and forget: false when the sound cannot be played.
+  virtual bool PlaySound(const std::string& name, bool loop) = 0;
+  // From the last started to the first.
+  virtual void StopAll() = 0;
+  // Forgets the sounds that have finished.
+  virtual void Update(float dt) = 0;
+};
+
+// Starts the audio front end into owner on the default device. A missing device is
+// logged and leaves the game silent: the start never fails.
+using GameAudioStarter = GameAudio& (*)(ModuleStack& owner, platform::Window* window);

@@ -1,0 +1,132 @@
+// What reaches the speakers, recorded by OpenAL Soft's wave backend into mix.wav (see
+// wave_backend.conf): the file is complete once the device is closed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/audio_fixtures.h"
+#include "audio/audio_openal.h"
+#include "core/binary_reader.h"
+#include "support/test_directory.h"
+
+namespace {
+
+using qmtest::WaitFor;
+
+const std::string kClick = std::string(QM_GAME_DIR) + "/Sounds/Click.wav";
+constexpr int kMixRate = 44100;
+
+// The recorded 16-bit frames, as the largest magnitude of either channel.
+std::vector<int> RecordedMix() {
+  std::ifstream in("mix.wav", std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  BinaryReader r(bytes);
+  r.Skip(12);
+  std::uint32_t channels = 0;
+  std::vector<int> frames;
+  while (r.ok() && !r.AtEnd()) {
+    const std::uint32_t id = r.U32();
+    std::uint32_t size = r.U32();
+    if (id == 0x20746d66) {  // "fmt "
+      r.Skip(2);
+      channels = r.U8();
+      r.Skip(size - 3);
+    } else if (id == 0x61746164) {  // "data"
+      size = static_cast<std::uint32_t>(std::min<std::size_t>(size, r.remaining()));
+      EXPECT_GT(channels, 0u);
+      for (std::uint32_t i = 0; i + 2 * channels <= size; i += 2 * channels) {
+        int peak = 0;
+        for (std::uint32_t c = 0; c < channels; ++c) {
+          const auto lo = r.U8();
+          const auto s = static_cast<std::int16_t>(lo | r.U8() << 8);
+          peak = std::max(peak, std::abs(static_cast<int>(s)));
+        }
+        frames.push_back(peak);
+      }
+      break;
+    } else {
+      r.Skip(size);
+    }
+  }
+  return frames;
+}
+
+int Peak(const std::vector<int>& frames) {
+  return frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+}
+
+std::size_t SoundingFrames(const std::vector<int>& frames) {
+  return static_cast<std::size_t>(std::count_if(frames.begin(), frames.end(), [](int v) { return v > 0; }));
+}
+
+// Plays each sound once at the same moment, waits until all have ended and closes the
+// device; answers the recorded mix.
+std::vector<int> Record(const std::vector<std::string>& sounds) {
+  auto audio = std::make_unique<AudioOpenAL>();
+  EXPECT_TRUE(audio->Initialize(nullptr));
+  for (const std::string& sound : sounds) EXPECT_TRUE(audio->PlaySound(sound, false));
+  EXPECT_EQ(audio->playing().size(), sounds.size());
+  EXPECT_TRUE(WaitFor([&] {
+    audio->Update(0.0f);
+    return audio->playing().empty();
+  }));
+  audio.reset();
+  return RecordedMix();
+}
+
+class AudioMixTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qmtest::StartLogAndVfs(); }
+  qmtest::TestDirectory dir_;
+};
+
+TEST_F(AudioMixTest, TheClickIsHeard) {
+  const std::vector<int> mix = Record({kClick});
+  EXPECT_GT(Peak(mix), 1000) << qmtest::LogText();
+  // 60 ms of sound: most of it rises above the noise floor.
+  EXPECT_GT(SoundingFrames(mix), static_cast<std::size_t>(kMixRate / 50));
+}
+
+TEST_F(AudioMixTest, TwoPlaysOfOneFileSoundTogether) {
+  // A constant level: two instances playing at once add up to twice one alone,
+  // wherever in the mixer's period each started.
+  const std::string level = qmtest::WriteLevelWave("Level.wav", 1.0, 4000);
+  const int alone = Peak(Record({level}));
+  ASSERT_GT(alone, 1000);
+  const int together = Peak(Record({level, level}));
+  EXPECT_NEAR(static_cast<double>(together) / alone, 2.0, 0.2)
+      << "alone " << alone << ", together " << together;
+}
+
+TEST_F(AudioMixTest, ALoopingSoundPlaysOnUntilStopAll) {
+  const std::string loop = qmtest::WriteLevelWave("Loop.wav", 0.1, 4000);
+  // Silence that ends by itself: the test's clock, in the mixer's own time.
+  const std::string timer = qmtest::WriteLevelWave("Timer.wav", 0.6, 0);
+  auto audio = std::make_unique<AudioOpenAL>();
+  ASSERT_TRUE(audio->Initialize(nullptr));
+  ASSERT_TRUE(audio->PlaySound(loop, true));
+  ASSERT_TRUE(audio->PlaySound(timer, false));
+  const Sound* looping = audio->playing()[0].get();
+  ASSERT_TRUE(WaitFor([&] {
+    audio->Update(0.0f);
+    return audio->playing().size() == 1;
+  }));
+  EXPECT_EQ(audio->playing()[0].get(), looping);
+  EXPECT_TRUE(looping->IsPlaying()) << "six times its length later it still plays";
+
+  audio->StopAll();
+  audio->Update(0.0f);
+  EXPECT_TRUE(audio->playing().empty());
+  audio.reset();
+  const std::vector<int> mix = RecordedMix();
+  EXPECT_GT(SoundingFrames(mix), static_cast<std::size_t>(kMixRate * 0.5))
+      << "the loop sounded across its repeats";
+}
+
+}  // namespace

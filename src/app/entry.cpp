@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/preferences.h"
+#include "audio/audio.h"
 #include "core/log.h"
 #include "core/text.h"
 #include "core/vfs.h"
@@ -45,6 +46,22 @@ void MoveToTheGameFolder() {
 // The window stays until the process ends: closing it unloads the system's GL driver,
 // and what the driver keeps until exit would then look leaked.
 platform::Window* gMainWindow = nullptr;
+
+// Scripts play their sounds through the game's audio front end.
+class ScriptSound : public ScriptAudio {
+ public:
+  bool PlaySound(const std::string& name, bool loop) override {
+    GameAudio* audio = GetGame() ? GetGame()->GetAudio() : nullptr;
+    return audio && audio->PlaySound(name, loop);
+  }
+};
+ScriptSound gScriptSound;
+
+GameScripts& StartScriptsWithSound(ModuleStack& owner, ScriptDatabase& records) {
+  GameScriptManager& scripts = CreateGameScriptManager(owner, records);
+  scripts.SetAudio(&gScriptSound);
+  return scripts;
+}
 
 // The game goes first: its modules borrow the window, the preferences' values and the
 // files.
@@ -115,7 +132,8 @@ int RunRuntime(int argc, char** argv) {
   params.language = preferences->GetLanguage();
   params.setCurrentLanguage = &SetCurrentLanguage;
   params.getLanguageSuffix = &GetLanguageSuffix;
-  params.startScripts = &StartGameScripts;
+  params.startScripts = &StartScriptsWithSound;
+  params.startAudio = &StartAudio;
   params.getTextSpeed = [] { return GetPreferences() ? GetPreferences()->GetTextSpeed() : 1.0f; };
 
   // The engine the game starts below creates its model dictionary from this.

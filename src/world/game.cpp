@@ -51,8 +51,11 @@ bool Game::InitGame(const StartupParams& params) {
     return false;
   }
 
-  // Seam: the audio front end starts here with the engine's window, then the console
-  // and the statistics overlay.
+  // Without a sound device the game goes on silent.
+  if (params.startAudio)
+    audio_ = &params.startAudio(modules_, engine_->GetWindow() ? engine_->GetWindow() : params.window);
+
+  // Seam: the console and the statistics overlay start here.
 
   language_ = params.language;
   getLanguageSuffix_ = params.getLanguageSuffix;
@@ -154,6 +157,7 @@ void Game::StopGame() {
   if (input_) input_->RemoveListener(this);
   engine_ = nullptr;
   input_ = nullptr;
+  audio_ = nullptr;
   strings_ = nullptr;
   animations_ = nullptr;
   entities_ = nullptr;
@@ -257,13 +261,15 @@ int Game::Frame() {
   }
 
   // Seam: the console advances and, when it asks to close, hands input back; then the
-  // screen manager and audio advance by dt. Until the game screen exists, a direct-scene
-  // run advances what it would: the scene, the scripts, then the entities.
+  // screen manager advances by dt. Until the game screen exists, a direct-scene run
+  // advances what it would: the scene, the scripts, then the entities.
   if (directSceneRunning_) {
     scenes_->Update(dt);
     if (gameScripts_) gameScripts_->Update(dt);
     entities_->Update(dt);
   }
+  // Sounds that have finished are let go.
+  if (audio_) audio_->Update(dt);
 
   if (engine_ && renderEnabled_) {
     if (engine_->BeginScene(scenes_ ? scenes_->GetRenderCamera() : nullptr)) {

@@ -3,7 +3,7 @@
 // receives input while the console is closed, plays the introductory video and runs
 // one frame per loop pass (Frame).
 //
-// Modules that arrive later (audio, console and overlay, user interface, scene
+// Modules that arrive later (console and overlay, user interface, scene
 // manager, script manager, screens, video) are started, driven and drawn from the
 // steps marked "seam" in game.cpp; until then those steps do nothing.
 #pragma once
@@ -15,6 +15,7 @@
 #include "core/module.h"
 #include "input/input_driver.h"
 #include "input/input_listener.h"
+#include "world/game_audio.h"
 #include "world/project.h"
 #include "world/startup_params.h"
 
@@ -75,6 +76,8 @@ class Game : public InputListener {
   Project& GetProject() { return project_; }
   ScreenManager* GetScreenManager() const { return nullptr; }
   InputDriver* GetInputDriver() const { return input_; }
+  // Null when no starter was handed in (tests of project loading).
+  GameAudio* GetAudio() const { return audio_; }
   GameScripts* GetScripts() const { return gameScripts_; }
   // "./Scripts/" + project name + "/", handed to the script manager.
   const std::string& GetScriptFolder() const { return scriptFolder_; }
@@ -108,6 +111,7 @@ class Game : public InputListener {
   ModuleStack modules_;
   Engine* engine_ = nullptr;
   InputDriver* input_ = nullptr;
+  GameAudio* audio_ = nullptr;
   StringManager* strings_ = nullptr;
   AnimationDatabase* animations_ = nullptr;
   EntityManager* entities_ = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "world/game_audio.h"
 #include "world/game_scripts.h"
 
 #include "render/driver_type.h"
@@ -40,4 +41,6 @@ struct StartupParams {
   float (*getTextSpeed)() = nullptr;
   // Starts the game script manager, which lives above the world (null: no scripts run).
   GameScriptsStarter startScripts = nullptr;
+  // Starts the audio front end, which lives above the world (null: no sound).
+  GameAudioStarter startAudio = nullptr;
 };

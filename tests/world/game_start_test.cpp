@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "audio/audio.h"
 #include "core/binary_reader.h"
 #include "databases/animation_database.h"
 #include "databases/entity_manager.h"
@@ -34,6 +35,7 @@ class GameStart : public GameTest {
     params.language = 2;
     params.getLanguageSuffix = &Suffix;
     params.setCurrentLanguage = [](int id) { WriteLog(L"LANGUGE", L"LANGUAGE: %d", id); };
+    params.startAudio = &StartAudio;
   }
   void TearDown() override {
     KeepGlDriversLoaded();  // while the engine's context still holds them
@@ -59,6 +61,9 @@ TEST_F(GameStart, InitGameRunsItsStepsInOrder) {
   const char* order[] = {
       "[GAME]: InitGame",
       "[ENGINE]: Init [Driver = OPENGL]",
+      "[AUDIO]: Init",
+      "[AUDIO_OPENAL]: Init",
+      "[AUDIO_OPENAL]: OpenAL Version ",
       "[LANGUGE]: LANGUAGE: 2",
       "[STRING_MANAGER]: Init. Cache Size: 0",
       "[BDD_ANIMS]: Init.",
@@ -86,8 +91,14 @@ TEST_F(GameStart, InitGameRunsItsStepsInOrder) {
   ASSERT_NE(events, nullptr);
   EXPECT_TRUE(events->mouseEnabled());
 
-  // Frames run; the time scale multiplies dt; the quit flag ends the loop.
+  // Frames run and let the sounds that ended go; the time scale multiplies dt; the
+  // quit flag ends the loop.
+  ASSERT_NE(game->GetAudio(), nullptr);
+  ASSERT_TRUE(game->GetAudio()->PlaySound(std::string(QM_GAME_DIR) + "/Sounds/Click.wav", true));
+  game->GetAudio()->StopAll();
+  ASSERT_EQ(GetAudio()->playing().size(), 1u);
   EXPECT_EQ(game->Frame(), 0);
+  EXPECT_TRUE(GetAudio()->playing().empty());
   game->SetTimeScale(0.0f);
   EXPECT_EQ(game->Frame(), 0);
   EXPECT_EQ(game->lastFrameDelta(), 0.0f);
@@ -101,8 +112,8 @@ TEST_F(GameStart, InitGameRunsItsStepsInOrder) {
   game->StopGame();
   log = qmtest::LogText();
   const char* stopOrder[] = {
-      "[GAME]: StopGame",     "[ENTITY_MANAGER]: ShutDown.", "[BDD_ANIMS]: ShutDown.",
-      "[ENGINE]: StopEngine", "[ENGINE]: ShutDown",
+      "[GAME]: StopGame",  "[ENTITY_MANAGER]: ShutDown.", "[BDD_ANIMS]: ShutDown.",
+      "[AUDIO]: ShutDown", "[ENGINE]: StopEngine",        "[ENGINE]: ShutDown",
   };
   last = 0;
   for (const char* line : stopOrder) {
@@ -111,6 +122,7 @@ TEST_F(GameStart, InitGameRunsItsStepsInOrder) {
     last = at;
   }
   EXPECT_EQ(GetEngine(), nullptr);
+  EXPECT_EQ(GetAudio(), nullptr);
   EXPECT_EQ(GetEntityManager(), nullptr);
   EXPECT_EQ(GetStringManager(), nullptr);
   EXPECT_EQ(game->GetInputDriver(), nullptr);

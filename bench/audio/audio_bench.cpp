@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "audio/audio_openal.h"
+#include "core/vfs.h"
 
 namespace {
 
@@ -14,11 +16,11 @@ const std::string kClick = std::string(QM_GAME_DIR) + "/Sounds/Click.wav";
 // Well below OpenAL Soft's 256 sources per context.
 constexpr std::size_t kSoundsBeforeCleanUp = 64;
 
-AudioOpenAL& NullDeviceAudio() {
+// One front end at a time: each makes its context the current one.
+std::unique_ptr<AudioOpenAL> NullDeviceAudio(Vfs* vfs = nullptr) {
   setenv("ALSOFT_DRIVERS", "null", 0);
-  static AudioOpenAL audio;
-  static bool started = audio.Initialize(nullptr);
-  (void)started;
+  auto audio = std::make_unique<AudioOpenAL>(vfs);
+  audio->Initialize(nullptr);
   return audio;
 }
 
@@ -30,7 +32,8 @@ void ForgetPlayingSounds(benchmark::State& state, AudioOpenAL& audio) {
 }
 
 void BM_PlaySoundCached(benchmark::State& state) {
-  AudioOpenAL& audio = NullDeviceAudio();
+  auto owned = NullDeviceAudio();
+  AudioOpenAL& audio = *owned;
   if (!audio.PlaySound(kClick, false)) {
     state.SkipWithError("Sounds/Click.wav does not play");
     return;
@@ -39,14 +42,37 @@ void BM_PlaySoundCached(benchmark::State& state) {
     benchmark::DoNotOptimize(audio.PlaySound(kClick, false));
     if (audio.playing().size() >= kSoundsBeforeCleanUp) ForgetPlayingSounds(state, audio);
   }
-  ForgetPlayingSounds(state, audio);
+  audio.StopAll();
+  audio.Update(0.0f);
 }
 BENCHMARK(BM_PlaySoundCached);
 
-void BM_PlaySoundFirstTime(benchmark::State& state) {
-  AudioOpenAL& audio = NullDeviceAudio();
+// As the game asks: a name inside the game folder, resolved through the file system.
+void BM_PlaySoundCachedByName(benchmark::State& state) {
+  Vfs vfs(std::string(QM_GAME_DIR) + "/");
+  auto owned = NullDeviceAudio(&vfs);
+  AudioOpenAL& audio = *owned;
+  if (!audio.PlaySound("Sounds/Click.wav", false)) {
+    state.SkipWithError("Sounds/Click.wav does not play");
+    return;
+  }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(audio.PlaySound(kClick, false));
+    benchmark::DoNotOptimize(audio.PlaySound("Sounds/Click.wav", false));
+    if (audio.playing().size() >= kSoundsBeforeCleanUp) ForgetPlayingSounds(state, audio);
+  }
+  audio.StopAll();
+  audio.Update(0.0f);
+}
+BENCHMARK(BM_PlaySoundCachedByName);
+
+void BM_PlaySoundFirstTime(benchmark::State& state) {
+  auto owned = NullDeviceAudio();
+  AudioOpenAL& audio = *owned;
+  for (auto _ : state) {
+    if (!audio.PlaySound(kClick, false)) {
+      state.SkipWithError("Sounds/Click.wav does not play");
+      break;
+    }
     state.PauseTiming();
     audio.StopAll();
     audio.Update(0.0f);

@@ -190,7 +190,10 @@ TEST_F(AudioTest, OnePathOneBufferWhateverTheLetterCase) {
   EXPECT_EQ(qmtest::CountOf(LogText(), "Sound added"), 1u) << "decoded once:\n" << LogText();
 }
 
-TEST_F(AudioTest, NamesGoThroughTheFileSystemSoCaseVariantsShareAnEntry) {
+// A front end of its own: each makes its context the current one.
+TEST(AudioNamesTest, NamesGoThroughTheFileSystemSoCaseVariantsShareAnEntry) {
+  qmtest::TestDirectory dir;
+  qmtest::StartLogAndVfs();
   std::filesystem::create_directory("Sounds");
   qmtest::WriteLevelWave("Sounds/Click.wav", 0.05, 1000);
   Vfs vfs(std::filesystem::current_path().string() + "/");

@@ -1,0 +1,89 @@
+// Triangles, lines and points in screen space onto a colour and a depth-stencil
+// surface. Pixel centres sit on integer coordinates; positions snap to 1/256 pixel and
+// coverage follows the top-left rule, so triangles sharing an edge meet without gap or
+// overlap. The rasteriser writes only inside its clip rectangle: the caller passes the
+// viewport cut to the surfaces, and a tiled renderer would pass a tile.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "render/d3d9/device/surface.h"
+#include "render/d3d9/device/types.h"
+
+namespace d3d9 {
+
+// Diffuse RGBA, specular RGBA, two texture coordinate pairs.
+constexpr int kAttributeCount = 12;
+constexpr int kDiffuseAttr = 0, kSpecularAttr = 4, kTexAttr = 8;
+
+// A vertex ready for the rasteriser: pixel position, depth 0..1, 1/w, and its
+// attributes already divided by w (multiplied by invW) for perspective correction.
+struct ScreenVertex {
+  float x = 0, y = 0, z = 0, invW = 1;
+  std::array<float, kAttributeCount> attr{};
+};
+
+struct StageSettings {
+  TextureOp colourOp = TextureOp::Disable, alphaOp = TextureOp::Disable;
+  TextureArg colourArg1 = TextureArg::Texture, colourArg2 = TextureArg::Current;
+  TextureArg alphaArg1 = TextureArg::Texture, alphaArg2 = TextureArg::Current;
+  int texCoordIndex = 0;
+  std::uint32_t constant = 0;
+  const Texture* texture = nullptr;
+  SamplerSettings sampler;
+};
+
+struct PixelSettings {
+  bool zEnable = false, zWrite = false;
+  Compare zFunc = Compare::LessEqual;
+  bool alphaTest = false;
+  Compare alphaFunc = Compare::Always;
+  std::uint32_t alphaRef = 0;
+  bool blend = false;
+  Blend srcBlend = Blend::One, destBlend = Blend::Zero;
+  BlendOp blendOp = BlendOp::Add;
+  std::uint32_t colourWriteMask = 0xF;  // bit 0 red, 1 green, 2 blue, 3 alpha
+  bool stencil = false;
+  Compare stencilFunc = Compare::Always;
+  std::uint32_t stencilRef = 0, stencilMask = 0xFF, stencilWriteMask = 0xFF;
+  StencilOp stencilFail = StencilOp::Keep, stencilZFail = StencilOp::Keep, stencilPass = StencilOp::Keep;
+  bool specularAdd = false;
+  std::uint32_t textureFactor = 0xFFFFFFFF;
+  std::array<StageSettings, kMaxStages> stages;
+};
+
+struct ClipRect {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive
+};
+
+class Rasterizer {
+ public:
+  // Either surface may be null (no colour written / no depth or stencil test).
+  Rasterizer(Surface* colour, Surface* depth, const PixelSettings& settings, ClipRect clip);
+
+  // Cull decides on the winding as seen on screen (y down). Positions must lie within
+  // the guard band; anything else is dropped.
+  void Triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Cull cull);
+  void Line(const ScreenVertex& a, const ScreenVertex& b, bool lastPixel);
+  void Point(const ScreenVertex& p);
+
+ private:
+  struct Interpolated;
+  void ShadePixel(int x, int y, float z, const Interpolated& in);
+
+  Surface* colour_;
+  Surface* depth_;
+  const PixelSettings& s_;
+  ClipRect clip_;
+};
+
+// Screen positions beyond this many pixels either side of the origin are clipped away
+// before they reach the rasteriser; it keeps the fixed-point edge products in range.
+constexpr float kGuardBand = 16384.0f;
+
+bool Passes(Compare f, std::uint32_t value, std::uint32_t reference);
+// Depth 0..1 (clamped, NaN as 0) to the 24-bit value the depth buffer holds.
+std::uint32_t QuantizeDepth(float z);
+
+}  // namespace d3d9

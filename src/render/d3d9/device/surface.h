@@ -1,0 +1,76 @@
+// Surfaces and textures: rows of 32-bit pixels, top row first. Colour pixels are
+// A8R8G8B8 values (X8R8G8B8 reads its alpha as 255); depth-stencil pixels hold the
+// 24-bit depth in the high bits and the 8-bit stencil in the low byte.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "render/d3d9/device/types.h"
+
+namespace d3d9 {
+
+constexpr int kMaxSurfaceSize = 8192;
+constexpr int kMaxTextureSize = 4096;
+constexpr std::uint32_t kMaxDepth = 0xFFFFFF;
+
+class Surface {
+ public:
+  // Null for a size outside 1..kMaxSurfaceSize or a format without pixels.
+  static std::unique_ptr<Surface> Create(int width, int height, Format format);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Format format() const { return format_; }
+  bool IsDepth() const { return format_ == Format::D24S8; }
+  std::span<std::uint32_t> pixels() { return pixels_; }
+  std::span<const std::uint32_t> pixels() const { return pixels_; }
+  std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  const std::uint32_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  std::uint32_t At(int x, int y) const { return Row(y)[x]; }
+
+ private:
+  Surface(int width, int height, Format format);
+  int width_, height_;
+  Format format_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+struct SamplerSettings {
+  Filter mag = Filter::Point, min = Filter::Point, mip = Filter::None;
+  Address u = Address::Wrap, v = Address::Wrap;
+  std::uint32_t border = 0;
+};
+
+class Texture {
+ public:
+  // levels 0 asks for the whole chain down to 1 x 1. Null for a size outside
+  // 1..kMaxTextureSize or a format that is not a colour.
+  static std::unique_ptr<Texture> Create(int width, int height, int levels, Format format);
+
+  int width() const { return levels_[0]->width(); }
+  int height() const { return levels_[0]->height(); }
+  int levelCount() const { return static_cast<int>(levels_.size()); }
+  Format format() const { return levels_[0]->format(); }
+  bool hasAlpha() const { return format() == Format::A8R8G8B8; }
+  Surface& Level(int i) { return *levels_[static_cast<std::size_t>(i)]; }
+  const Surface& Level(int i) const { return *levels_[static_cast<std::size_t>(i)]; }
+  // Every level below 0 rebuilt from the one above by a 2 x 2 box filter.
+  void GenerateMipLevels();
+
+  // Texel colour at (u, v); the footprint (texels per pixel along the larger axis of
+  // the pixel's footprint at level 0) picks magnification or minification and the mip level.
+  Colour4 Sample(float u, float v, float footprint, const SamplerSettings& s) const;
+
+ private:
+  Texture() = default;
+  std::vector<std::unique_ptr<Surface>> levels_;
+};
+
+Colour4 UnpackColour(std::uint32_t argb);
+// Rounded to nearest, clamped to 0..1 (NaN becomes 0).
+std::uint32_t PackColour(const Colour4& c);
+
+}  // namespace d3d9

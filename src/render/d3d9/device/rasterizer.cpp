@@ -334,9 +334,13 @@ void Rasterizer::ShadePixel(int x, int y, float z, const Interpolated& in) {
     if (st.texture) {
       const int set = st.texCoordIndex == 1 ? 1 : 0;
       const float tw = static_cast<float>(st.texture->width()), th = static_cast<float>(st.texture->height());
-      const float fx = std::hypot(in.dudx[set] * tw, in.dvdx[set] * th);
-      const float fy = std::hypot(in.dudy[set] * tw, in.dvdy[set] * th);
-      tex = st.texture->Sample(in.u[set], in.v[set], std::max(fx, fy), st.sampler);
+      float footprint = 0;
+      if (st.texture->NeedsFootprint(st.sampler)) {
+        const float ux = in.dudx[set] * tw, vx = in.dvdx[set] * th, uy = in.dudy[set] * tw,
+                    vy = in.dvdy[set] * th;
+        footprint = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
+      }
+      tex = st.texture->Sample(in.u[set], in.v[set], footprint, st.sampler);
     }
     auto arg = [&](TextureArg a) -> Colour4 {
       switch (a) {

@@ -15,6 +15,7 @@ int SafeFloor(float f) {
 }
 
 int AddressCoord(int i, int size, Address mode, bool* border) {
+  if (static_cast<unsigned>(i) < static_cast<unsigned>(size)) return i;
   switch (mode) {
     case Address::Wrap: {
       const int r = i % size;
@@ -64,18 +65,9 @@ Colour4 SampleLevel(const Surface& level, float u, float v, Filter filter, const
 
 }  // namespace
 
-Colour4 UnpackColour(std::uint32_t p) {
-  constexpr float k = 1.0f / 255;
-  return {((p >> 16) & 0xFF) * k, ((p >> 8) & 0xFF) * k, (p & 0xFF) * k, (p >> 24) * k};
-}
-
-std::uint32_t PackColour(const Colour4& c) {
-  auto byte = [](float f) -> std::uint32_t {
-    if (!(f > 0)) return 0;
-    if (f >= 1) return 255;
-    return static_cast<std::uint32_t>(f * 255 + 0.5f);
-  };
-  return byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+bool Texture::NeedsFootprint(const SamplerSettings& s) const {
+  const bool sameFilter = (s.min == Filter::Linear) == (s.mag == Filter::Linear);
+  return !(sameFilter && (s.mip == Filter::None || levels_.size() == 1));
 }
 
 Surface::Surface(int width, int height, Format format)
@@ -122,8 +114,10 @@ void Texture::GenerateMipLevels() {
   }
 }
 
-Colour4 Texture::Sample(float u, float v, float footprint, const SamplerSettings& s) const {
-  float lod = footprint > 0 && std::isfinite(footprint) ? std::log2(footprint) : 0;
+Colour4 Texture::Sample(float u, float v, float footprintSquared, const SamplerSettings& s) const {
+  if (!NeedsFootprint(s)) return SampleLevel(*levels_[0], u, v, s.mag, s);
+  float lod =
+      footprintSquared > 0 && std::isfinite(footprintSquared) ? 0.5f * std::log2(footprintSquared) : 0;
   if (!(lod > 0) || s.mip == Filter::None || levels_.size() == 1) {
     return SampleLevel(*levels_[0], u, v, lod > 0 ? s.min : s.mag, s);
   }

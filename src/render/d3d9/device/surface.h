@@ -60,17 +60,32 @@ class Texture {
   // Every level below 0 rebuilt from the one above by a 2 x 2 box filter.
   void GenerateMipLevels();
 
-  // Texel colour at (u, v); the footprint (texels per pixel along the larger axis of
-  // the pixel's footprint at level 0) picks magnification or minification and the mip level.
-  Colour4 Sample(float u, float v, float footprint, const SamplerSettings& s) const;
+  // Texel colour at (u, v); the footprint (the square of the texels per pixel along
+  // the pixel footprint's longer axis, at level 0) picks magnification or
+  // minification and the mip level.
+  Colour4 Sample(float u, float v, float footprintSquared, const SamplerSettings& s) const;
+  // Whether Sample looks at the footprint at all with these settings.
+  bool NeedsFootprint(const SamplerSettings& s) const;
 
  private:
   Texture() = default;
   std::vector<std::unique_ptr<Surface>> levels_;
 };
 
-Colour4 UnpackColour(std::uint32_t argb);
+inline Colour4 UnpackColour(std::uint32_t p) {
+  constexpr float k = 1.0f / 255;
+  return {static_cast<float>((p >> 16) & 0xFF) * k, static_cast<float>((p >> 8) & 0xFF) * k,
+          static_cast<float>(p & 0xFF) * k, static_cast<float>(p >> 24) * k};
+}
+
 // Rounded to nearest, clamped to 0..1 (NaN becomes 0).
-std::uint32_t PackColour(const Colour4& c);
+inline std::uint32_t PackColour(const Colour4& c) {
+  auto byte = [](float f) -> std::uint32_t {
+    if (!(f > 0)) return 0;
+    if (f >= 1) return 255;
+    return static_cast<std::uint32_t>(f * 255 + 0.5f);
+  };
+  return byte(c.a) << 24 | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+}
 
 }  // namespace d3d9

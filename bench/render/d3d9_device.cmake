@@ -1,0 +1,1 @@
+qm_bench(d3d9_device_bench SOURCES d3d9_device_bench.cpp LIBS qm_d3d9_device qm_platform)

@@ -705,15 +705,20 @@ bool Device::Draw(Primitive type, int primitiveCount, const Source& source) {
   PrepareFrame();
   pretransformed_ = source.layout.rhw;
 
-  // Each vertex is transformed once per draw, however many primitives share it.
-  std::vector<ClipVertex> cache(static_cast<std::size_t>(hi - lo + 1));
-  std::vector<std::uint8_t> done(cache.size(), 0);
-  auto vertex = [&](std::int64_t i) -> const ClipVertex& {
+  // Each vertex is transformed once per draw however many primitives share it; a
+  // draw whose indices spread wide shares a bounded cache by slot.
+  constexpr std::int64_t kMaxCache = 1 << 16;
+  const std::int64_t range = hi - lo + 1;
+  std::size_t slots = 1;
+  while (static_cast<std::int64_t>(slots) < std::min(range, kMaxCache)) slots *= 2;
+  std::vector<ClipVertex> cache(slots);
+  std::vector<std::int64_t> cached(slots, -1);
+  auto vertex = [&](std::int64_t i) -> ClipVertex {
     const std::int64_t v = source.VertexOf(i);
-    const auto slot = static_cast<std::size_t>(v - lo);
-    if (!done[slot]) {
+    const auto slot = static_cast<std::size_t>(v - lo) & (slots - 1);
+    if (cached[slot] != v) {
       ProcessVertex(source, static_cast<std::uint32_t>(v), &cache[slot]);
-      done[slot] = 1;
+      cached[slot] = v;
     }
     return cache[slot];
   };
@@ -721,15 +726,15 @@ bool Device::Draw(Primitive type, int primitiveCount, const Source& source) {
   for (std::int64_t prim = 0; prim < primitiveCount; ++prim) {
     switch (type) {
       case Primitive::PointList: {
-        const ClipVertex& p = vertex(prim);
+        const ClipVertex p = vertex(prim);
         if (p.valid) DrawPoint(p);
         break;
       }
       case Primitive::LineList:
       case Primitive::LineStrip: {
         const std::int64_t first = type == Primitive::LineList ? 2 * prim : prim;
-        const ClipVertex& a = vertex(first);
-        const ClipVertex& b = vertex(first + 1);
+        const ClipVertex a = vertex(first);
+        const ClipVertex b = vertex(first + 1);
         if (a.valid && b.valid) DrawLine(a, b);
         break;
       }
@@ -745,9 +750,9 @@ bool Device::Draw(Primitive type, int primitiveCount, const Source& source) {
         } else {
           i0 = 0, i1 = prim + 1, i2 = prim + 2;
         }
-        const ClipVertex& a = vertex(i0);
-        const ClipVertex& b = vertex(i1);
-        const ClipVertex& c = vertex(i2);
+        const ClipVertex a = vertex(i0);
+        const ClipVertex b = vertex(i1);
+        const ClipVertex c = vertex(i2);
         if (a.valid && b.valid && c.valid) DrawTriangle(a, b, c);
         break;
       }

@@ -194,6 +194,21 @@ TEST(Pipeline, IndexedDrawFromBuffersUsesTheBaseVertex) {
       << "index 3 + base 3 is past the buffer";
 }
 
+// Indices far apart share the vertex cache by slot: vertices 0 and 65536 land in the
+// same slot and must still be told apart.
+TEST(Pipeline, WidelySpreadIndicesReadTheirOwnVertices) {
+  auto d = PlainDevice(8, 8);
+  std::vector<ScreenPoint> v(70000, ScreenPoint{100, 100});
+  v[0] = {0, 0, 0, 1, 0xFF0000FF};
+  v[65536] = {8, 0, 0, 1, 0xFF0000FF};
+  v[1] = {0, 8, 0, 1, 0xFF0000FF};
+  const std::vector<std::uint32_t> indices{0, 65536, 1, 65536, 0, 1};
+  d->SetFvf(kScreenFvf);
+  ASSERT_TRUE(d->DrawIndexedPrimitiveUp(Primitive::TriangleList, 2, indices, Bytes(v), sizeof(ScreenPoint)));
+  EXPECT_EQ(d->backBuffer().At(2, 2), 0xFF0000FFu);
+  EXPECT_EQ(d->backBuffer().At(7, 7), 0xFF000000u);
+}
+
 TEST(Pipeline, PresentShowsTheBackBuffer) {
   auto window = platform::Window::Create({});
   ASSERT_TRUE(window);

@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/preferences.h"
+#include "app/script_sound.h"
 #include "audio/audio.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -13,7 +14,6 @@
 #include "models/model_dictionary.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "scripting/game_script_manager.h"
 #include "world/game.h"
 #include "world/startup_params.h"
 
@@ -46,22 +46,6 @@ void MoveToTheGameFolder() {
 // The window stays until the process ends: closing it unloads the system's GL driver,
 // and what the driver keeps until exit would then look leaked.
 platform::Window* gMainWindow = nullptr;
-
-// Scripts play their sounds through the game's audio front end.
-class ScriptSound : public ScriptAudio {
- public:
-  bool PlaySound(const std::string& name, bool loop) override {
-    GameAudio* audio = GetGame() ? GetGame()->GetAudio() : nullptr;
-    return audio && audio->PlaySound(name, loop);
-  }
-};
-ScriptSound gScriptSound;
-
-GameScripts& StartScriptsWithSound(ModuleStack& owner, ScriptDatabase& records) {
-  GameScriptManager& scripts = CreateGameScriptManager(owner, records);
-  scripts.SetAudio(&gScriptSound);
-  return scripts;
-}
 
 // The game goes first: its modules borrow the window, the preferences' values and the
 // files.

@@ -2,6 +2,10 @@ qm_test(app_command_line SOURCES command_line_test.cpp LIBS qm_app)
 qm_test(app_preferences SOURCES preferences_test.cpp LIBS qm_app)
 # Every saver on a full disk and in a read-only folder.
 qm_test(app_saves SOURCES saves_test.cpp LIBS qm_app)
+qm_test(app_script_sound SOURCES script_sound_test.cpp LIBS qm_app ENV QM_NO_MESSAGE_BOXES=1)
+if(TARGET demo_sounds)
+  add_dependencies(app_script_sound demo_sounds)
+endif()
 
 # The built runtime as a real process: single instance, start-up failures, stop signals.
 # It runs on the demo's content, which only a build with the tools makes.

@@ -1,0 +1,19 @@
+#include "app/script_sound.h"
+
+#include "audio/audio.h"
+#include "scripting/game_script_manager.h"
+
+namespace {
+ScriptSound gScriptSound;
+}
+
+bool ScriptSound::PlaySound(const std::string& name, bool loop) {
+  Audio* audio = GetAudio();
+  return audio && audio->PlaySound(name, loop);
+}
+
+GameScripts& StartScriptsWithSound(ModuleStack& owner, ScriptDatabase& records) {
+  GameScriptManager& scripts = CreateGameScriptManager(owner, records);
+  scripts.SetAudio(&gScriptSound);
+  return scripts;
+}

@@ -1,0 +1,15 @@
+// The sound side of the game script API (qmSoundPlay), played through the audio front
+// end the game started.
+#pragma once
+
+#include "scripting/script_services.h"
+#include "world/game_scripts.h"
+
+class ScriptSound : public ScriptAudio {
+ public:
+  // False while no audio front end runs.
+  bool PlaySound(const std::string& name, bool loop) override;
+};
+
+// The game's starter for its script manager, with the sound connected.
+GameScripts& StartScriptsWithSound(ModuleStack& owner, ScriptDatabase& records);

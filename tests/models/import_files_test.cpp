@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,12 +40,15 @@ std::string Base64(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-// A glTF triangle with positions, UVs and one material; imageJson is the image object.
-std::string Gltf(const std::string& imageJson, float x0 = 0) {
-  const float data[] = {x0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1};  // 3 positions, 3 UVs
+// A glTF triangle with positions, UVs and one material; imageJson is the image object,
+// nodes the scene's nodes (each showing mesh 0 by default).
+std::string Gltf(const std::string& imageJson, float x0 = 0,
+                 const std::string& nodes = R"("scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}])", float y2 = 1,
+                 float z2 = 0) {
+  const float data[] = {x0, 0, 0, 1, 0, 0, 0, y2, z2, 0, 0, 1, 0, 0, 1};  // 3 positions, 3 UVs
   std::vector<std::uint8_t> bytes(sizeof data);
   std::memcpy(bytes.data(), data, sizeof data);
-  return R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],
+  return R"({"asset":{"version":"2.0"},"scene":0,)" + nodes + R"(,
 "meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1},"material":0}]}],
 "materials":[{"name":"Skin","pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}],
 "textures":[{"source":0}],"images":[)" +
@@ -52,7 +56,7 @@ std::string Gltf(const std::string& imageJson, float x0 = 0) {
 "buffers":[{"byteLength":60,"uri":"data:application/octet-stream;base64,)" +
          Base64(bytes) + R"("}],
 "bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":24}],
-"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},
+"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,1]},
 {"bufferView":1,"componentType":5126,"count":3,"type":"VEC2"}]})";
 }
 
@@ -204,6 +208,67 @@ TEST(ImportFilesTest, AbsurdDeclaredCountsFailCleanlyUnderTheMemoryLimit) {
             std::string::npos)
       << run.output;
   EXPECT_FALSE(fs::exists("out/huge.qmm"));
+}
+
+// The lowest and highest engine x and y of a sub-mesh.
+struct Extent {
+  float loX = 1e30f, hiX = -1e30f, loY = 1e30f, hiY = -1e30f;
+};
+Extent ExtentOf(ModelReader& model, int sub) {
+  Extent e;
+  for (int v = 0; v < model.GetVertexCount(sub); ++v) {
+    const Vector3 p = model.GetVertexPosition(sub, v);
+    e.loX = std::min(e.loX, p.x), e.hiX = std::max(e.hiX, p.x);
+    e.loY = std::min(e.loY, p.y), e.hiY = std::max(e.hiY, p.y);
+  }
+  return e;
+}
+
+TEST(ImportFilesTest, MeshesSitWhereTheirNodesPutThem) {
+  StartLogAndVfs();
+  fs::remove_all("out");
+  // One triangle (0..1 wide and high) shown twice: 5 to the right, and 5 to the left
+  // at twice the size.
+  WriteText("two.gltf",
+            Gltf(R"({"uri":"none.png"})", 0,
+                 R"("scenes":[{"nodes":[0]}],"nodes":[{"children":[1,2]},)"
+                 R"({"mesh":0,"translation":[5,0,0]},{"mesh":0,"translation":[-5,0,0],"scale":[2,2,2]}])"));
+  const qmtest::ToolRun run = Import("two.gltf");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ModelReader model;
+  ASSERT_TRUE(model.Open("out/two.qmm")) << LogText();
+  ASSERT_EQ(model.GetSubMeshCount(), 2) << "a mesh for each node that shows it";
+  // 2 source units become 180: 90 a unit; the engine's x is the source's -x (facing +z).
+  const Extent right = ExtentOf(model, 0), left = ExtentOf(model, 1);
+  EXPECT_NEAR(right.loX, -6 * 90.0f, 0.1f);
+  EXPECT_NEAR(right.hiX, -5 * 90.0f, 0.1f);
+  EXPECT_NEAR(right.hiY, 90.0f, 0.1f);
+  EXPECT_NEAR(left.loX, 3 * 90.0f, 0.1f);
+  EXPECT_NEAR(left.hiX, 5 * 90.0f, 0.1f);
+  EXPECT_NEAR(left.hiY, 180.0f, 0.1f);
+}
+
+TEST(ImportFilesTest, UpAxisZStandsTheModelUp) {
+  StartLogAndVfs();
+  // A triangle 1 wide, 0.5 deep and 3 tall along z.
+  WriteText("tall.gltf",
+            Gltf(R"({"uri":"none.png"})", 0, R"("scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}])", 0.5f, 3));
+  for (const char* up : {"y", "z"}) {
+    SCOPED_TRACE(up);
+    fs::remove_all("out");
+    const qmtest::ToolRun run =
+        qmtest::RunQmtool(std::string("import tall.gltf out --no-database --up ") + up);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ModelReader model;
+    ASSERT_TRUE(model.Open("out/tall.qmm")) << LogText();
+    // The third vertex is the top one in either frame; with z up its depth is a sixth
+    // of its height, as in the source, with y up six times it.
+    const Vector3 top = model.GetVertexPosition(0, 2);
+    EXPECT_NEAR(top.y, 180.0f, 0.1f);
+    EXPECT_NEAR(std::fabs(top.z), *up == 'z' ? 180.0f * 0.5f / 3 : 180.0f * 3 / 0.5f, 0.1f);
+  }
+  EXPECT_NE(qmtest::RunQmtool("import tall.gltf out --up x").status, 0);
+  EXPECT_NE(qmtest::RunQmtool("import tall.gltf out --up z --forward +z").status, 0);
 }
 
 }  // namespace

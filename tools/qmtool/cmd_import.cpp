@@ -61,7 +61,8 @@ struct Options {
   std::string modelPath;  // the model's name as the game's entities give it
   std::string texture;    // replaces the source's diffuse texture
   float height = kDefaultHeight;
-  int forward = 0;  // 0 find it, else +3 / -3 for +z / -z, +1 / -1 for +x / -x
+  int forward = 0;  // 0 find it, else +-1, +-2, +-3 for the source's +-x, +-y, +-z
+  int up = 2;       // the source's up axis: 2 for y, 3 for z
   bool flipV = false;
   bool allClips = false;
   bool database = true;  // write <name>.adb and <name>.anims.txt
@@ -164,6 +165,7 @@ class Importer {
 
  private:
   bool CollectSkeleton();
+  void PlaceMeshes();
   void ChooseFrame();
   bool WriteModel();
   std::string ExportTexture(const std::string& reference, bool given);
@@ -184,6 +186,12 @@ class Importer {
   ModelDocument model_;
   std::vector<std::pair<ClipChoice, std::string>> written_;  // choice, file name
   std::map<std::string, std::string> textures_;              // reference -> material texture
+  struct MeshPlacement {
+    unsigned mesh;
+    aiMatrix4x4 transform;
+    aiMatrix3x3 normals;  // inverse transpose of the transform's 3 x 3 part
+  };
+  std::vector<MeshPlacement> placements_;
 };
 
 bool HasPngSignature(const std::vector<std::uint8_t>& bytes) {
@@ -283,8 +291,16 @@ bool Importer::CollectSkeleton() {
 }
 
 void Importer::ChooseFrame() {
-  // Forward: the average of toe minus ankle positions in the source, else --forward.
-  aiVector3D forward(0, 0, 1);
+  // Up: y, or z with --up z (files that state nothing, or whose loader keeps z up).
+  const aiVector3D up = options_.up == 3 ? aiVector3D(0, 0, 1) : aiVector3D(0, 1, 0);
+  auto axis = [](int code) {
+    const float s = code > 0 ? 1.f : -1.f;
+    const int a = std::abs(code);
+    return a == 1 ? aiVector3D(s, 0, 0) : a == 2 ? aiVector3D(0, s, 0) : aiVector3D(0, 0, s);
+  };
+  // Forward: the average of toe minus ankle positions in the source, else --forward,
+  // else +z (y up) or -y (z up: such files face the viewer of their front view).
+  aiVector3D forward = options_.up == 3 ? aiVector3D(0, -1, 0) : aiVector3D(0, 0, 1);
   bool found = false;
   if (options_.forward == 0) {
     aiVector3D sum(0, 0, 0);
@@ -296,44 +312,83 @@ void Importer::ChooseFrame() {
       const aiNode* parent = b.node->mParent;
       if (!parent) continue;
       const aiMatrix4x4 tip = NodeWorld(b.node), base = NodeWorld(parent);
-      sum += aiVector3D(tip.a4 - base.a4, 0, tip.c4 - base.c4);
+      aiVector3D step(tip.a4 - base.a4, tip.b4 - base.b4, tip.c4 - base.c4);
+      step -= up * (step * up);  // along the floor
+      sum += step;
       found = true;
     }
     if (found && sum.Length() > 0) {
-      forward = std::fabs(sum.x) > std::fabs(sum.z) ? aiVector3D(sum.x > 0 ? 1.f : -1.f, 0, 0)
-                                                    : aiVector3D(0, 0, sum.z > 0 ? 1.f : -1.f);
+      // The horizontal axis closest to the feet's direction.
+      const int second = options_.up == 3 ? 2 : 3;
+      const float b = options_.up == 3 ? sum.y : sum.z;
+      forward = std::fabs(sum.x) > std::fabs(b) ? axis(sum.x > 0 ? 1 : -1) : axis(b > 0 ? second : -second);
     }
   } else {
-    const int a = std::abs(options_.forward);
-    const float s = options_.forward > 0 ? 1.f : -1.f;
-    forward = a == 1 ? aiVector3D(s, 0, 0) : aiVector3D(0, 0, s);
+    forward = axis(options_.forward);
   }
-  // Source is right-handed y-up: map forward to +z and mirror the side axis.
+  // Source is right-handed: map up to +y, forward to +z and mirror the side axis.
   // Rows of c give engine x, y, z from source coordinates.
-  const aiVector3D up(0, 1, 0);
   const aiVector3D side = up ^ forward;  // right-handed: up x forward = the source's left
   // Engine x is the character's right (left-handed, facing +z): minus the source's left.
   float(*c)[3] = frame_.m;
   c[0][0] = -side.x, c[0][1] = -side.y, c[0][2] = -side.z;
   c[1][0] = up.x, c[1][1] = up.y, c[1][2] = up.z;
   c[2][0] = forward.x, c[2][1] = forward.y, c[2][2] = forward.z;
-  std::printf("import: forward is source (%g %g %g)%s\n", forward.x, forward.y, forward.z,
+  std::printf("import: up is source %s, forward is source (%g %g %g)%s\n", options_.up == 3 ? "z" : "y",
+              forward.x, forward.y, forward.z,
               options_.forward ? " (given)"
               : found          ? " (from the feet)"
                                : " (default)");
 
-  // Scale and floor from the bind-pose vertices.
+  // Scale and floor from the bind-pose vertices, where their nodes put them.
   float lo = 1e30f, hi = -1e30f;
-  for (unsigned i = 0; i < scene_->mNumMeshes; ++i) {
-    const aiMesh* mesh = scene_->mMeshes[i];
+  for (const MeshPlacement& placed : placements_) {
+    const aiMesh* mesh = scene_->mMeshes[placed.mesh];
     for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
-      const Vector3 p = frame_.Direction(mesh->mVertices[v]);
+      const Vector3 p = frame_.Direction(placed.transform * mesh->mVertices[v]);
       lo = std::min(lo, p.y);
       hi = std::max(hi, p.y);
     }
   }
   frame_.scale = hi > lo ? options_.height / (hi - lo) : 1.0f;
   frame_.offset = {0, -lo * frame_.scale, 0};
+}
+
+// Every mesh where its nodes put it: a mesh used by several nodes is written once for
+// each. Skinned meshes take the transform below the scene's root, as the bones do.
+void Importer::PlaceMeshes() {
+  std::vector<std::pair<const aiNode*, aiMatrix4x4>> stack{{scene_->mRootNode, aiMatrix4x4()}};
+  std::vector<bool> skinnedDone(scene_->mNumMeshes, false);
+  while (!stack.empty()) {
+    auto [node, parentWorld] = stack.back();
+    stack.pop_back();
+    const aiMatrix4x4 world = parentWorld * node->mTransformation;
+    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+      const unsigned index = node->mMeshes[i];
+      if (index >= scene_->mNumMeshes) continue;
+      const aiMesh* mesh = scene_->mMeshes[index];
+      if (mesh->mNumBones > 0) {
+        if (skinnedDone[index]) continue;
+        skinnedDone[index] = true;
+        aiMatrix4x4 belowRoot;
+        for (const aiNode* n = node; n && n != scene_->mRootNode; n = n->mParent)
+          belowRoot = n->mTransformation * belowRoot;
+        placements_.push_back({index, belowRoot, {}});
+      } else {
+        placements_.push_back({index, world, {}});
+      }
+    }
+    for (unsigned i = node->mNumChildren; i-- > 0;) stack.push_back({node->mChildren[i], world});
+  }
+  // Meshes no node names (some loaders) stay where they are.
+  std::vector<bool> placed(scene_->mNumMeshes, false);
+  for (const MeshPlacement& p : placements_) placed[p.mesh] = true;
+  for (unsigned i = 0; i < scene_->mNumMeshes; ++i)
+    if (!placed[i]) placements_.push_back({i, aiMatrix4x4(), {}});
+  for (MeshPlacement& p : placements_) {
+    p.normals = aiMatrix3x3(p.transform);
+    p.normals.Inverse().Transpose();
+  }
 }
 
 // A texture the source names, found the way the game finds its files ('\\' as '/',
@@ -444,8 +499,8 @@ bool Importer::WriteModel() {
     model_.materials.push_back(m);
   }
 
-  for (unsigned i = 0; i < scene_->mNumMeshes; ++i) {
-    const aiMesh* mesh = scene_->mMeshes[i];
+  for (const MeshPlacement& placed : placements_) {
+    const aiMesh* mesh = scene_->mMeshes[placed.mesh];
     ModelReader::SubMesh sub;
     sub.material = model_.materials.empty() ? "Default" : model_.materials[mesh->mMaterialIndex].name;
     sub.vertexCount = static_cast<int>(mesh->mNumVertices);
@@ -453,8 +508,9 @@ bool Importer::WriteModel() {
     sub.texCoordSets = std::min<int>(mesh->GetNumUVChannels(), 2);
     for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
       ModelReader::Vertex vertex;
-      const Vector3 p = frame_.Point(mesh->mVertices[v]);
-      Vector3 n = mesh->HasNormals() ? frame_.Direction(mesh->mNormals[v]) : Vector3{0, 1, 0};
+      const Vector3 p = frame_.Point(placed.transform * mesh->mVertices[v]);
+      Vector3 n =
+          mesh->HasNormals() ? frame_.Direction(placed.normals * mesh->mNormals[v]) : Vector3{0, 1, 0};
       n.Normalize();
       vertex.position[0] = p.x, vertex.position[1] = p.y, vertex.position[2] = p.z;
       vertex.normal[0] = n.x, vertex.normal[1] = n.y, vertex.normal[2] = n.z;
@@ -730,6 +786,7 @@ int Importer::Run() {
   if (!CheckFinite()) return 1;
   fs::create_directories(options_.outDir);
   if (!CollectSkeleton()) return 1;
+  PlaceMeshes();
   ChooseFrame();
   if (!WriteModel() || !WriteAnimations() || !WriteCollision() || !WriteDatabase()) return 1;
   return 0;
@@ -751,7 +808,20 @@ int RunImport(const std::vector<std::string>& args) {
       o.height = std::strtof(value().c_str(), nullptr);
     } else if (a == "--forward") {
       const std::string f = value();
-      o.forward = f == "+x" ? 1 : f == "-x" ? -1 : f == "+z" ? 3 : f == "-z" ? -3 : 0;
+      o.forward = f.size() == 2 && (f[0] == '+' || f[0] == '-') && f[1] >= 'x' && f[1] <= 'z'
+                      ? (f[1] - 'x' + 1) * (f[0] == '+' ? 1 : -1)
+                      : 0;
+      if (!o.forward) {
+        std::fprintf(stderr, "import: --forward is +x, -x, +y, -y, +z or -z, got '%s'\n", f.c_str());
+        return 2;
+      }
+    } else if (a == "--up") {
+      const std::string u = value();
+      if (u != "y" && u != "z") {
+        std::fprintf(stderr, "import: --up is y or z, got '%s'\n", u.c_str());
+        return 2;
+      }
+      o.up = u == "z" ? 3 : 2;
     } else if (a == "--anim-dir") {
       o.animDir = value();
     } else if (a == "--anim-ext") {
@@ -791,9 +861,14 @@ int RunImport(const std::vector<std::string>& args) {
   if (positional.size() != 2 || !(o.height > 0)) {
     std::fprintf(stderr,
                  "usage: qmtool import <model file> <out dir> [--name N] [--model-path P] [--texture T]\n"
-                 "       [--anim-dir D] [--anim-ext E] [--height H] [--forward +z|-z|+x|-x] [--flip-v] "
+                 "       [--anim-dir D] [--anim-ext E] [--height H] [--up y|z] [--forward +z|-z|+x|-x|+y|-y] "
+                 "[--flip-v] "
                  "[--clip NAME=Clip[:once]]... "
                  "[--all-clips] [--no-database] [--max-memory SIZE (4G)]\n");
+    return 2;
+  }
+  if (std::abs(o.forward) == o.up) {
+    std::fprintf(stderr, "import: --forward lies along the up axis\n");
     return 2;
   }
   o.input = positional[0];

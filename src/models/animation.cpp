@@ -15,24 +15,91 @@ Quaternion MakeQuaternion(const Vector3& axis, float angle) {
   return {float(axis.x * s), float(axis.y * s), float(axis.z * s), float(std::cos(angle * 0.5))};
 }
 
+typedef float Lanes __attribute__((vector_size(16)));
+
+// sin of every lane, each in [0, pi/2], the only range the blend weights need: the odd
+// series up to x^11, whose error there (below 6e-8) is under single precision's step.
+inline Lanes SineOfArc(Lanes x) {
+  const Lanes x2 = x * x;
+  return x * (1.0f +
+              x2 * (-1.0f / 6 + x2 * (1.0f / 120 +
+                                      x2 * (-1.0f / 5040 + x2 * (1.0f / 362880 + x2 * (-1.0f / 39916800))))));
+}
+
 // Spherical interpolation from k0 to k1 (whose arc fields describe the pair): the
 // short way, linear weights when the rotations nearly agree.
-Quaternion Blend(const Animation::Keyframe& k0, const Animation::Keyframe& k1, float u) {
+inline Quaternion Blend(const Animation::Keyframe& k0, const Animation::Keyframe& k1, float u) {
   const Quaternion& a = k0.rotation;
-  Quaternion b = k1.rotation;
-  if (k1.negated) b = {-b.x, -b.y, -b.z, -b.w};
+  const float sign = k1.negated ? -1.0f : 1.0f;
   float wa, wb;
   if (k1.linear) {
     wa = 1.0f - u;
     wb = u;
   } else {
-    wa = std::sin((1.0f - u) * k1.arc) * k1.inverseSinArc;
-    wb = std::sin(u * k1.arc) * k1.inverseSinArc;
+    // The arc lies in [0, pi/2] (the short way) and u in [0, 1].
+    const Lanes w = SineOfArc(Lanes{(1.0f - u) * k1.arc, u * k1.arc, 0, 0}) * k1.inverseSinArc;
+    wa = w[0];
+    wb = w[1];
   }
+  wb *= sign;
+  const Quaternion& b = k1.rotation;
   Quaternion q{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
-  const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-  if (n > 0) q = {q.x / n, q.y / n, q.z / n, q.w / n};
+  // Sine weights of two unit quaternions give a unit quaternion already (to a few parts
+  // in ten million); the linear blend shortens it and is normalised.
+  if (k1.linear) {
+    const float n2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (n2 > 0) {
+      const float inverse = 1.0f / std::sqrt(n2);
+      q = {q.x * inverse, q.y * inverse, q.z * inverse, q.w * inverse};
+    }
+  }
   return q;
+}
+
+// The first keyframe whose time is not below time (count when there is none); cursor,
+// when given, is where the previous search ended, and playback mostly finds the
+// keyframe there or just after.
+inline int FindNext(const Animation::Keyframe* keys, int count, float time, int* cursor) {
+  int found = -1;
+  if (cursor) {
+    const int h = *cursor;
+    if (h >= 1 && h < count && keys[h - 1].time < time && time <= keys[h].time) {
+      found = h;
+    } else if (h >= 0 && h + 1 < count && keys[h].time < time && time <= keys[h + 1].time) {
+      found = h + 1;
+    }
+  }
+  if (found < 0) {
+    found =
+        static_cast<int>(std::lower_bound(keys, keys + count, time,
+                                          [](const Animation::Keyframe& k, float t) { return k.time < t; }) -
+                         keys);
+  }
+  if (cursor) *cursor = found;
+  return found;
+}
+
+inline void SampleKeys(const Animation::Keyframe* keys, int count, float time, int* cursor,
+                       Vector3* translation, Quaternion* rotation) {
+  if (count == 0) {
+    *translation = {};
+    *rotation = {};
+    return;
+  }
+  const int next = FindNext(keys, count, time, cursor);
+  if (next == 0) {
+    *translation = {};
+    *rotation = {};
+  } else if (next == count) {
+    *translation = keys[count - 1].translation;
+    *rotation = keys[count - 1].rotation;
+  } else {
+    const Animation::Keyframe& k0 = keys[next - 1];
+    const Animation::Keyframe& k1 = keys[next];
+    const float u = (time - k0.time) / (k1.time - k0.time);
+    *translation = k0.translation + (k1.translation - k0.translation) * u;
+    *rotation = Blend(k0, k1, u);
+  }
 }
 
 }  // namespace
@@ -145,38 +212,29 @@ int Animation::FindTrack(std::string_view name) const {
 
 void Animation::SampleRotation(int track, float time, Vector3* translation, Quaternion* rotation,
                                int* hint) const {
-  *translation = {};
-  *rotation = {};
-  if (track < 0 || track >= GetTrackCount()) return;
-  const std::vector<Keyframe>& keys = tracks_[track].keyframes;
-  if (keys.empty()) return;
-  // First keyframe whose time is not below the requested one; playback mostly finds it
-  // where the last frame did, or just after.
-  auto next = keys.end();
-  if (hint) {
-    for (int i = *hint; i >= 1 && i < static_cast<int>(keys.size()) && i <= *hint + 1; ++i) {
-      if (keys[i - 1].time < time && time <= keys[i].time) {
-        next = keys.begin() + i;
-        break;
-      }
-    }
-  }
-  if (next == keys.end()) {
-    next = std::lower_bound(keys.begin(), keys.end(), time,
-                            [](const Keyframe& k, float t) { return k.time < t; });
-  }
-  if (hint) *hint = static_cast<int>(next - keys.begin());
-  if (next == keys.begin()) return;
-  if (next == keys.end()) {
-    *translation = keys.back().translation;
-    *rotation = keys.back().rotation;
+  if (track < 0 || track >= GetTrackCount()) {
+    *translation = {};
+    *rotation = {};
     return;
   }
-  const Keyframe& k0 = *(next - 1);
-  const Keyframe& k1 = *next;
-  const float u = (time - k0.time) / (k1.time - k0.time);
-  *translation = k0.translation + (k1.translation - k0.translation) * u;
-  *rotation = Blend(k0, k1, u);
+  const std::vector<Keyframe>& keys = tracks_[track].keyframes;
+  SampleKeys(keys.data(), static_cast<int>(keys.size()), time, hint, translation, rotation);
+}
+
+void Animation::SampleTracks(float time, int count, const int* tracks, int* cursors, Vector3* translations,
+                             Quaternion* rotations) const {
+  const int trackCount = GetTrackCount();
+  for (int i = 0; i < count; ++i) {
+    const int track = tracks[i];
+    if (track < 0 || track >= trackCount) {
+      translations[i] = {};
+      rotations[i] = {};
+      continue;
+    }
+    const std::vector<Keyframe>& keys = tracks_[track].keyframes;
+    SampleKeys(keys.data(), static_cast<int>(keys.size()), time, &cursors[i], &translations[i],
+               &rotations[i]);
+  }
 }
 
 void Animation::Sample(int track, float time, Vector3* translation, Vector3* axis, float* angle) const {

@@ -60,6 +60,10 @@ class Animation {
   // hint, when given, is where the previous search of this track ended.
   void SampleRotation(int track, float time, Vector3* translation, Quaternion* rotation,
                       int* hint = nullptr) const;
+  // SampleRotation for count tracks at once (an index of -1 gives the identity), each
+  // with its own search cursor.
+  void SampleTracks(float time, int count, const int* tracks, int* cursors, Vector3* translations,
+                    Quaternion* rotations) const;
 
   int refCount = 1;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "core/log.h"
 #include "core/text.h"
@@ -15,21 +17,52 @@ bool IsZero(const Vector3& v) {
   return v.x == 0 && v.y == 0 && v.z == 0;
 }
 
-// a x b for the pose loop, in single precision (Matrix::Multiply works in double).
-void MultiplyInto(const Matrix& a, const Matrix& b, Matrix* out) {
-  const float* x = a.r;
-  const float* y = b.r;
-  float r[9];
+// The pose loop keeps each transform as four rows of four lanes (the three rotation rows,
+// then the translation; lane 3 unused), so that a product is a few vector operations.
+// The sums run in the same order as the scalar form, so the results are the same.
+typedef float Lanes __attribute__((vector_size(16)));
+
+struct Rows {
+  Lanes row[4];
+};
+
+// Matrix keeps r[0..8] and t one after the other, so every row is a four-lane load that
+// stays inside the matrix; the fourth lane, whatever it held, is cleared.
+static_assert(sizeof(Matrix) == sizeof(void*) + 12 * sizeof(float), "rows and translation adjoin");
+
+Lanes LoadLanes(const float* p) {
+  Lanes v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+Rows Load(const Matrix& m) {
+  typedef int Mask __attribute__((vector_size(16)));
+  const Mask keep{-1, -1, -1, 0};
+  const Lanes tail = LoadLanes(m.r + 8);  // r[8], t.x, t.y, t.z
+  Lanes t = __builtin_shufflevector(tail, tail, 1, 2, 3, 0);
+  Rows out{{LoadLanes(m.r), LoadLanes(m.r + 3), LoadLanes(m.r + 6), t}};
+  for (Lanes& row : out.row) row = (Lanes)((Mask)row & keep);
+  return out;
+}
+
+void Store(const Rows& a, Matrix* m) {
+  // Each store spills one lane into the next row's first, which the next store rewrites.
+  std::memcpy(m->r, &a.row[0], sizeof(Lanes));
+  std::memcpy(m->r + 3, &a.row[1], sizeof(Lanes));
+  const Lanes tail = __builtin_shufflevector(a.row[2], a.row[3], 2, 4, 5, 6);
+  std::memcpy(m->r + 6, &a.row[2], sizeof(Lanes));
+  std::memcpy(m->r + 8, &tail, sizeof(Lanes));
+}
+
+// a x b in single precision (Matrix::Multiply works in double).
+Rows Multiply(const Rows& a, const Rows& b) {
+  Rows out;
   for (int i = 0; i < 3; ++i) {
-    r[i * 3 + 0] = x[i * 3] * y[0] + x[i * 3 + 1] * y[3] + x[i * 3 + 2] * y[6];
-    r[i * 3 + 1] = x[i * 3] * y[1] + x[i * 3 + 1] * y[4] + x[i * 3 + 2] * y[7];
-    r[i * 3 + 2] = x[i * 3] * y[2] + x[i * 3 + 1] * y[5] + x[i * 3 + 2] * y[8];
+    out.row[i] = a.row[i][0] * b.row[0] + a.row[i][1] * b.row[1] + a.row[i][2] * b.row[2];
   }
-  const Vector3 t{a.t.x * y[0] + a.t.y * y[3] + a.t.z * y[6] + b.t.x,
-                  a.t.x * y[1] + a.t.y * y[4] + a.t.z * y[7] + b.t.y,
-                  a.t.x * y[2] + a.t.y * y[5] + a.t.z * y[8] + b.t.z};
-  for (int k = 0; k < 9; ++k) out->r[k] = r[k];
-  out->t = t;
+  out.row[3] = a.row[3][0] * b.row[0] + a.row[3][1] * b.row[1] + a.row[3][2] * b.row[2] + b.row[3];
+  return out;
 }
 
 }  // namespace
@@ -101,7 +134,7 @@ void Skeleton::RebuildOrder() const {
   while (!stack.empty() && order_.size() < bones_.size()) {
     Bone* bone = stack.back();
     stack.pop_back();
-    order_.push_back(bone);
+    order_.push_back({bone->index_, bone->parent_ ? bone->parent_->index_ : -1});
     std::size_t mark = stack.size();
     for (Bone* c = bone->firstChild_; c; c = c->nextSibling_) stack.push_back(c);
     std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
@@ -117,10 +150,19 @@ int Skeleton::UnreachableBoneCount() const {
 void Skeleton::UpdatePose() {
   if (bones_.empty()) return;
   if (orderDirty_) RebuildOrder();
-  for (Bone* bone : order_) {
-    MultiplyInto(bone->animationTransform, bone->localTransform, &bone->worldTransform);
-    if (bone->parent_)
-      MultiplyInto(bone->worldTransform, bone->parent_->worldTransform, &bone->worldTransform);
+  // Every parent comes before its children in order_, so its rows are ready when read.
+  worldRows_.resize(bones_.size());
+  PoseRows* worlds = worldRows_.data();
+  for (const PoseStep& step : order_) {
+    Bone& bone = *bones_[static_cast<std::size_t>(step.bone)];
+    Rows world = Multiply(Load(bone.animationTransform), Load(bone.localTransform));
+    if (step.parent >= 0) {
+      Rows parent;
+      std::memcpy(&parent, &worlds[step.parent], sizeof parent);
+      world = Multiply(world, parent);
+    }
+    std::memcpy(&worlds[step.bone], &world, sizeof world);
+    Store(world, &bone.worldTransform);
   }
 }
 
@@ -172,6 +214,7 @@ bool Skeleton::SetAnimation(const Animation* animation, bool loop) {
   }
   animation_ = animation;
   time_ = 0;
+  cursors_.assign(bones_.size(), 0);
   for (std::size_t j = 0; j < bones_.size(); ++j) {
     const Animation::Pose& pose = animation->BasePose(static_cast<int>(j));
     Matrix local;
@@ -207,14 +250,26 @@ void Skeleton::Update(float dt) {
     }
   }
   if (!(time_ < length)) return;
-  for (const auto& bone : bones_) {
-    if (bone->trackIndex < 0) continue;
-    Vector3 translation;
-    Quaternion rotation;
-    animation_->SampleRotation(bone->trackIndex, time_, &translation, &rotation, &bone->keyHint_);
-    // The quaternion form of "rotate by the sampled axis and angle, then translate".
-    SetRotationFromQuaternion(rotation, &bone->animationTransform);
-    bone->animationTransform.t = translation;
+  const std::size_t n = bones_.size();
+  tracks_.resize(n);
+  cursors_.resize(n, 0);
+  sampledTranslations_.resize(n);
+  sampledRotations_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) tracks_[i] = bones_[i]->trackIndex;
+  animation_->SampleTracks(time_, static_cast<int>(n), tracks_.data(), cursors_.data(),
+                           sampledTranslations_.data(), sampledRotations_.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (tracks_[i] < 0) continue;
+    // The quaternion form of "rotate by the sampled axis and angle, then translate", as
+    // SetRotationFromQuaternion builds it.
+    const Quaternion& q = sampledRotations_[i];
+    const Vector3& t = sampledTranslations_[i];
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    Rows rows{{Lanes{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0},
+               Lanes{2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0},
+               Lanes{2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0},
+               Lanes{t.x, t.y, t.z, 0}}};
+    Store(rows, &bones_[i]->animationTransform);
   }
 }
 

@@ -39,7 +39,6 @@ class Bone {
 
  private:
   friend class Skeleton;
-  int keyHint_ = 0;  // where the last sample found its keyframe
   std::string name_;
   Bone* parent_ = nullptr;
   Bone* firstChild_ = nullptr;
@@ -94,8 +93,25 @@ class Skeleton final : public SkinPose {
   const Animation* animation_ = nullptr;
   float time_ = 0;
   bool loop_ = true;
-  // Bones reachable from the root, parents before children, in child-chain order.
-  mutable std::vector<Bone*> order_;
+  // Bones reachable from the root, parents before children, in child-chain order, each
+  // with its parent's index (-1 for the root).
+  struct PoseStep {
+    int bone;
+    int parent;
+  };
+  mutable std::vector<PoseStep> order_;
+  // The pose loop's own copy of every world transform, in bone order: rotation rows and
+  // translation, four lanes each.
+  struct alignas(16) PoseRows {
+    float lanes[16];
+  };
+  std::vector<PoseRows> worldRows_;
+  // Per bone, in bone order: the track sampled, where its last search ended, and the
+  // sample.
+  std::vector<int> tracks_;
+  std::vector<int> cursors_;
+  std::vector<Vector3> sampledTranslations_;
+  std::vector<Quaternion> sampledRotations_;
   mutable bool orderDirty_ = true;
   // Union-find over bone indices towards each tree's root, so that AddChild refuses a
   // loop without walking up a long chain every time.

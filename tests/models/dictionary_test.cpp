@@ -208,6 +208,119 @@ TEST_F(DictionaryTest, DemoCharacterWalksInPlaceWithItsFeetOnTheFloor) {
   dict_->RemoveAnimation(walk);
 }
 
+// The pose as written plainly: a keyframe search from the start, spherical interpolation
+// of axis-angle quaternions in double precision, the animation transform rebuilt from
+// axis and angle, and world = animation x local x parent world, one bone at a time.
+struct PlainQuaternion {
+  double x = 0, y = 0, z = 0, w = 1;
+};
+
+PlainQuaternion PlainFromAxisAngle(const Vector3& axis, float angle) {
+  const double length =
+      std::sqrt(double(axis.x) * axis.x + double(axis.y) * axis.y + double(axis.z) * axis.z);
+  if (length == 0) return {};
+  const double s = std::sin(angle * 0.5) / length;
+  return {axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5)};
+}
+
+Matrix PlainAnimationTransform(const Animation::Track& track, float time) {
+  Matrix m;
+  const auto& keys = track.keyframes;
+  std::size_t next = 0;
+  while (next < keys.size() && keys[next].time < time) ++next;
+  if (keys.empty() || next == 0) return m;
+  Vector3 translation, axis;
+  float angle;
+  if (next == keys.size()) {
+    translation = keys.back().translation;
+    axis = keys.back().axis;
+    angle = keys.back().angle;
+  } else {
+    const auto& k0 = keys[next - 1];
+    const auto& k1 = keys[next];
+    const double u = (double(time) - k0.time) / (double(k1.time) - k0.time);
+    translation = {float(k0.translation.x + (k1.translation.x - k0.translation.x) * u),
+                   float(k0.translation.y + (k1.translation.y - k0.translation.y) * u),
+                   float(k0.translation.z + (k1.translation.z - k0.translation.z) * u)};
+    const PlainQuaternion a = PlainFromAxisAngle(k0.axis, k0.angle);
+    PlainQuaternion b = PlainFromAxisAngle(k1.axis, k1.angle);
+    double dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    if (dot < 0) {
+      b = {-b.x, -b.y, -b.z, -b.w};
+      dot = -dot;
+    }
+    double wa = 1 - u, wb = u;
+    if (1 - dot >= 1e-6) {
+      const double arc = std::acos(std::min(dot, 1.0));
+      wa = std::sin((1 - u) * arc) / std::sin(arc);
+      wb = std::sin(u * arc) / std::sin(arc);
+    }
+    PlainQuaternion q{wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
+    const double n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+    q = {q.x / n, q.y / n, q.z / n, q.w / n};
+    const double half = std::acos(std::clamp(q.w, -1.0, 1.0));
+    angle = float(2 * half);
+    axis = std::sin(half) == 0 ? Vector3{1, 0, 0}
+                               : Vector3{float(q.x / std::sin(half)), float(q.y / std::sin(half)),
+                                         float(q.z / std::sin(half))};
+  }
+  if (axis.x != 0 || axis.y != 0 || axis.z != 0) m.Rotate(axis, angle, TransformMode::Set);
+  if (translation.x != 0 || translation.y != 0 || translation.z != 0)
+    m.Translate(translation, TransformMode::Parent);
+  return m;
+}
+
+std::vector<Matrix> PlainWorlds(const Skeleton& skeleton, const Animation& animation, float time) {
+  std::vector<Matrix> worlds(static_cast<std::size_t>(skeleton.BoneCount()));
+  for (int i = 0; i < skeleton.BoneCount(); ++i) {
+    const Bone* bone = skeleton.GetBone(i);
+    const Matrix anim = PlainAnimationTransform(animation.GetTrack(bone->trackIndex), time);
+    Matrix world = Matrix::Multiply(anim, bone->localTransform);
+    if (bone->GetParent()) {
+      int parent = skeleton.FindBoneIndex(bone->GetParent()->GetName());
+      EXPECT_LT(parent, i) << "the demo skeleton lists parents first";
+      world = Matrix::Multiply(world, worlds[static_cast<std::size_t>(parent)]);
+    }
+    worlds[static_cast<std::size_t>(i)] = world;
+  }
+  return worlds;
+}
+
+TEST_F(DictionaryTest, DemoWalkPosesMatchThePlainComputation) {
+  const std::string models = std::string(QM_GAME_DIR) + "/Models/";
+  if (!std::filesystem::exists(models + "Hero.qmm")) GTEST_SKIP() << "demo character not built";
+  Clump* hero = dict_->CreateClump(models + "Hero.qmm");
+  Animation* walk = dict_->AddAnimation(models + "Anims/Hero_Walk.anm");
+  ASSERT_TRUE(hero && walk) << LogText();
+  hero->SetAnimation(walk, true);
+  Skeleton& skeleton = *hero->GetSkeleton();
+  ASSERT_EQ(skeleton.GetAnimation(), walk) << LogText();
+  ASSERT_GT(skeleton.BoneCount(), 10);
+  // 100 steps a little off the keyframes' grid, wrapping round the loop twice.
+  const float dt = walk->GetLength() / 47.3f;
+  double worstRotation = 0, worstTranslation = 0;
+  for (int step = 0; step < 100; ++step) {
+    dict_->UpdateAnimations(dt);
+    dict_->UpdatePoses();
+    const std::vector<Matrix> want = PlainWorlds(skeleton, *walk, skeleton.GetTime());
+    for (int i = 0; i < skeleton.BoneCount(); ++i) {
+      const Matrix& got = skeleton.GetBone(i)->worldTransform;
+      const Matrix& w = want[static_cast<std::size_t>(i)];
+      for (int k = 0; k < 9; ++k)
+        worstRotation = std::max(worstRotation, double(std::fabs(got.r[k] - w.r[k])));
+      // The character is 180 units tall: single precision keeps about 1e-5 of a unit
+      // there, so a bone's position is held to 1e-5 of its distance from the origin.
+      const double size = std::max(1.0, double(w.t.Length()));
+      worstTranslation = std::max(worstTranslation, double((got.t - w.t).Length()) / size);
+    }
+  }
+  EXPECT_LT(worstRotation, 1e-5) << "rotation rows";
+  EXPECT_LT(worstTranslation, 1e-5) << "translations, relative";
+  RecordProperty("worst_rotation", std::to_string(worstRotation));
+  RecordProperty("worst_translation", std::to_string(worstTranslation));
+  dict_->RemoveAnimation(walk);
+}
+
 TEST(SkinTest, KeepsTheFourHeaviestInfluencesAndNormalizes) {
   Skin skin(2, 6);
   const std::uint32_t v0[] = {0};

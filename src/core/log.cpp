@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -199,30 +200,34 @@ std::wstring ComposeLine(const std::wstring& tag, const std::wstring& message) {
   return line;
 }
 
+// Echoing every line to stderr costs as much as writing it; a run asks for it.
+bool EchoRequested() {
+  const char* value = std::getenv("QM_DEBUG_OUTPUT");
+  return value && *value && std::strcmp(value, "0") != 0;
+}
+
 }  // namespace
 
-Log::Log(bool fileEnabled, std::wstring path) : fileEnabled_(fileEnabled), path_(std::move(path)) {
+Log::Log(bool fileEnabled, std::wstring path)
+    : fileEnabled_(fileEnabled), echo_(EchoRequested()), path_(std::move(path)) {
   if (fileEnabled_) {
-    std::FILE* f = std::fopen(FileSystemPath(path_).c_str(), "w");
-    if (f) {
-      std::fclose(f);
-    } else {
-      fileEnabled_ = false;
-    }
+    file_ = std::fopen(FileSystemPath(path_).c_str(), "wb");
+    if (!file_) fileEnabled_ = false;
   }
 }
 
-Log::~Log() = default;
+Log::~Log() {
+  if (file_) std::fclose(file_);
+}
 
 void Log::WriteLine(const std::wstring& line) {
-  platform::DebugOutput(ToUtf8(line) + "\n");
-  if (!fileEnabled_) return;
-  std::FILE* f = std::fopen(FileSystemPath(path_).c_str(), "ab");
-  if (!f) return;
+  if (echo_) platform::DebugOutput(ToUtf8(line) + "\n");
+  if (!file_) return;
   std::string bytes = Narrow(line, line.size() + 1);
   bytes += "\r\n";
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  // Handed to the system at once: a crash right after loses nothing.
+  std::fflush(file_);
 }
 
 bool CreateLog(bool enable, bool fileEnabled) {

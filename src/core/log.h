@@ -1,26 +1,34 @@
-// The runtime's diagnostics channel: one line per event, "[TAG]: message", to stderr
-// (the debugger output) and to "Game.log" in the current directory.
+// The runtime's diagnostics channel: one line per event, "[TAG]: message", to "Game.log"
+// in the current directory and, when QM_DEBUG_OUTPUT is set (not empty, not "0"), to
+// stderr (the debugger output). The file stays open and is flushed after every line,
+// so it holds each line as soon as it is written.
 //
 // Wide formats follow the C library's wide printf: a wide string argument is %ls,
 // a narrow one %hs. Narrow game text (8-bit) is widened with Widen() first.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 class Log {
  public:
   Log(bool fileEnabled, std::wstring path);
   virtual ~Log();
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
 
   bool fileEnabled() const { return fileEnabled_; }
   const std::wstring& path() const { return path_; }
 
-  // Sends one finished line (without its line break) to stderr and, if enabled, the file.
+  // Sends one finished line (without its line break) to the file, if enabled, and to
+  // stderr when asked for.
   void WriteLine(const std::wstring& line);
 
  private:
   bool fileEnabled_;
+  bool echo_;
   std::wstring path_;
+  std::FILE* file_ = nullptr;
 };
 
 // Creates the log unless one exists. With enable false nothing is created and every

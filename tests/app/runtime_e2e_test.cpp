@@ -79,6 +79,7 @@ class Runtime {
     env.push_back("XDG_RUNTIME_DIR=" + lockDir.string());
     env.push_back("SDL_VIDEODRIVER=offscreen");
     env.push_back("QM_NO_MESSAGE_BOXES=1");
+    env.push_back("QM_DEBUG_OUTPUT=1");  // some runs watch the lines on stderr
     env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
     std::vector<std::string> argStrings{program_.string()};
     argStrings.insert(argStrings.end(), args.begin(), args.end());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -43,6 +44,34 @@ TEST(Log, LinesEndInCrLfAndEachRunStartsEmpty) {
   EXPECT_EQ(ReadBytes("Game.log"), "");
   WriteLog(L"GAME", L"second run");
   EXPECT_EQ(LogLines(), std::vector<std::string>({"[GAME]: second run"}));
+}
+
+// The file holds every line the moment it is logged (nothing waits in a buffer for the
+// release), and stderr sees the lines only when QM_DEBUG_OUTPUT asks for them.
+TEST(Log, LinesReachTheFileAtOnceAndStderrOnlyWhenAsked) {
+  struct Case {
+    const char* echo;  // QM_DEBUG_OUTPUT, or none
+    bool echoed;
+  };
+  for (const Case& c : {Case{nullptr, false}, Case{"0", false}, Case{"", false}, Case{"1", true}}) {
+    ScratchDir dir;
+    if (c.echo) {
+      setenv("QM_DEBUG_OUTPUT", c.echo, 1);
+    } else {
+      unsetenv("QM_DEBUG_OUTPUT");
+    }
+    testing::internal::CaptureStderr();
+    CreateLog(true, true);
+    WriteLog(L"GAME", L"first");
+    EXPECT_EQ(ReadBytes("Game.log"), "[GAME]: first\r\n") << "written before the next line";
+    WriteLogA("GAME", "second %d", 2);
+    EXPECT_EQ(LogLines(), std::vector<std::string>({"[GAME]: first", "[GAME]: second 2"}));
+    ReleaseLog();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("[GAME]: second 2\n") != std::string::npos, c.echoed)
+        << "QM_DEBUG_OUTPUT=" << (c.echo ? c.echo : "(unset)") << ", stderr: " << err;
+  }
+  unsetenv("QM_DEBUG_OUTPUT");
 }
 
 TEST(Log, PathIsCurrentDirectoryWithForwardSlash) {

@@ -11,6 +11,7 @@
 
 #include "core/fbs.h"
 #include "support/heap_peak.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ std::string MakeModelDocument(std::size_t targetBytes) {
 
 const std::string& DocumentPath() {
   static const std::string path = [] {
-    std::string p = (std::filesystem::temp_directory_path() / "qm_fbs_bench.qmm").string();
+    std::string p = bench_scratch::File("qm_fbs_bench.qmm");
     std::string text = MakeModelDocument(kDocumentBytes);
     std::FILE* f = std::fopen(p.c_str(), "wb");
     std::fwrite(text.data(), 1, text.size(), f);

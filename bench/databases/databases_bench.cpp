@@ -17,6 +17,7 @@
 #include "world/project.h"
 
 #include "support/heap_peak.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -40,6 +41,8 @@ void MakeFixture() {
   static bool made = false;
   if (made) return;
   made = true;
+  // The fixture and "Game.log" go to this run's own folder.
+  std::filesystem::current_path(bench_scratch::Path());
   std::filesystem::create_directories("bench_data");
   std::vector<StringRecord> strings;
   for (int s = 0; s < kSections; ++s) {
@@ -124,6 +127,7 @@ BENCHMARK(BM_StringLookupCold);
 
 // The same as the game runs it: every file open also writes its line to "Game.log".
 void BM_StringLookupColdWithLog(benchmark::State& state) {
+  MakeFixture();
   CreateLog(true, true);
   BM_StringLookupCold(state);
   ReleaseLog();

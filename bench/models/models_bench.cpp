@@ -18,6 +18,7 @@
 #include "render/skin.h"
 
 #include "models/headless_engine.h"  // tests/models
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -62,26 +63,143 @@ void BM_SkinFourInfluences(benchmark::State& state) {
 }
 BENCHMARK(BM_SkinFourInfluences)->Arg(6000)->Arg(50000);
 
-// A 64-bone chain-and-fan skeleton, every bone animated: one Update plus UpdatePose.
-void BM_SkeletonUpdateAndPose64(benchmark::State& state) {
+// The anchor for the above: each vertex visits its four bones, matrix by matrix, as
+// written plainly.
+void BM_SkinFourInfluencesPlainLoop(benchmark::State& state) {
+  const int vertices = static_cast<int>(state.range(0));
   constexpr int kBones = 64;
-  Skeleton skeleton;
-  Animation animation;
-  animation.SetLength(2.0f);
-  for (int i = 0; i < kBones; ++i) {
-    Bone* bone = skeleton.AddBone(std::make_unique<Bone>("Bone" + std::to_string(i)));
-    bone->localTransform.Translate({0, 1, 0}, TransformMode::Set);
-    if (i > 0) skeleton.GetBone(i < 8 ? i - 1 : (i % 8))->AddChild(bone);
-    animation.AddBasePose({0, 1, 0}, {0, 0, 0}, 0);
-    const int track = animation.AddTrack(bone->GetName());
-    for (int k = 0; k <= 20; ++k) {
-      animation.AddKeyframe(track, 0.1f * static_cast<float>(k), {0, 0.01f * static_cast<float>(k), 0},
-                            {0.3f, 1, 0.2f}, 0.05f * static_cast<float>(k));
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> bone(0, kBones - 1);
+  struct Influence {
+    int bone[4];
+    float weight[4];
+  };
+  std::vector<Influence> influences(static_cast<std::size_t>(vertices));
+  for (Influence& in : influences) {
+    for (int s = 0; s < 4; ++s) {
+      in.bone[s] = bone(random);
+      in.weight[s] = 0.4f - 0.1f * static_cast<float>(s);
     }
   }
-  skeleton.UpdatePose();
-  skeleton.SaveBindPose();
-  skeleton.SetAnimation(&animation, true);
+  std::vector<Matrix> matrices(kBones);
+  for (int b = 0; b < kBones; ++b) {
+    matrices[b].Rotate({0.2f, 1, 0.1f}, 0.01f * static_cast<float>(b), TransformMode::Set);
+    matrices[b].t = {1, 2, 3};
+  }
+  std::vector<Vector3> positions(influences.size()), normals(influences.size(), {0, 1, 0});
+  for (int v = 0; v < vertices; ++v) positions[v] = {float(v % 17), float(v % 23), float(v % 29)};
+  std::vector<Vector3> outPositions(positions.size()), outNormals(positions.size());
+  for (auto _ : state) {
+    for (std::size_t v = 0; v < influences.size(); ++v) {
+      Vector3 p{}, n{};
+      for (int s = 0; s < 4; ++s) {
+        const Matrix& m = matrices[influences[v].bone[s]];
+        const float w = influences[v].weight[s];
+        p = p + m.TransformPoint(positions[v]) * w;
+        n = n + m.TransformVector(normals[v]) * w;
+      }
+      outPositions[v] = p;
+      outNormals[v] = n;
+    }
+    benchmark::DoNotOptimize(outPositions.data());
+    benchmark::DoNotOptimize(outNormals.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * vertices);
+  state.counters["vertices/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * vertices, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SkinFourInfluencesPlainLoop)->Arg(6000)->Arg(50000);
+
+constexpr int kSkeletonBones = 64;
+
+// A 64-bone chain-and-fan skeleton, every bone animated by 21 keyframes over 2 s.
+void BuildBenchSkeleton(Skeleton* skeleton, Animation* animation) {
+  animation->SetLength(2.0f);
+  for (int i = 0; i < kSkeletonBones; ++i) {
+    Bone* bone = skeleton->AddBone(std::make_unique<Bone>("Bone" + std::to_string(i)));
+    bone->localTransform.Translate({0, 1, 0}, TransformMode::Set);
+    if (i > 0) skeleton->GetBone(i < 8 ? i - 1 : (i % 8))->AddChild(bone);
+    animation->AddBasePose({0, 1, 0}, {0, 0, 0}, 0);
+    const int track = animation->AddTrack(bone->GetName());
+    for (int k = 0; k <= 20; ++k) {
+      animation->AddKeyframe(track, 0.1f * static_cast<float>(k), {0, 0.01f * static_cast<float>(k), 0},
+                             {0.3f, 1, 0.2f}, 0.05f * static_cast<float>(k));
+    }
+  }
+  skeleton->UpdatePose();
+  skeleton->SaveBindPose();
+  skeleton->SetAnimation(animation, true);
+}
+
+// The anchor for the skeleton below: the same skeleton and animation posed by a plain
+// loop: a keyframe search from the start, spherical interpolation with the library's
+// sines, a matrix from the quaternion, then animation x local x parent world.
+void BM_SkeletonUpdateAndPose64PlainLoop(benchmark::State& state) {
+  Skeleton skeleton;
+  Animation animation;
+  BuildBenchSkeleton(&skeleton, &animation);
+  struct PlainBone {
+    int parent;
+    int track;
+    Matrix local, world;
+  };
+  std::vector<PlainBone> bones;
+  for (int i = 0; i < skeleton.BoneCount(); ++i) {
+    const Bone* b = skeleton.GetBone(i);
+    bones.push_back({b->GetParent() ? skeleton.FindBoneIndex(b->GetParent()->GetName()) : -1,
+                     b->trackIndex,
+                     b->localTransform,
+                     {}});
+  }
+  float time = 0;
+  for (auto _ : state) {
+    time += 0.016f;
+    if (time >= animation.GetLength()) time -= animation.GetLength();
+    for (PlainBone& bone : bones) {
+      const auto& keys = animation.GetTrack(bone.track).keyframes;
+      std::size_t next = 0;
+      while (next < keys.size() && keys[next].time < time) ++next;
+      Quaternion q;
+      Vector3 t;
+      if (next == keys.size()) {
+        q = keys.back().rotation;
+        t = keys.back().translation;
+      } else if (next > 0) {
+        const auto& k0 = keys[next - 1];
+        const auto& k1 = keys[next];
+        const float u = (time - k0.time) / (k1.time - k0.time);
+        t = k0.translation + (k1.translation - k0.translation) * u;
+        Quaternion a = k0.rotation, b = k1.rotation;
+        float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+        if (dot < 0) {
+          b = {-b.x, -b.y, -b.z, -b.w};
+          dot = -dot;
+        }
+        float wa = 1 - u, wb = u;
+        if (1 - dot >= 1e-6f) {
+          const float arc = std::acos(std::min(dot, 1.0f));
+          wa = std::sin((1 - u) * arc) / std::sin(arc);
+          wb = std::sin(u * arc) / std::sin(arc);
+        }
+        q = {wa * a.x + wb * b.x, wa * a.y + wb * b.y, wa * a.z + wb * b.z, wa * a.w + wb * b.w};
+      }
+      Matrix animationTransform = RotationFromQuaternion(q);
+      animationTransform.t = t;
+      bone.world = Matrix::Multiply(animationTransform, bone.local);
+      if (bone.parent >= 0) bone.world = Matrix::Multiply(bone.world, bones[bone.parent].world);
+    }
+    benchmark::DoNotOptimize(bones.back().world.t);
+  }
+}
+BENCHMARK(BM_SkeletonUpdateAndPose64PlainLoop);
+
+// The engine's skeleton: one Update plus UpdatePose.
+void BM_SkeletonUpdateAndPose64(benchmark::State& state) {
+  constexpr int kBones = kSkeletonBones;
+  Skeleton skeleton;
+  Animation animation;
+  BuildBenchSkeleton(&skeleton, &animation);
   for (auto _ : state) {
     skeleton.Update(0.016f);
     skeleton.UpdatePose();
@@ -153,7 +271,7 @@ std::string ManyBonesModel(int n) {
 
 void BM_LoadAnimationOfManyTracks(benchmark::State& state) {
   CreateVfs();
-  const std::string path = (std::filesystem::temp_directory_path() / "qm_bench_tracks.anm").string();
+  const std::string path = bench_scratch::File("qm_bench_tracks.anm");
   const std::string text = ManyTracksAnimation(static_cast<int>(state.range(0)));
   WriteText(path, text);
   for (auto _ : state) {
@@ -168,7 +286,7 @@ BENCHMARK(BM_LoadAnimationOfManyTracks)->Arg(20000)->Arg(80000)->Unit(benchmark:
 void BM_LoadModelOfManyBones(benchmark::State& state) {
   CreateVfs();
   StartHeadlessEngine();
-  const std::string path = (std::filesystem::temp_directory_path() / "qm_bench_bones.qmm").string();
+  const std::string path = bench_scratch::File("qm_bench_bones.qmm");
   const std::string text = ManyBonesModel(static_cast<int>(state.range(0)));
   WriteText(path, text);
   for (auto _ : state) {

@@ -1,1 +1,1 @@
-qm_bench(render_bench SOURCES render_bench.cpp LIBS qm_drivers qm_render qm_platform qm_core)
+qm_bench(render_bench SOURCES render_bench.cpp LIBS qm_drivers qm_render qm_platform qm_core OpenGL::OpenGL)

@@ -1,6 +1,7 @@
 // The engine's cost per frame: the synthetic 640 x 480 frame drawn by the OpenGL
 // driver on whatever GL SDL gives (llvmpipe with SDL_VIDEODRIVER=offscreen), and the
 // shared engine code alone (queues, culling, sort) for 10,000 submitted objects.
+#include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,11 +17,12 @@
 #include "drivers/drivers.h"
 #include "platform/window.h"
 #include "render/engine.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 std::string TempPath(const std::string& name) {
-  return "/tmp/qm_render_bench_" + name;
+  return bench_scratch::File("qm_render_bench_" + name);
 }
 
 void WriteAssets() {
@@ -40,7 +42,7 @@ void WriteAssets() {
   SavePngRgba(TempPath("sprite.png"), 32, 32, sprite.data());
   // A font of 64 solid glyphs on one 128 x 128 page.
   std::vector<std::uint8_t> page(128 * 128 * 4, 255);
-  SavePngRgba("/tmp/Textures/qm_render_bench_font0.png", 128, 128, page.data());
+  SavePngRgba(bench_scratch::File("Textures/qm_render_bench_font0.png"), 128, 128, page.data());
   FontFileData font;
   font.textureWidth = font.textureHeight = 128;
   font.charWidth = 8;
@@ -58,7 +60,7 @@ void WriteAssets() {
 
 void BM_SyntheticFrameOpenGL(benchmark::State& state) {
   std::error_code ec;
-  std::filesystem::create_directories("/tmp/Textures", ec);
+  std::filesystem::create_directories(bench_scratch::Path() / "Textures", ec);
   WriteAssets();
   platform::WindowConfig config;
   auto window = platform::Window::Create(config);
@@ -120,11 +122,10 @@ void BM_SyntheticFrameOpenGL(benchmark::State& state) {
     }
     engine->RenderScene();
     engine->Present();
+    // Present does not wait for the rasteriser (an offscreen swap never blocks): each
+    // frame is finished inside the timed loop, or the figure counts queued work as done.
+    glFinish();
   }
-  // Present does not wait for the GPU; the last frame's work is finished before timing stops.
-  std::vector<std::uint8_t> rgba;
-  int w = 0, h = 0;
-  engine->ReadFrame(&rgba, &w, &h);
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   engine->ReleaseVertexBuffer(mesh);

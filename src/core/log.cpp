@@ -153,7 +153,10 @@ bool FormatLatin1(const wchar_t* format, va_list args, std::wstring* out) {
 
 // vswprintf reports truncation as failure, so grow until the text fits, then cut.
 std::wstring FormatWide(const wchar_t* format, va_list args, std::size_t capacity) {
-  std::vector<wchar_t> buffer(capacity);
+  // Kept between lines: a fresh 8 KB buffer for every line costs more than the format.
+  // A buffer grown past capacity earlier only means the text is cut below instead.
+  thread_local std::vector<wchar_t> buffer;
+  if (buffer.size() < capacity) buffer.resize(capacity);
   for (;;) {
     va_list copy;
     va_copy(copy, args);

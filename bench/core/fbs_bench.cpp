@@ -2,6 +2,7 @@
 // long lists of reals (positions, normals, texture coordinates) and of indices; and the
 // memory a load takes for that and for documents of the smallest possible tokens.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -87,6 +88,60 @@ void BM_FbsLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_FbsLoad)->Unit(benchmark::kMillisecond);
 
+// The demo game's FBS files as the game reads them at start (each character's model,
+// then the animations), in a new thread each time: with
+// arg 0 one thread reads them all (each load reuses the spare storage of the one
+// before), with arg 1 each file gets a thread of its own (no spare to reuse). held_KB is
+// what stays allocated after the sequence in the reading thread (the spare).
+void BM_FbsDemoLoadSequence(benchmark::State& state) {
+  const std::string models = std::string(QM_GAME_DIR) + "/Models/";
+  std::vector<std::string> files;
+  for (const char* character : {"Hero", "Farmer"}) {
+    files.push_back(models + character + ".qmm");
+  }
+  for (const char* anim :
+       {"Hero_Idle", "Hero_Walk", "Hero_Talk", "Farmer_Idle", "Farmer_Walk", "Farmer_Talk", "Farmer_Wave"}) {
+    files.push_back(models + "Anims/" + anim + ".anm");
+  }
+  std::int64_t bytes = 0;
+  for (const std::string& f : files) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(f, ec);
+    if (ec) {
+      state.SkipWithError("the demo's models are missing (build demo_models)");
+      return;
+    }
+    bytes += static_cast<std::int64_t>(size);
+  }
+  const bool threadEach = state.range(0) == 1;
+  double held = 0;
+  for (auto _ : state) {
+    bool ok = true;
+    if (threadEach) {
+      for (const std::string& f : files) {
+        std::thread([&] {
+          FbsFile file;
+          ok = file.Load(f) && ok;
+        }).join();
+      }
+    } else {
+      std::thread([&] {
+        const std::size_t base = heap_peak::Reset();
+        for (const std::string& f : files) {
+          FbsFile file;
+          ok = file.Load(f) && ok;
+        }
+        held = static_cast<double>(heap_peak::gCurrent - base) / 1024;
+      }).join();
+    }
+    if (!ok) state.SkipWithError("load failed");
+  }
+  state.counters["files"] = static_cast<double>(files.size());
+  if (!threadEach) state.counters["held_KB"] = held;
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_FbsDemoLoadSequence)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_FbsLoadAndReadNumbers(benchmark::State& state) {
   const std::string& path = DocumentPath();
   auto bytes = std::filesystem::file_size(path);
@@ -150,5 +205,27 @@ void BM_FbsLoadShapes(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 BENCHMARK(BM_FbsLoadShapes)->DenseRange(0, 4)->ArgName("shape")->Unit(benchmark::kMillisecond);
+
+// The first load of a process: no spare storage from an earlier document (each
+// iteration runs in a new thread) and every page of the storage fresh from the system.
+// The allocator keeps freed blocks for reuse after the first large ones, which would
+// make later "first" loads look like repeated ones, so from here on it hands every
+// large block back at once. Registered last, since the setting stays for the process.
+void BM_FbsFirstLoad(benchmark::State& state) {
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 0);
+  const std::string& path = DocumentPath();
+  auto bytes = std::filesystem::file_size(path);
+  for (auto _ : state) {
+    bool ok = false;
+    std::thread([&] {
+      FbsFile file;
+      ok = file.Load(path);
+    }).join();
+    if (!ok) state.SkipWithError("load failed");
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+}
+BENCHMARK(BM_FbsFirstLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "core/fbs.h"
@@ -205,6 +206,52 @@ void BM_FbsLoadShapes(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 BENCHMARK(BM_FbsLoadShapes)->DenseRange(0, 4)->ArgName("shape")->Unit(benchmark::kMillisecond);
+
+// The engine's tokenizer on the model-shaped document in memory, and its anchor: a plain
+// byte loop that cuts the same text at blanks and brackets into views.
+const std::string& DocumentText() {
+  static const std::string text = MakeModelDocument(kDocumentBytes);
+  return text;
+}
+
+void BM_Tokenize(benchmark::State& state) {
+  const std::string& text = DocumentText();
+  for (auto _ : state) {
+    Tokenizer tokenizer;
+    if (!tokenizer.Tokenize(text.data(), text.size())) state.SkipWithError("tokenize failed");
+    benchmark::DoNotOptimize(tokenizer.count());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+BENCHMARK(BM_Tokenize)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizePlainByteLoop(benchmark::State& state) {
+  const std::string& text = DocumentText();
+  for (auto _ : state) {
+    std::vector<std::string_view> tokens;
+    std::size_t start = 0;
+    bool inToken = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+      const bool bracket = c == '[' || c == ']' || c == '(' || c == ')';
+      if (inToken && (blank || bracket)) {
+        tokens.emplace_back(text.data() + start, i - start);
+        inToken = false;
+      }
+      if (bracket) {
+        tokens.emplace_back(text.data() + i, 1);
+      } else if (!blank && !inToken) {
+        start = i;
+        inToken = true;
+      }
+    }
+    if (inToken) tokens.emplace_back(text.data() + start, text.size() - start);
+    benchmark::DoNotOptimize(tokens.data());
+  }
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+BENCHMARK(BM_TokenizePlainByteLoop)->Unit(benchmark::kMillisecond);
 
 // The first load of a process: no spare storage from an earlier document (each
 // iteration runs in a new thread) and every page of the storage fresh from the system.

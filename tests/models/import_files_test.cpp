@@ -271,4 +271,49 @@ TEST(ImportFilesTest, UpAxisZStandsTheModelUp) {
   EXPECT_NE(qmtest::RunQmtool("import tall.gltf out --up z --forward +z").status, 0);
 }
 
+TEST(ImportFilesTest, SkinnedMeshesFollowTheUpAxisTheirFileStates) {
+  StartLogAndVfs();
+  fs::remove_all("out");
+  // A tall triangle in z-up coordinates, skinned to one joint; the file's root node turns
+  // z up into y up, as loaders of z-up formats write it.
+  const float positions[] = {0, 0, 0, 1, 0, 0, 0, 0.5f, 3};
+  const float uvs[] = {0, 0, 1, 0, 0, 1};
+  const std::uint8_t joints[12] = {};
+  const float weights[] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  const float inverseBind[] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  std::vector<std::uint8_t> bytes;
+  auto append = [&](const void* data, std::size_t size) {
+    bytes.insert(bytes.end(), static_cast<const std::uint8_t*>(data),
+                 static_cast<const std::uint8_t*>(data) + size);
+  };
+  append(positions, sizeof positions);
+  append(uvs, sizeof uvs);
+  append(joints, sizeof joints);
+  append(weights, sizeof weights);
+  append(inverseBind, sizeof inverseBind);
+  WriteText("skinned.gltf", R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],
+"nodes":[{"name":"Root","rotation":[-0.70710678,0,0,0.70710678],"children":[1,2]},{"name":"Joint"},
+{"name":"Body","mesh":0,"skin":0}],
+"skins":[{"joints":[1],"inverseBindMatrices":4}],
+"meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1,"JOINTS_0":2,"WEIGHTS_0":3}}]}],
+"buffers":[{"byteLength":184,"uri":"data:application/octet-stream;base64,)" +
+                                Base64(bytes) + R"("}],
+"bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":24},
+{"buffer":0,"byteOffset":60,"byteLength":12},{"buffer":0,"byteOffset":72,"byteLength":48},
+{"buffer":0,"byteOffset":120,"byteLength":64}],
+"accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,0.5,3]},
+{"bufferView":1,"componentType":5126,"count":3,"type":"VEC2"},
+{"bufferView":2,"componentType":5121,"count":3,"type":"VEC4"},
+{"bufferView":3,"componentType":5126,"count":3,"type":"VEC4"},
+{"bufferView":4,"componentType":5126,"count":1,"type":"MAT4"}]})");
+  const qmtest::ToolRun run = Import("skinned.gltf");
+  ASSERT_EQ(run.status, 0) << run.output;
+  ModelReader model;
+  ASSERT_TRUE(model.Open("out/skinned.qmm")) << LogText();
+  ASSERT_GE(model.GetBoneCount(), 2) << "the joint is a bone";
+  const Vector3 top = model.GetVertexPosition(0, 2);
+  EXPECT_NEAR(top.y, 180.0f, 0.1f) << "standing, its height along the file's up";
+  EXPECT_NEAR(std::fabs(top.z), 30.0f, 0.1f);
+}
+
 }  // namespace

@@ -192,6 +192,10 @@ class Importer {
     aiMatrix3x3 normals;  // inverse transpose of the transform's 3 x 3 part
   };
   std::vector<MeshPlacement> placements_;
+  // The root node's rotation (a loader's axis conversion, as for z-up files), taken into
+  // the frame so that bones and skinned meshes, which live below the root, follow it.
+  bool rootFolded_ = false;
+  aiMatrix3x3 rootRotation_;
 };
 
 bool HasPngSignature(const std::vector<std::uint8_t>& bytes) {
@@ -334,6 +338,16 @@ void Importer::ChooseFrame() {
   c[0][0] = -side.x, c[0][1] = -side.y, c[0][2] = -side.z;
   c[1][0] = up.x, c[1][1] = up.y, c[1][2] = up.z;
   c[2][0] = forward.x, c[2][1] = forward.y, c[2][2] = forward.z;
+  if (rootFolded_) {
+    // Engine = c x (root rotation x below-root): the feet above were measured above the root.
+    const float r[3][3] = {{rootRotation_.a1, rootRotation_.a2, rootRotation_.a3},
+                           {rootRotation_.b1, rootRotation_.b2, rootRotation_.b3},
+                           {rootRotation_.c1, rootRotation_.c2, rootRotation_.c3}};
+    float folded[3][3];
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) folded[i][j] = c[i][0] * r[0][j] + c[i][1] * r[1][j] + c[i][2] * r[2][j];
+    std::memcpy(frame_.m, folded, sizeof folded);
+  }
   std::printf("import: up is source %s, forward is source (%g %g %g)%s\n", options_.up == 3 ? "z" : "y",
               forward.x, forward.y, forward.z,
               options_.forward ? " (given)"
@@ -357,6 +371,23 @@ void Importer::ChooseFrame() {
 // Every mesh where its nodes put it: a mesh used by several nodes is written once for
 // each. Skinned meshes take the transform below the scene's root, as the bones do.
 void Importer::PlaceMeshes() {
+  const aiMatrix3x3 root(scene_->mRootNode->mTransformation);
+  const float scale = aiVector3D(root.a1, root.b1, root.c1).Length();
+  if (scale > 0) {
+    aiMatrix3x3 r = root;
+    for (float* e : {&r.a1, &r.a2, &r.a3, &r.b1, &r.b2, &r.b3, &r.c1, &r.c2, &r.c3}) *e /= scale;
+    aiMatrix3x3 rt = r;
+    rt.Transpose();
+    const aiMatrix3x3 product = rt * r;
+    const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const float* p = &product.a1;
+    bool orthonormal = r.Determinant() > 0;
+    for (int i = 0; i < 9; ++i) orthonormal = orthonormal && std::fabs(p[i] - identity[i]) < 1e-4f;
+    if (orthonormal) {
+      rootFolded_ = true;
+      rootRotation_ = r;
+    }
+  }
   std::vector<std::pair<const aiNode*, aiMatrix4x4>> stack{{scene_->mRootNode, aiMatrix4x4()}};
   std::vector<bool> skinnedDone(scene_->mNumMeshes, false);
   while (!stack.empty()) {
@@ -375,7 +406,13 @@ void Importer::PlaceMeshes() {
           belowRoot = n->mTransformation * belowRoot;
         placements_.push_back({index, belowRoot, {}});
       } else {
-        placements_.push_back({index, world, {}});
+        aiMatrix4x4 placed = world;
+        if (rootFolded_) {
+          placed = aiMatrix4x4();
+          for (const aiNode* n = node; n && n != scene_->mRootNode; n = n->mParent)
+            placed = n->mTransformation * placed;
+        }
+        placements_.push_back({index, placed, {}});
       }
     }
     for (unsigned i = node->mNumChildren; i-- > 0;) stack.push_back({node->mChildren[i], world});

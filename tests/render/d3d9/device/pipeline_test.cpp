@@ -139,6 +139,30 @@ TEST(Pipeline, ClearFillsOnlyTheViewportAndKeepsStencilWhenAsked) {
   EXPECT_FALSE(d->SetViewport({4, 4, 8, 8, 0, 1})) << "past the target";
 }
 
+// How the background's depth reaches the depth buffer: one pre-transformed point per
+// pixel, row by row, depth written and no colour.
+TEST(Pipeline, PointRowsWriteTheirDepthValuesPixelForPixel) {
+  auto d = PlainDevice(16, 4);
+  d->SetRenderState(RenderState::ZEnable, 1);
+  d->SetRenderState(RenderState::ColourWriteEnable, 0);
+  d->SetRenderState(RenderState::LastPixel, 0);
+  struct DepthPoint {
+    float x, y, z, rhw;
+  };
+  d->SetFvf(fvf::kXyzRhw);
+  for (int y = 0; y < 4; ++y) {
+    std::vector<DepthPoint> row;
+    for (int x = 0; x < 16; ++x)
+      row.push_back({static_cast<float>(x), static_cast<float>(y), (x + 16 * y) / 63.0f, 1});
+    ASSERT_TRUE(d->DrawPrimitiveUp(Primitive::PointList, 16, Bytes(row), sizeof(DepthPoint)));
+  }
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 16; ++x) {
+      ASSERT_EQ(d->autoDepthStencil()->At(x, y) >> 8, QuantizeDepth((x + 16 * y) / 63.0f)) << x << "," << y;
+      ASSERT_EQ(d->backBuffer().At(x, y), 0xFF000000u) << "colour writes are off";
+    }
+}
+
 TEST(Pipeline, StretchRectCopiesADepthSurfaceOfTheSameSize) {
   auto d = PlainDevice(8, 8);
   auto reference = d->CreateDepthStencilSurface(8, 8);

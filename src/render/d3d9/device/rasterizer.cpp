@@ -164,6 +164,15 @@ Rasterizer::Rasterizer(Surface* colour, Surface* depth, const PixelSettings& set
   }
   clip_.x0 = std::max(clip_.x0, 0);
   clip_.y0 = std::max(clip_.y0, 0);
+  // Work a pixel can skip: texture coordinates nobody samples, a specular nobody reads.
+  needSpecular_ = s_.specularAdd;
+  for (const StageSettings& st : s_.stages) {
+    if (st.colourOp == TextureOp::Disable) break;
+    textured_ = true;
+    for (TextureArg a : {st.colourArg1, st.colourArg2, st.alphaArg1, st.alphaArg2})
+      needSpecular_ = needSpecular_ || a == TextureArg::Specular;
+    needFootprint_ = needFootprint_ || (st.texture && st.texture->NeedsFootprint(st.sampler));
+  }
 }
 
 void Rasterizer::Triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Cull cull) {
@@ -224,7 +233,6 @@ void Rasterizer::Triangle(const ScreenVertex& a, const ScreenVertex& b, const Sc
     d1[k] = v1.attr[k] - v0.attr[k];
     d2[k] = v2.attr[k] - v0.attr[k];
   }
-  const bool textured = s_.stages[0].colourOp != TextureOp::Disable;
   const float dqdx = dl1dx * dq1 + dl2dx * dq2, dqdy = dl1dy * dq1 + dl2dy * dq2;
 
   Interpolated in;
@@ -243,14 +251,17 @@ void Rasterizer::Triangle(const ScreenVertex& a, const ScreenVertex& b, const Sc
       const float w = q != 0 ? 1 / q : 0;
       auto at = [&](int k) { return (v0.attr[k] + l1 * d1[k] + l2 * d2[k]) * w; };
       in.diffuse = {at(kDiffuseAttr), at(kDiffuseAttr + 1), at(kDiffuseAttr + 2), at(kDiffuseAttr + 3)};
-      in.specular = {at(kSpecularAttr), at(kSpecularAttr + 1), at(kSpecularAttr + 2), at(kSpecularAttr + 3)};
-      if (textured) {
+      if (needSpecular_)
+        in.specular = {at(kSpecularAttr), at(kSpecularAttr + 1), at(kSpecularAttr + 2),
+                       at(kSpecularAttr + 3)};
+      if (textured_) {
         for (int set = 0; set < 2; ++set) {
           const int ku = kTexAttr + 2 * set, kv = ku + 1;
           const float U = v0.attr[ku] + l1 * d1[ku] + l2 * d2[ku],
                       V = v0.attr[kv] + l1 * d1[kv] + l2 * d2[kv];
           in.u[set] = U * w;
           in.v[set] = V * w;
+          if (!needFootprint_) continue;
           // d(U/q) = (dU q - U dq) / q^2
           const float w2 = w * w;
           in.dudx[set] = ((dl1dx * d1[ku] + dl2dx * d2[ku]) * q - U * dqdx) * w2;

@@ -76,6 +76,7 @@ class Rasterizer {
   Surface* depth_;
   const PixelSettings& s_;
   ClipRect clip_;
+  bool textured_ = false, needSpecular_ = false, needFootprint_ = false;
 };
 
 // Screen positions beyond this many pixels either side of the origin are clipped away

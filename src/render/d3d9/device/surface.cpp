@@ -11,7 +11,9 @@ namespace {
 int SafeFloor(float f) {
   if (!(f > -1e9f)) return f < 0 ? -1000000000 : 0;  // NaN and very negative
   if (!(f < 1e9f)) return 1000000000;
-  return static_cast<int>(std::floor(f));
+  // Truncation and a step down for negatives: floor without a library call.
+  const int i = static_cast<int>(f);
+  return static_cast<float>(i) > f ? i - 1 : i;
 }
 
 int AddressCoord(int i, int size, Address mode, bool* border) {
@@ -50,7 +52,7 @@ Colour4 SampleLevel(const Surface& level, float u, float v, Filter filter, const
   if (filter != Filter::Linear) return UnpackColour(Texel(level, SafeFloor(x), SafeFloor(y), s));
   const float fx = x - 0.5f, fy = y - 0.5f;
   const int x0 = SafeFloor(fx), y0 = SafeFloor(fy);
-  float ax = fx - std::floor(fx), ay = fy - std::floor(fy);
+  float ax = fx - static_cast<float>(x0), ay = fy - static_cast<float>(y0);
   if (!(ax >= 0 && ax <= 1)) ax = 0;
   if (!(ay >= 0 && ay <= 1)) ay = 0;
   const Colour4 c00 = UnpackColour(Texel(level, x0, y0, s)), c10 = UnpackColour(Texel(level, x0 + 1, y0, s));

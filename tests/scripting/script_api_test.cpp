@@ -13,6 +13,7 @@
 #include "scripting/script_api.h"
 #include "world/game.h"
 
+using qmtest::ApiCase;
 using qmtest::Occurrences;
 using qmtest::RecordingUserInterface;
 using qmtest::ScriptTest;
@@ -41,65 +42,15 @@ class ScriptApiTest : public ScriptTest {
     ScriptTest::TearDown();
   }
 
-  struct Outcome {
-    bool yielded = false;
-    std::string results;
-    std::string log;
-  };
-
-  // Runs one call as a script: whether it yielded and what it returned, and what the
-  // call logged.
-  Outcome Call(const std::string& call) {
-    qmtest::ClearLogText();
-    Script* script = Run("Call.sc",
-                         "local function show(...)\n"
-                         "  local t = {}\n"
-                         "  for i = 1, select('#', ...) do t[#t + 1] = tostring((select(i, ...))) end\n"
-                         "  return table.concat(t, ',')\n"
-                         "end\n"
-                         "result = show(" +
-                             call +
-                             ")\n"
-                             "done = true\n"
-                             "coroutine.yield()\n");
-    EXPECT_NE(script, nullptr);
-    Outcome outcome;
-    if (!script) return outcome;
-    manager->Update(0.0f);
-    outcome.yielded = Global(script, "done") != "true";
-    if (outcome.yielded) manager->Update(0.0f);
-    outcome.results = Global(script, "result");
-    outcome.log = qmtest::LogText();
-    manager->StopScripts();
-    return outcome;
-  }
-
   EntityManager& entities() { return *GetEntityManager(); }
 
   ModuleStack modules;
 };
 
-struct ApiCase {
-  const char* name;
-  const char* call;
-  bool yields;
-  const char* results;  // what the call evaluated to, joined with ","
-  const char* logged;   // a line the call must log; empty: nothing under the API's tag
-};
-
 class ScriptApiTableTest : public ScriptApiTest, public ::testing::WithParamInterface<ApiCase> {};
 
 TEST_P(ScriptApiTableTest, BehavesAsItsTableSays) {
-  const ApiCase& c = GetParam();
-  Outcome outcome = Call(c.call);
-  EXPECT_EQ(outcome.yielded, c.yields) << c.call;
-  EXPECT_EQ(outcome.results, c.results) << c.call;
-  if (*c.logged) {
-    EXPECT_EQ(Occurrences(outcome.log, c.logged), 1u) << c.call << "\n" << outcome.log;
-  } else {
-    EXPECT_EQ(Occurrences(outcome.log, "[GAME_SCRIPT_MANAGER]"), 0u) << c.call << "\n" << outcome.log;
-  }
-  EXPECT_EQ(Occurrences(outcome.log, "[SCRIPT_MANAGER]"), 0u) << "no script error\n" << outcome.log;
+  ExpectAsTheRowSays(GetParam());
 }
 
 #define WRONG_COUNT(fn) "[GAME_SCRIPT_MANAGER]: " fn "() - Wrong number of arguments."

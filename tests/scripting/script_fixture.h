@@ -46,6 +46,16 @@ inline std::size_t Occurrences(const std::string& haystack, const std::string& n
   return n;
 }
 
+// A row of an API table: the call, whether it yields, what it evaluates to (joined
+// with ","), and a line it must log (empty: nothing under the API's tag).
+struct ApiCase {
+  const char* name;
+  const char* call;
+  bool yields;
+  const char* results;
+  const char* logged;
+};
+
 class ScriptTest : public ::testing::Test {
  protected:
   static constexpr const char* kFolder = "./Scripts/Demo/";
@@ -85,6 +95,52 @@ class ScriptTest : public ::testing::Test {
   }
   std::size_t ScriptCount() const { return manager->GetScripts().size(); }
   Script* At(std::size_t i) const { return manager->GetScripts()[i].get(); }
+
+  struct Outcome {
+    bool yielded = false;
+    std::string results;
+    std::string log;
+  };
+
+  // Runs one call as a script: whether it yielded and what it returned, and what the
+  // call logged.
+  Outcome Call(const std::string& call) {
+    ClearLogText();
+    Script* script = Run("Call.sc",
+                         "local function show(...)\n"
+                         "  local t = {}\n"
+                         "  for i = 1, select('#', ...) do t[#t + 1] = tostring((select(i, ...))) end\n"
+                         "  return table.concat(t, ',')\n"
+                         "end\n"
+                         "result = show(" +
+                             call +
+                             ")\n"
+                             "done = true\n"
+                             "coroutine.yield()\n");
+    EXPECT_NE(script, nullptr);
+    Outcome outcome;
+    if (!script) return outcome;
+    manager->Update(0.0f);
+    outcome.yielded = Global(script, "done") != "true";
+    if (outcome.yielded) manager->Update(0.0f);
+    outcome.results = Global(script, "result");
+    outcome.log = LogText();
+    manager->StopScripts();
+    return outcome;
+  }
+
+  // Runs the row's call and holds it to the row; no call may end in a script error.
+  void ExpectAsTheRowSays(const ApiCase& c) {
+    Outcome outcome = Call(c.call);
+    EXPECT_EQ(outcome.yielded, c.yields) << c.call;
+    EXPECT_EQ(outcome.results, c.results) << c.call;
+    if (*c.logged) {
+      EXPECT_EQ(Occurrences(outcome.log, c.logged), 1u) << c.call << "\n" << outcome.log;
+    } else {
+      EXPECT_EQ(Occurrences(outcome.log, "[GAME_SCRIPT_MANAGER]"), 0u) << c.call << "\n" << outcome.log;
+    }
+    EXPECT_EQ(Occurrences(outcome.log, "[SCRIPT_MANAGER]"), 0u) << "no script error\n" << outcome.log;
+  }
 
   std::unique_ptr<GameScriptManager> manager;
 };

@@ -85,33 +85,6 @@ class ScriptSceneTest : public ScriptTest {
     return static_cast<GameEntity&>(*entities->Get(entities->Find(name)));
   }
 
-  // Runs a call once, as in the API table test: whether it yielded, what it returned.
-  struct Outcome {
-    bool yielded = false;
-    std::string results;
-    std::string log;
-  };
-  Outcome Call(const std::string& call) {
-    qmtest::ClearLogText();
-    Script* script = Run("Call.sc",
-                         "local function show(...)\n"
-                         "  local t = {}\n"
-                         "  for i = 1, select('#', ...) do t[#t + 1] = tostring((select(i, ...))) end\n"
-                         "  return table.concat(t, ',')\n"
-                         "end\n"
-                         "result = show(" +
-                             call + ")\ndone = true\ncoroutine.yield()\n");
-    Outcome outcome;
-    if (!script) return outcome;
-    manager->Update(0.0f);
-    outcome.yielded = Global(script, "done") != "true";
-    if (outcome.yielded) manager->Update(0.0f);
-    outcome.results = Global(script, "result");
-    outcome.log = qmtest::LogText();
-    manager->StopScripts();
-    return outcome;
-  }
-
   ModuleStack modules;
   Engine* engine = nullptr;
   StringManager* strings = nullptr;
@@ -120,28 +93,13 @@ class ScriptSceneTest : public ScriptTest {
   GameSceneManager* scenes = nullptr;
 };
 
-struct SceneCase {
-  const char* name;
-  const char* call;
-  bool yields;
-  const char* results;
-  const char* logged;  // empty: nothing under the API's tag
-};
+using SceneCase = qmtest::ApiCase;
 
 class ScriptSceneTableTest : public ScriptSceneTest, public ::testing::WithParamInterface<SceneCase> {};
 
 TEST_P(ScriptSceneTableTest, BehavesAsItsTableSays) {
   ASSERT_TRUE(LoadYard());
-  const SceneCase& c = GetParam();
-  Outcome outcome = Call(c.call);
-  EXPECT_EQ(outcome.yielded, c.yields) << c.call;
-  EXPECT_EQ(outcome.results, c.results) << c.call;
-  if (*c.logged) {
-    EXPECT_EQ(Occurrences(outcome.log, c.logged), 1u) << c.call << "\n" << outcome.log;
-  } else {
-    EXPECT_EQ(Occurrences(outcome.log, "[GAME_SCRIPT_MANAGER]"), 0u) << c.call << "\n" << outcome.log;
-  }
-  EXPECT_EQ(Occurrences(outcome.log, "[SCRIPT_MANAGER]"), 0u) << "no script error\n" << outcome.log;
+  ExpectAsTheRowSays(GetParam());
 }
 
 #define API(text) "[GAME_SCRIPT_MANAGER]: " text

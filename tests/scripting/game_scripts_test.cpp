@@ -10,37 +10,24 @@
 #include <fstream>
 
 #include "core/module.h"
-#include "core/vfs.h"
 #include "databases/entity_manager.h"
 #include "models/model_dictionary.h"
-#include "platform/window.h"
 #include "render/engine.h"
 #include "script_fixture.h"
 #include "scripting/game_script_manager.h"
+#include "support/demo_game.h"
 #include "support/gl_leak_check.h"
-#include "support/test_directory.h"
 #include "world/game.h"
 #include "world/game_entity.h"
 #include "world/game_scene_manager.h"
 
 namespace {
 
-TEST(GameScripts, TheDemoYardsSceneScriptRunsToItsEnd) {
-  qmtest::TestDirectory dir;
-  ReleaseLog();
-  CreateLog(true, true);
-  CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
-  platform::WindowConfig config;
-  auto window = platform::Window::Create(config);
-  if (!window) GTEST_SKIP() << "no video";
-  RegisterModel3DDictionary();
+class GameScripts : public qmtest::DemoGameTest {};
 
-  StartupParams params;
-  params.window = window.get();
-  params.driver = DriverType::OpenGL;
-  params.projectPath = "Projects/Demo.prj";
-  params.startWithMenu = false;
-  params.runScene = "Farm";
+TEST_F(GameScripts, TheDemoYardsSceneScriptRunsToItsEnd) {
+  RegisterModel3DDictionary();
+  StartupParams params = DirectSceneRun("Farm");
   params.startScripts = &StartGameScripts;
   Game game;
   ASSERT_TRUE(game.InitGame(params)) << qmtest::LogText();
@@ -95,8 +82,6 @@ TEST(GameScripts, TheDemoYardsSceneScriptRunsToItsEnd) {
   game.StopGame();
   EXPECT_NE(qmtest::LogText().find("[GAME_SCRIPT_MANAGER]: ShutDown."), std::string::npos);
   EXPECT_EQ(GetGameScriptManager(), nullptr);
-  ReleaseVfs();
-  ReleaseLog();
 }
 
 }  // namespace

@@ -7,39 +7,25 @@
 #include <chrono>
 
 #include "core/module.h"
-#include "core/vfs.h"
 #include "databases/entity_manager.h"
 #include "models/clump.h"
 #include "models/model_dictionary.h"
 #include "models/skeleton.h"
-#include "platform/window.h"
 #include "render/engine.h"
+#include "support/demo_game.h"
 #include "support/gl_leak_check.h"
-#include "support/test_directory.h"
 #include "world/game.h"
 #include "world/game_entity.h"
 #include "world/game_scene_manager.h"
 
 namespace {
 
-TEST(SceneDemo, DirectSceneRunWalksTheHeroToTheBarnAndTheCameraFollows) {
-  qmtest::TestDirectory dir;
-  ReleaseLog();
-  CreateLog(true, true);
-  CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
-  platform::WindowConfig config;
-  auto window = platform::Window::Create(config);
-  if (!window) GTEST_SKIP() << "no video";
-  RegisterModel3DDictionary();
+class SceneDemo : public qmtest::DemoGameTest {};
 
-  StartupParams params;
-  params.window = window.get();
-  params.driver = DriverType::OpenGL;
-  params.projectPath = "Projects/Demo.prj";
-  params.startWithMenu = false;
-  params.runScene = "Farm";
+TEST_F(SceneDemo, DirectSceneRunWalksTheHeroToTheBarnAndTheCameraFollows) {
+  RegisterModel3DDictionary();
   Game game;
-  ASSERT_TRUE(game.InitGame(params)) << qmtest::LogText();
+  ASSERT_TRUE(game.InitGame(DirectSceneRun("Farm"))) << qmtest::LogText();
   KeepGlDriversLoaded();
   ASSERT_EQ(game.Frame(), 0) << qmtest::LogText();
   GameSceneManager* scenes = GetGameSceneManager();
@@ -95,34 +81,17 @@ TEST(SceneDemo, DirectSceneRunWalksTheHeroToTheBarnAndTheCameraFollows) {
   EXPECT_EQ(qmtest::LogText().find("ERROR"), std::string::npos) << qmtest::LogText();
 
   game.StopGame();
-  ReleaseVfs();
-  ReleaseLog();
 }
 
-TEST(SceneDemo, DirectSceneRunOfAMissingSceneEnds) {
-  qmtest::TestDirectory dir;
-  ReleaseLog();
-  CreateLog(true, true);
-  CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
-  platform::WindowConfig config;
-  auto window = platform::Window::Create(config);
-  if (!window) GTEST_SKIP() << "no video";
-  StartupParams params;
-  params.window = window.get();
-  params.driver = DriverType::OpenGL;
-  params.projectPath = "Projects/Demo.prj";
-  params.startWithMenu = false;
-  params.runScene = "Nowhere";
+TEST_F(SceneDemo, DirectSceneRunOfAMissingSceneEnds) {
   Game game;
-  ASSERT_TRUE(game.InitGame(params));
+  ASSERT_TRUE(game.InitGame(DirectSceneRun("Nowhere")));
   KeepGlDriversLoaded();
   EXPECT_EQ(game.Frame(), 1) << "the run ends";
   const std::string log = qmtest::LogText();
   EXPECT_NE(log.find("Failed to open file: Scenes/Nowhere.scn"), std::string::npos) << log;
   EXPECT_NE(log.find("Failed to load scene."), std::string::npos) << log;
   game.StopGame();
-  ReleaseVfs();
-  ReleaseLog();
 }
 
 }  // namespace

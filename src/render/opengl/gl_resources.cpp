@@ -320,9 +320,7 @@ void ImageOpenGL::DrawDepthRect(const Point2& minIn, const Point2& maxIn, float 
     }
     // A texture object of its own each time: refilling one that the frame's earlier
     // draws still read makes the driver finish those draws first, once per model.
-    int width = 1, height = 1;
-    while (width < columns) width *= 2;
-    while (height < rows) height *= 2;
+    const int width = NextPowerOfTwo(columns), height = NextPowerOfTwo(rows);
     GLuint rect = 0;
     glGenTextures(1, &rect);
     glBindTexture(GL_TEXTURE_2D, rect);

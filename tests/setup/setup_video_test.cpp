@@ -149,6 +149,27 @@ bool WriteVideo(const char* path, int frames, bool withSound = false, int monoFr
   return ok;
 }
 
+// What a decoder gives of a whole file: its pictures, the timestamp of the last one,
+// and the seconds of sound it held.
+struct Decoded {
+  int frames = 0;
+  double seconds = 0;
+  double soundSeconds = 0;
+};
+
+Decoded DecodeAll(VideoDecoder& decoder) {
+  Decoded decoded;
+  QImage image;
+  qsizetype bytes = 0;
+  while (decoder.NextFrame(&image, &decoded.seconds)) {
+    ++decoded.frames;
+    bytes += decoder.TakeAudio().size();
+  }
+  bytes += decoder.TakeAudio().size();
+  decoded.soundSeconds = double(bytes) / (kSampleRate * VideoDecoder::kAudioChannels * 2);
+  return decoded;
+}
+
 class SetupVideoTest : public GameFolderTest {
  protected:
   // Plays through the main window's "Intro video"; true when the dialog closed by
@@ -189,19 +210,10 @@ TEST_F(SetupVideoTest, SoundIsDecodedAlongsideThePictures) {
   VideoDecoder decoder;
   ASSERT_TRUE(decoder.Open(QStringLiteral("sound.mpg")));
   EXPECT_EQ(decoder.AudioRate(), kSampleRate);
-  QImage image;
-  double seconds = 0;
-  int frames = 0;
-  qsizetype bytes = 0;
-  while (decoder.NextFrame(&image, &seconds)) {
-    ++frames;
-    bytes += decoder.TakeAudio().size();
-  }
-  bytes += decoder.TakeAudio().size();
-  EXPECT_EQ(frames, 2 * kFps);
-  EXPECT_NEAR(seconds, 2.0 - 1.0 / kFps, 0.05) << "timestamps of the last picture";
-  const double soundSeconds = double(bytes) / (kSampleRate * VideoDecoder::kAudioChannels * 2);
-  EXPECT_NEAR(soundSeconds, 2.0, 0.2);
+  const Decoded decoded = DecodeAll(decoder);
+  EXPECT_EQ(decoded.frames, 2 * kFps);
+  EXPECT_NEAR(decoded.seconds, 2.0 - 1.0 / kFps, 0.05) << "timestamps of the last picture";
+  EXPECT_NEAR(decoded.soundSeconds, 2.0, 0.2);
 
   // And the dialog plays such a file to its end, with or without a sound device.
   ASSERT_TRUE(QDir().mkpath("Videos"));
@@ -219,18 +231,9 @@ TEST_F(SetupVideoTest, SoundThatTurnsMonoHalfwayStillPlays) {
   VideoDecoder decoder;
   ASSERT_TRUE(decoder.Open(QStringLiteral("turns_mono.mpg")));
   EXPECT_EQ(decoder.AudioRate(), kSampleRate);
-  QImage image;
-  double seconds = 0;
-  int frames = 0;
-  qsizetype bytes = 0;
-  while (decoder.NextFrame(&image, &seconds)) {
-    ++frames;
-    bytes += decoder.TakeAudio().size();
-  }
-  bytes += decoder.TakeAudio().size();
-  EXPECT_EQ(frames, 2 * kFps);
-  const double soundSeconds = double(bytes) / (kSampleRate * VideoDecoder::kAudioChannels * 2);
-  EXPECT_NEAR(soundSeconds, 2.0, 0.2) << "the mono half is played as stereo, not dropped";
+  const Decoded decoded = DecodeAll(decoder);
+  EXPECT_EQ(decoded.frames, 2 * kFps);
+  EXPECT_NEAR(decoded.soundSeconds, 2.0, 0.2) << "the mono half is played as stereo, not dropped";
 }
 
 TEST_F(SetupVideoTest, ClosingStopsTheVideo) {

@@ -44,6 +44,16 @@ int IntOr(const FbsNode* node, int fallback) {
   return node ? node->AsInt() : fallback;
 }
 
+// Grows the box to take in p; the first point is the whole box.
+void IncludeInBox(Vector3* min, Vector3* max, const Vector3& p, bool first) {
+  if (first) {
+    *min = *max = p;
+    return;
+  }
+  *min = {std::min(min->x, p.x), std::min(min->y, p.y), std::min(min->z, p.z)};
+  *max = {std::max(max->x, p.x), std::max(max->y, p.y), std::max(max->z, p.z)};
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -109,13 +119,8 @@ void SceneLoader::Report(std::uint32_t step, std::uint32_t total) {
 }
 
 void SceneLoader::IncludeInBounds(const Vector3& p) {
-  if (!haveBounds_) {
-    boundsMin_ = boundsMax_ = p;
-    haveBounds_ = true;
-    return;
-  }
-  boundsMin_ = {std::min(boundsMin_.x, p.x), std::min(boundsMin_.y, p.y), std::min(boundsMin_.z, p.z)};
-  boundsMax_ = {std::max(boundsMax_.x, p.x), std::max(boundsMax_.y, p.y), std::max(boundsMax_.z, p.z)};
+  IncludeInBox(&boundsMin_, &boundsMax_, p, !haveBounds_);
+  haveBounds_ = true;
 }
 
 Light* SceneLoader::CreateLight(int type) {
@@ -166,7 +171,8 @@ bool SceneLoader::Parse(std::span<const std::uint8_t> data, const std::string& f
                  current);
       } else {
         // Older than every layout we know: announced like any old file, then refused.
-        WriteLog(kTag, L"Old SCN version: %d. Current version: %d.", static_cast<int>(result.version), current);
+        WriteLog(kTag, L"Old SCN version: %d. Current version: %d.", static_cast<int>(result.version),
+                 current);
         WriteLog(kTag, L"ERROR No scene layout for SCN version %d.", static_cast<int>(result.version));
       }
       return false;
@@ -290,14 +296,7 @@ void SceneLoader::BuildGeometry(const SceneData::Geometry& g) {
   for (std::size_t i = 0; i < g.vertices.size(); ++i) {
     const Vector3& p = g.vertices[i];
     IncludeInBounds(p);
-    if (i == 0) {
-      object->boundsMin = object->boundsMax = p;
-    } else {
-      object->boundsMin = {std::min(object->boundsMin.x, p.x), std::min(object->boundsMin.y, p.y),
-                           std::min(object->boundsMin.z, p.z)};
-      object->boundsMax = {std::max(object->boundsMax.x, p.x), std::max(object->boundsMax.y, p.y),
-                           std::max(object->boundsMax.z, p.z)};
-    }
+    IncludeInBox(&object->boundsMin, &object->boundsMax, p, i == 0);
   }
   std::size_t skipped = 0;
   object->indices.reserve(g.faces.size() * 3);
@@ -547,14 +546,7 @@ bool SceneLoader::ReadGeometryDocument(const FbsNode* root) {
       Vector3 v3 = SwapYZ(p);
       object->positions.push_back(v3);
       IncludeInBounds(v3);
-      if (k == 0) {
-        object->boundsMin = object->boundsMax = v3;
-      } else {
-        object->boundsMin = {std::min(object->boundsMin.x, v3.x), std::min(object->boundsMin.y, v3.y),
-                             std::min(object->boundsMin.z, v3.z)};
-        object->boundsMax = {std::max(object->boundsMax.x, v3.x), std::max(object->boundsMax.y, v3.y),
-                             std::max(object->boundsMax.z, v3.z)};
-      }
+      IncludeInBox(&object->boundsMin, &object->boundsMax, v3, k == 0);
     }
     const FbsNode* faceList = node->Find(".FACES");
     std::size_t nf = std::min<std::size_t>(faces, faceList ? faceList->GetChildCount() / 3 : 0);

@@ -1,5 +1,6 @@
 # The fonts the runtime names: "Fonts/arial12b.fnt" (console) and "Fonts/Arial.fnt"
-# (action line), made by qmtool font from DejaVu Sans, with their pages in Fonts/Textures/.
+# (action line), and the project's "Fonts/Menu.fnt" (main menu) and "Fonts/Speech.fnt" (speech,
+# choices, message boxes), made by qmtool font from DejaVu, with their pages in Fonts/Textures/.
 set(QM_FONT_DIR /usr/share/fonts/truetype/dejavu CACHE PATH "Folder of the TrueType fonts the demo fonts are made from")
 set(fonts_out ${QM_GAME_DIR}/Fonts)
 
@@ -16,4 +17,6 @@ endfunction()
 set(demo_font_outputs)
 qm_bitmap_font(arial12b DejaVuSans-Bold.ttf 12)
 qm_bitmap_font(Arial DejaVuSans.ttf 18)
+qm_bitmap_font(Menu DejaVuSerif-Bold.ttf 26)
+qm_bitmap_font(Speech DejaVuSans.ttf 16)
 add_custom_target(demo_fonts ALL DEPENDS ${demo_font_outputs})

@@ -14,6 +14,7 @@
 #include "models/model_dictionary.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "ui/screens.h"
 #include "world/game.h"
 #include "world/startup_params.h"
 
@@ -118,6 +119,7 @@ int RunRuntime(int argc, char** argv) {
   params.getLanguageSuffix = &GetLanguageSuffix;
   params.startScripts = &StartScriptsWithSound;
   params.startAudio = &StartAudio;
+  params.startScreens = &StartGameScreens;
   params.getTextSpeed = [] { return GetPreferences() ? GetPreferences()->GetTextSpeed() : 1.0f; };
 
   // The engine the game starts below creates its model dictionary from this.

@@ -22,10 +22,6 @@ namespace {
 constexpr const wchar_t* kTag = L"GAME";
 constexpr std::size_t kPathCapacity = 1024;
 
-// Screen identifiers.
-constexpr int kScreenMainMenu = 1;
-constexpr int kScreenGame = 2;
-
 }  // namespace
 
 Game::Game() = default;
@@ -61,6 +57,7 @@ bool Game::InitGame(const StartupParams& params) {
   getLanguageSuffix_ = params.getLanguageSuffix;
   getTextSpeed_ = params.getTextSpeed;
   startScripts_ = params.startScripts;
+  startScreens_ = params.startScreens;
   if (params.setCurrentLanguage) params.setCurrentLanguage(params.language);
 
   CreateGameModules();
@@ -74,9 +71,13 @@ bool Game::InitGame(const StartupParams& params) {
   scriptFolder_ = "./Scripts/" + project_.name + "/";
   if (gameScripts_) gameScripts_->SetScriptFolder(scriptFolder_);
 
-  // Seam: the screen manager and its five screens (1 main menu, 2 game, 3 options,
-  // 4 credits, 5 loading); a screen failing to start shows "Failed to initialize the
-  // screens." and ends the start.
+  if (startScreens_) {
+    screens_ = startScreens_(modules_, *this);
+    if (!screens_) {
+      ShowError(L"Failed to initialize the screens.");
+      return false;
+    }
+  }
 
   if (!project_.introVideo.empty()) PlayVideo(project_.introVideo);
   if (startWithMenu_) OpenScreen(kScreenMainMenu, false);
@@ -133,15 +134,17 @@ void Game::CreateGameModules() {
   scenes_->ClearScene();
 }
 
+std::string SceneFileFor(const std::string& name) {
+  if (GetExtension(name).empty() && GetDirectory(name).empty()) return "Scenes/" + name + ".scn";
+  return name;
+}
+
 bool Game::StartDirectScene() {
   if (runScene_.empty()) {
     ShowError(L"No scene specified.");
     return false;
   }
-  // A bare name ("Farm") is the scene file of that name in the scenes folder.
-  std::string file = runScene_;
-  if (GetExtension(file).empty() && GetDirectory(file).empty()) file = "Scenes/" + file + ".scn";
-  if (!scenes_->LoadScene(file)) {
+  if (!scenes_->LoadScene(SceneFileFor(runScene_))) {
     ShowError(L"Failed to load scene.");
     return false;
   }
@@ -164,6 +167,7 @@ void Game::StopGame() {
   scripts_ = nullptr;
   gameScripts_ = nullptr;
   scenes_ = nullptr;
+  screens_ = nullptr;
   directSceneRunning_ = false;
   modules_.ReleaseAll();
 }
@@ -220,22 +224,23 @@ void Game::PlayVideo(const std::string& file) {
 }
 
 void Game::ShowLoading(int percent) {
-  (void)percent;  // Seam: handed to the loading screen (screen 5).
+  if (screens_) screens_->SetLoadingPercent(percent);
   if (!engine_) return;
   if (engine_->BeginScene(scenes_ ? scenes_->GetRenderCamera() : nullptr)) {
-    // Seam: the screen manager draws.
+    if (screens_) screens_->Render();
     engine_->RenderScene();
   }
   engine_->Present();
 }
 
 void Game::OpenScreen(int id, bool updateNow) {
-  (void)id, (void)updateNow;  // Seam: the screen manager opens the screen.
+  if (!screens_) return;
+  screens_->Open(id);
+  if (updateNow) screens_->Update(0.0f);
 }
 
 bool Game::CloseScreen(int id) {
-  (void)id;  // Seam: asks the screen to close.
-  return false;
+  return screens_ && screens_->Close(id);
 }
 
 int Game::Frame() {
@@ -246,10 +251,16 @@ int Game::Frame() {
   }
   lastDt_ = dt;
 
-  // Direct-scene mode. Seam: with the screens, the first frame opens the game screen
-  // and the run ends when it is left; until then the game plays the scene itself.
-  (void)kScreenGame;
-  if (!startWithMenu_ && !directScreenOpened_) {
+  // Direct-scene mode: the first frame opens the game screen, and the run ends when it
+  // is left. Without screens the game plays the scene itself.
+  if (!startWithMenu_ && screens_) {
+    if (screens_->IsOpen(kScreenMainMenu)) return 1;
+    if (!screens_->IsOpen(kScreenGame)) {
+      if (directScreenOpened_) return 1;
+      directScreenOpened_ = true;
+      OpenScreen(kScreenGame, false);
+    }
+  } else if (!startWithMenu_ && !directScreenOpened_) {
     directScreenOpened_ = true;
     directSceneRunning_ = scenes_ && StartDirectScene();
     if (!directSceneRunning_) return 1;
@@ -260,9 +271,10 @@ int Game::Frame() {
     input_->DispatchAll();
   }
 
-  // Seam: the console advances and, when it asks to close, hands input back; then the
-  // screen manager advances by dt. Until the game screen exists, a direct-scene run
-  // advances what it would: the scene, the scripts, then the entities.
+  // Seam: the console advances and, when it asks to close, hands input back. Without
+  // screens, a direct-scene run advances what the game screen would: the scene, the
+  // scripts, then the entities.
+  if (screens_) screens_->Update(dt);
   if (directSceneRunning_) {
     scenes_->Update(dt);
     if (gameScripts_) gameScripts_->Update(dt);
@@ -273,8 +285,8 @@ int Game::Frame() {
 
   if (engine_ && renderEnabled_) {
     if (engine_->BeginScene(scenes_ ? scenes_->GetRenderCamera() : nullptr)) {
-      // Seam: the screens draw, then the console when open; the game screen draws the
-      // scene.
+      // Seam: the console draws after the screens when open.
+      if (screens_) screens_->Render();
       if (directSceneRunning_) scenes_->Render();
       engine_->RenderScene();
       // Seam: the overlay takes the engine's counters.
@@ -293,20 +305,33 @@ void Game::OnCloseRequest() {
 }
 
 void Game::OnKeyDown(int scanCode, const std::uint8_t* keyState) {
-  (void)keyState;  // Seam: handed to the screen manager first.
+  if (screens_) screens_->OnKeyDown(scanCode, keyState);
   if (scanCode == kKeyEscape) videoPlaying_ = false;
   // Seam: Tab opens the console: it is made open, the game leaves the input driver's
   // listeners and the console joins them.
 }
 
-// Seam: each of these goes on to the screen manager's matching operation.
-void Game::OnKeyUp(int, const std::uint8_t*) {}
-void Game::OnLeftButtonDown(const MouseState&) {}
-void Game::OnLeftButtonUp(const MouseState&) {}
-void Game::OnRightButtonDown(const MouseState&) {}
-void Game::OnRightButtonUp(const MouseState&) {}
-void Game::OnMouseMoveX(const MouseState&) {}
-void Game::OnMouseMoveY(const MouseState&) {}
+void Game::OnKeyUp(int scanCode, const std::uint8_t* keyState) {
+  if (screens_) screens_->OnKeyUp(scanCode, keyState);
+}
+void Game::OnLeftButtonDown(const MouseState& m) {
+  if (screens_) screens_->OnLeftButtonDown(m);
+}
+void Game::OnLeftButtonUp(const MouseState& m) {
+  if (screens_) screens_->OnLeftButtonUp(m);
+}
+void Game::OnRightButtonDown(const MouseState& m) {
+  if (screens_) screens_->OnRightButtonDown(m);
+}
+void Game::OnRightButtonUp(const MouseState& m) {
+  if (screens_) screens_->OnRightButtonUp(m);
+}
+void Game::OnMouseMoveX(const MouseState& m) {
+  if (screens_) screens_->OnMouseMoveX(m);
+}
+void Game::OnMouseMoveY(const MouseState& m) {
+  if (screens_) screens_->OnMouseMoveY(m);
+}
 
 Game* GetGame() {
   return GetModule<Game>();

@@ -16,6 +16,7 @@
 #include "input/input_driver.h"
 #include "input/input_listener.h"
 #include "world/game_audio.h"
+#include "world/game_screens.h"
 #include "world/project.h"
 #include "world/startup_params.h"
 
@@ -23,7 +24,6 @@ class AnimationDatabase;
 class Engine;
 class EntityManager;
 class GameSceneManager;
-class ScreenManager;
 class ScriptDatabase;
 class StringManager;
 
@@ -52,6 +52,8 @@ class Game : public InputListener {
   void OpenScreen(int id, bool updateNow);
   bool CloseScreen(int id);
 
+  // The screens' starter InitGame takes from the start-up parameters.
+  void SetScreensStarter(GameScreensStarter starter) { startScreens_ = starter; }
   // The script manager's starter InitGame takes from the start-up parameters, for
   // CreateGameModules alone.
   void SetScriptsStarter(GameScriptsStarter starter) { startScripts_ = starter; }
@@ -74,7 +76,14 @@ class Game : public InputListener {
   std::uint32_t GetScreenWidth() const { return screenWidth_; }
   std::uint32_t GetScreenHeight() const { return screenHeight_; }
   Project& GetProject() { return project_; }
-  ScreenManager* GetScreenManager() const { return nullptr; }
+  // Null until InitGame started the screens (and in runs without them).
+  GameScreens* GetScreenManager() const { return screens_; }
+  Engine* GetEngine() const { return engine_; }
+  GameSceneManager* GetSceneManager() const { return scenes_; }
+  EntityManager* GetEntityManager() const { return entities_; }
+  // The ".RUNSCENE" scene the game screen plays.
+  const std::string& runScene() const { return runScene_; }
+  void SetRunScene(const std::string& name) { runScene_ = name; }
   InputDriver* GetInputDriver() const { return input_; }
   // Null when no starter was handed in (tests of project loading).
   GameAudio* GetAudio() const { return audio_; }
@@ -102,8 +111,8 @@ class Game : public InputListener {
  private:
   bool StartEngine(const StartupParams& params);
   bool StartInput(platform::Window* window);
-  // Until the screens exist, a direct-scene run loads its scene here, as the game
-  // screen does when it opens; false (after the error report) ends the run.
+  // Without screens (the world's own tests), a direct-scene run loads its scene here,
+  // as the game screen does when it opens; false (after the error report) ends the run.
   bool StartDirectScene();
 
   // Every module the game starts, in start order; a module is handed the earlier ones
@@ -118,6 +127,7 @@ class Game : public InputListener {
   ScriptDatabase* scripts_ = nullptr;
   GameScripts* gameScripts_ = nullptr;
   GameSceneManager* scenes_ = nullptr;
+  GameScreens* screens_ = nullptr;
 
   Project project_;
   bool quitRequested_ = false;
@@ -135,9 +145,13 @@ class Game : public InputListener {
   const char* (*getLanguageSuffix_)(int id) = nullptr;
   float (*getTextSpeed_)() = nullptr;
   GameScriptsStarter startScripts_ = nullptr;
+  GameScreensStarter startScreens_ = nullptr;
   std::string scriptFolder_;
   float lastDt_ = 0.0f;
 };
+
+// A bare name ("Farm") is the scene file of that name in the scenes folder.
+std::string SceneFileFor(const std::string& name);
 
 Game* GetGame();
 Game* CreateGame();  // logs "Init" under "GAME"

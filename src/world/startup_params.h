@@ -5,6 +5,7 @@
 #include <string>
 
 #include "world/game_audio.h"
+#include "world/game_screens.h"
 #include "world/game_scripts.h"
 
 #include "render/driver_type.h"
@@ -43,4 +44,7 @@ struct StartupParams {
   GameScriptsStarter startScripts = nullptr;
   // Starts the audio front end, which lives above the world (null: no sound).
   GameAudioStarter startAudio = nullptr;
+  // Creates the screens, which live above the world (null: none; a direct-scene run
+  // then plays its scene without them).
+  GameScreensStarter startScreens = nullptr;
 };

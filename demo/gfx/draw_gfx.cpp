@@ -1,0 +1,185 @@
+// Draws the demo's interface sprites and its credits picture:
+//   draw_gfx <font.ttf> <out folder>
+// Cursor05.png (the plain pointer), TextUp.png and TextDown.png (the choice list's
+// arrows), exclamation.png (the quit box's icon) and Credits.png.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+namespace {
+
+struct Canvas {
+  int width, height;
+  std::vector<std::uint8_t> rgba;
+  Canvas(int w, int h) : width(w), height(h), rgba(static_cast<std::size_t>(w) * h * 4, 0) {}
+  // Source-over blend of one pixel.
+  void Blend(int x, int y, float r, float g, float b, float a) {
+    if (x < 0 || y < 0 || x >= width || y >= height || a <= 0) return;
+    std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+    const float da = p[3] / 255.0f;
+    const float oa = a + da * (1 - a);
+    auto mix = [&](std::uint8_t d, float s) {
+      return static_cast<std::uint8_t>(
+          std::lround(oa > 0 ? (s * a + d / 255.0f * da * (1 - a)) / oa * 255 : 0));
+    };
+    p[0] = mix(p[0], r);
+    p[1] = mix(p[1], g);
+    p[2] = mix(p[2], b);
+    p[3] = static_cast<std::uint8_t>(std::lround(oa * 255));
+  }
+  bool Save(const std::string& path) const {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+  }
+};
+
+// Coverage of a triangle, 4 x 4 samples a pixel, so the edges are smooth.
+void FillTriangle(Canvas& c, float x0, float y0, float x1, float y1, float x2, float y2, float r, float g,
+                  float b, float a = 1) {
+  auto edge = [](float ax, float ay, float bx, float by, float px, float py) {
+    return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+  };
+  const float area = edge(x0, y0, x1, y1, x2, y2);
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      int inside = 0;
+      for (int s = 0; s < 16; ++s) {
+        const float px = x + (s % 4 + 0.5f) / 4, py = y + (s / 4 + 0.5f) / 4;
+        const float w0 = edge(x1, y1, x2, y2, px, py), w1 = edge(x2, y2, x0, y0, px, py),
+                    w2 = edge(x0, y0, x1, y1, px, py);
+        if (area > 0 ? (w0 >= 0 && w1 >= 0 && w2 >= 0) : (w0 <= 0 && w1 <= 0 && w2 <= 0)) ++inside;
+      }
+      c.Blend(x, y, r, g, b, a * inside / 16.0f);
+    }
+  }
+}
+
+// A triangle with a dark rim: drawn once grown by the rim, then the face.
+void OutlinedTriangle(Canvas& c, float x0, float y0, float x1, float y1, float x2, float y2, float rim,
+                      float r, float g, float b) {
+  const float cx = (x0 + x1 + x2) / 3, cy = (y0 + y1 + y2) / 3;
+  auto grow = [&](float& x, float& y, float by) {
+    const float dx = x - cx, dy = y - cy, len = std::sqrt(dx * dx + dy * dy);
+    x += dx / len * by;
+    y += dy / len * by;
+  };
+  float ox0 = x0, oy0 = y0, ox1 = x1, oy1 = y1, ox2 = x2, oy2 = y2;
+  grow(ox0, oy0, rim), grow(ox1, oy1, rim), grow(ox2, oy2, rim);
+  FillTriangle(c, ox0, oy0, ox1, oy1, ox2, oy2, 0.1f, 0.07f, 0.05f);
+  FillTriangle(c, x0, y0, x1, y1, x2, y2, r, g, b);
+}
+
+struct Text {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  bool Open(const char* path) { return !FT_Init_FreeType(&library) && !FT_New_Face(library, path, 0, &face); }
+  ~Text() {
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+  }
+  int Width(const std::string& text, int size) {
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(size));
+    int w = 0;
+    for (unsigned char ch : text) {
+      if (!FT_Load_Char(face, ch, FT_LOAD_DEFAULT)) w += static_cast<int>(face->glyph->advance.x >> 6);
+    }
+    return w;
+  }
+  // Baseline at y, centred on x.
+  void Draw(Canvas& c, const std::string& text, int size, int x, int y, float r, float g, float b) {
+    int pen = x - Width(text, size) / 2;
+    for (unsigned char ch : text) {
+      if (FT_Load_Char(face, ch, FT_LOAD_RENDER)) continue;
+      const FT_Bitmap& bm = face->glyph->bitmap;
+      for (unsigned row = 0; row < bm.rows; ++row) {
+        for (unsigned col = 0; col < bm.width; ++col) {
+          const float a = bm.buffer[row * static_cast<unsigned>(bm.pitch) + col] / 255.0f;
+          const int px = pen + face->glyph->bitmap_left + static_cast<int>(col);
+          const int py = y - face->glyph->bitmap_top + static_cast<int>(row);
+          c.Blend(px + 1, py + 1, 0, 0, 0, a * 0.6f);
+          c.Blend(px, py, r, g, b, a);
+        }
+      }
+      pen += static_cast<int>(face->glyph->advance.x >> 6);
+    }
+  }
+};
+
+Canvas Credits(Text& text) {
+  Canvas c(640, 480);
+  // Evening sky over a dark field, a low sun.
+  for (int y = 0; y < c.height; ++y) {
+    const float t = static_cast<float>(y) / c.height;
+    for (int x = 0; x < c.width; ++x) {
+      const bool field = y > 360 + static_cast<int>(10 * std::sin(x * 0.012f));
+      if (field) {
+        c.Blend(x, y, 0.16f - 0.05f * t, 0.24f - 0.08f * t, 0.1f, 1);
+      } else {
+        c.Blend(x, y, 0.35f + 0.6f * t, 0.4f + 0.35f * t, 0.65f - 0.35f * t, 1);
+      }
+    }
+  }
+  for (int y = 300; y < 380; ++y) {
+    for (int x = 420; x < 540; ++x) {
+      const float d = std::hypot(x - 480.0f, y - 350.0f);
+      if (y <= 360 + static_cast<int>(10 * std::sin(x * 0.012f)))
+        c.Blend(x, y, 1, 0.85f, 0.5f, std::clamp(34 - d, 0.0f, 1.0f));
+    }
+  }
+  text.Draw(c, "Quenmoor Demo", 40, 320, 90, 1, 0.95f, 0.75f);
+  const char* lines[] = {"A small farm yard to walk about in",
+                         "",
+                         "Engine and demo: the Quenmoor developers",
+                         "Characters: the OpenClonk Clonk (ISC licence)",
+                         "Lettering: DejaVu fonts",
+                         "",
+                         "Press Escape to return"};
+  int y = 160;
+  for (const char* line : lines) {
+    if (*line) text.Draw(c, line, 20, 320, y, 1, 1, 1);
+    y += 30;
+  }
+  return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: draw_gfx <font.ttf> <out folder>\n");
+    return 2;
+  }
+  Text text;
+  if (!text.Open(argv[1])) {
+    std::fprintf(stderr, "cannot open font %s\n", argv[1]);
+    return 1;
+  }
+  const std::string out = std::string(argv[2]) + "/";
+
+  Canvas cursor(32, 32);  // drawn centred on the mouse: the tip sits in the middle
+  OutlinedTriangle(cursor, 16, 16, 16, 30, 27, 25, 1.5f, 1, 0.92f, 0.6f);
+  Canvas up(24, 24), down(24, 24);
+  OutlinedTriangle(up, 12, 4, 21, 19, 3, 19, 1.5f, 1, 1, 1);
+  OutlinedTriangle(down, 3, 5, 21, 5, 12, 20, 1.5f, 1, 1, 1);
+  Canvas warning(48, 48);
+  OutlinedTriangle(warning, 24, 4, 45, 43, 3, 43, 2, 1, 0.8f, 0.15f);
+  text.Draw(warning, "!", 28, 24, 40, 0.15f, 0.1f, 0.05f);
+
+  const bool ok = cursor.Save(out + "Cursor05.png") && up.Save(out + "TextUp.png") &&
+                  down.Save(out + "TextDown.png") && warning.Save(out + "exclamation.png") &&
+                  Credits(text).Save(out + "Credits.png");
+  if (!ok) std::fprintf(stderr, "cannot write into %s\n", argv[2]);
+  return ok ? 0 : 1;
+}

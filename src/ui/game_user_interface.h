@@ -1,0 +1,21 @@
+// What the game screen asks of the in-game user interface: it starts it once, resets
+// it when a game starts and when it is left, advances it with the real time step (also
+// while paused), draws it over the scene, hands it the input and asks it for the quit
+// box that Escape opens.
+#pragma once
+
+#include "input/input_listener.h"
+
+class GameUserInterface : public InputListener {
+ public:
+  virtual bool Init() = 0;
+  virtual void ResetState() = 0;
+  virtual void Update(float dt) = 0;
+  virtual void Render() = 0;
+  // False while a box is already open.
+  virtual bool ShowQuitBox() = 0;
+  // The index of the button that closed the last box; -1 while one is open.
+  virtual int GetMessageBoxResult() const = 0;
+  virtual void SetInputEnabled(bool enabled) = 0;
+  virtual bool IsInputEnabled() const = 0;
+};

@@ -1,0 +1,94 @@
+#include "ui/screen_manager.h"
+
+#include <algorithm>
+
+#include "ui/screens.h"
+
+ScreenManager::~ScreenManager() {
+  open_.clear();
+  pending_.clear();
+  // Newest first, as they were started.
+  while (!screens_.empty()) screens_.pop_back();
+}
+
+Screen* ScreenManager::Register(std::unique_ptr<Screen> screen) {
+  if (!screen || Find(screen->id())) return nullptr;
+  screens_.push_back(std::move(screen));
+  return screens_.back().get();
+}
+
+Screen* ScreenManager::Find(int id) const {
+  for (const auto& screen : screens_) {
+    if (screen->id() == id) return screen.get();
+  }
+  return nullptr;
+}
+
+bool ScreenManager::Open(int id) {
+  Screen* screen = Find(id);
+  if (!screen || !screen->Open()) return false;
+  pending_.push_back(screen);
+  return true;
+}
+
+bool ScreenManager::Close(int id) {
+  Screen* screen = Find(id);
+  return screen && screen->Close();
+}
+
+bool ScreenManager::IsOpen(int id) const {
+  return std::any_of(open_.begin(), open_.end(), [id](Screen* s) { return s->id() == id; });
+}
+
+void ScreenManager::Update(float dt) {
+  std::vector<Screen*> arriving;
+  arriving.swap(pending_);
+  for (Screen* screen : arriving) {
+    // Opened again before it left the stack: it moves to the top.
+    open_.erase(std::remove(open_.begin(), open_.end(), screen), open_.end());
+    open_.insert(open_.begin(), screen);
+  }
+  // A screen's update may open or close screens, even update the manager again: walk
+  // a copy.
+  const std::vector<Screen*> walking = open_;
+  for (Screen* screen : walking) screen->Update(dt);
+  open_.erase(std::remove_if(open_.begin(), open_.end(),
+                             [](Screen* s) {
+                               // Reopened meanwhile: it waits in the pending list.
+                               return s->state() == kScreenFinished;
+                             }),
+              open_.end());
+}
+
+void ScreenManager::Render() {
+  if (Screen* top = Top()) top->Render();
+}
+
+void ScreenManager::SetLoadingPercent(int percent) {
+  if (auto* loading = dynamic_cast<LoadingScreen*>(Find(kScreenLoading))) loading->SetPercent(percent);
+}
+
+void ScreenManager::OnKeyDown(int scanCode, const std::uint8_t* keys) {
+  if (Screen* top = Top()) top->OnKeyDown(scanCode, keys);
+}
+void ScreenManager::OnKeyUp(int scanCode, const std::uint8_t* keys) {
+  if (Screen* top = Top()) top->OnKeyUp(scanCode, keys);
+}
+void ScreenManager::OnLeftButtonDown(const MouseState& m) {
+  if (Screen* top = Top()) top->OnLeftButtonDown(m);
+}
+void ScreenManager::OnLeftButtonUp(const MouseState& m) {
+  if (Screen* top = Top()) top->OnLeftButtonUp(m);
+}
+void ScreenManager::OnRightButtonDown(const MouseState& m) {
+  if (Screen* top = Top()) top->OnRightButtonDown(m);
+}
+void ScreenManager::OnRightButtonUp(const MouseState& m) {
+  if (Screen* top = Top()) top->OnRightButtonUp(m);
+}
+void ScreenManager::OnMouseMoveX(const MouseState& m) {
+  if (Screen* top = Top()) top->OnMouseMoveX(m);
+}
+void ScreenManager::OnMouseMoveY(const MouseState& m) {
+  if (Screen* top = Top()) top->OnMouseMoveY(m);
+}

@@ -1,0 +1,303 @@
+#include "ui/screens.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+#include "core/module.h"
+#include "databases/entity_manager.h"
+#include "render/engine.h"
+#include "ui/quit_box_interface.h"
+#include "ui/screen_manager.h"
+#include "ui/text_layout.h"
+#include "ui/ui_sound.h"
+#include "world/game.h"
+#include "world/game_scene_manager.h"
+
+namespace {
+
+constexpr Colour kWhite{1, 1, 1, 1};
+constexpr std::size_t kCaptionCapacity = 1024;
+
+Colour ToColour(const Rgba& c) {
+  return {c.r, c.g, c.b, c.a};
+}
+
+}  // namespace
+
+MainMenuScreen::MainMenuScreen(Engine& engine, Game& game) : Screen(engine, kScreenMainMenu), game_(game) {}
+
+MainMenuScreen::~MainMenuScreen() {
+  controls_.clear();
+  if (font_) engine_.ReleaseFont(font_);
+}
+
+bool MainMenuScreen::Init() {
+  Project& project = game_.GetProject();
+  LoadBackground(project.mainMenuImage);
+  font_ = engine_.LoadFont(project.mainMenuFont);
+  if (!font_) {
+    ShowError(L"Error loading manu font.");
+    return false;
+  }
+  static const wchar_t* const kDefaults[kButtons] = {L"New game", L"Options", L"Credits", L"Exit"};
+  const int width = static_cast<int>(game_.GetScreenWidth());
+  const int height = static_cast<int>(game_.GetScreenHeight());
+  const int lineHeight = font_->GetLineHeight();
+  std::size_t longest = 0;
+  for (int i = 0; i < kButtons; ++i) {
+    std::wstring caption = LocalisedText(project.GetMenuText(i).Id(), kCaptionCapacity);
+    if (caption.empty()) caption = kDefaults[i];
+    longest = std::max(longest, caption.size());
+    auto button = std::make_unique<Button>(engine_);
+    button->SetFont(font_);
+    button->SetCaption(caption);
+    button->SetCaptionColour(ToColour(project.GetMenuColour()));
+    button->SetFocusColour(ToColour(project.GetMenuHighlightColour()));
+    button->SetPosition(static_cast<float>(width / 2),
+                        static_cast<float>(height / 2 - 2 * lineHeight + i * 2 * lineHeight), 0);
+    button->SetOverSound("Sounds/Over.wav");
+    button->SetClickSound("Sounds/MenuClick.wav");
+    buttons_[i] = static_cast<Button*>(&AddControl(std::move(button)));
+  }
+  for (int i = 0; i < kButtons; ++i) {
+    buttons_[i]->down = buttons_[(i + 1) % kButtons];
+    buttons_[i]->up = buttons_[(i + kButtons - 1) % kButtons];
+  }
+  buttons_[0]->SetClickHandler([this](Button&) {
+    game_.CloseScreen(kScreenMainMenu);
+    // A game that cannot start leaves the player on the menu, not on an empty window.
+    GameScreens* screens = game_.GetScreenManager();
+    if (screens && !screens->Open(kScreenGame)) screens->Open(kScreenMainMenu);
+  });
+  buttons_[1]->SetClickHandler([this](Button&) { game_.OpenScreen(kScreenOptions, false); });
+  buttons_[2]->SetClickHandler([this](Button&) { game_.OpenScreen(kScreenCredits, false); });
+  buttons_[3]->SetClickHandler([this](Button&) { game_.RequestQuit(); });
+
+  const int w = font_->GetCharWidth();
+  const int n = static_cast<int>(longest);
+  float x0 = 0, y0 = 0, z = 0, y3 = 0;
+  buttons_[0]->GetPosition(&x0, &y0, &z);
+  buttons_[kButtons - 1]->GetPosition(&x0, &y3, &z);
+  panel_ = {width / 2 - w * n, width / 2 + w * n, static_cast<std::int32_t>(y0) - lineHeight,
+            static_cast<std::int32_t>(y3) + lineHeight};
+  outline_ = ToColour(project.GetMenuColour());
+  LoadPointer("Gfx/Cursor05.png");
+  return true;
+}
+
+void MainMenuScreen::Render() {
+  RenderBackground();
+  const Point2 topLeft{static_cast<float>(panel_.left), static_cast<float>(panel_.top)};
+  const Point2 bottomRight{static_cast<float>(panel_.right), static_cast<float>(panel_.bottom)};
+  engine_.AddFilledRect(topLeft, bottomRight, {0, 0, 0, 0.8f});
+  engine_.AddRectOutline({topLeft.x - 1, topLeft.y - 1}, {bottomRight.x + 1, bottomRight.y + 1}, outline_);
+  RenderControls();
+  RenderPointer();
+}
+
+void MainMenuScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
+  Screen::OnKeyDown(scanCode, keys);
+  if (scanCode == kKeyEscape) game_.RequestQuit();
+}
+
+GameScreen::GameScreen(Engine& engine, Game& game, std::unique_ptr<GameUserInterface> ui)
+    : Screen(engine, kScreenGame), game_(game), ui_(std::move(ui)) {}
+
+bool GameScreen::Init() {
+  if (!ui_ || !ui_->Init()) {
+    ShowError(L"Failed to init user interface.");
+    return false;
+  }
+  return true;
+}
+
+void GameScreen::ResetWorld() {
+  paused_ = quitBoxOpen_ = false;
+  ui_->ResetState();
+  if (GameSceneManager* scenes = game_.GetSceneManager()) scenes->ClearScene();
+  if (GameScripts* scripts = game_.GetScripts()) scripts->StopScripts();
+  if (EntityManager* entities = game_.GetEntityManager()) entities->DeactivateAll();
+}
+
+bool GameScreen::Open() {
+  ResetWorld();
+  state_ = kScreenOpening;
+  game_.OpenScreen(kScreenLoading, true);
+  GameSceneManager* scenes = game_.GetSceneManager();
+  const std::string& name = game_.runScene();
+  bool loaded = false;
+  if (name.empty()) {
+    ShowError(L"No scene specified.");
+  } else if (!scenes || !scenes->LoadScene(SceneFileFor(name))) {
+    ShowError(L"Failed to load scene.");
+  } else {
+    loaded = true;
+  }
+  game_.CloseScreen(kScreenLoading);
+  if (!loaded) {
+    Close();
+    return false;
+  }
+  scenes->SetCamera(0);
+  engine_.UpdateFrameTime();
+  scenes->FadeIn();
+  state_ = kScreenOpen;
+  return true;
+}
+
+bool GameScreen::Close() {
+  ResetWorld();
+  state_ = kScreenFinished;
+  StopAllUiSounds();
+  return true;
+}
+
+void GameScreen::Update(float dt) {
+  Screen::Update(dt);
+  if (state_ != kScreenOpen) return;
+  const float worldDt = paused_ ? 0.0f : dt;
+  ui_->Update(dt);
+  if (GameSceneManager* scenes = game_.GetSceneManager()) scenes->Update(worldDt);
+  if (GameScripts* scripts = game_.GetScripts()) scripts->Update(worldDt);
+  if (EntityManager* entities = game_.GetEntityManager()) entities->Update(worldDt);
+  if (!quitBoxOpen_) return;
+  const int result = ui_->GetMessageBoxResult();
+  if (result == 0) {
+    game_.CloseScreen(kScreenGame);
+    game_.OpenScreen(kScreenMainMenu, false);
+  } else if (result > 0) {
+    quitBoxOpen_ = paused_ = false;
+    ui_->SetInputEnabled(savedInput_);
+  }
+}
+
+void GameScreen::Render() {
+  if (state_ != kScreenOpen) return;
+  if (GameSceneManager* scenes = game_.GetSceneManager()) scenes->Render();
+  ui_->Render();
+}
+
+void GameScreen::Pause() {
+  paused_ = true;
+  savedInput_ = ui_->IsInputEnabled();
+  ui_->SetInputEnabled(false);
+}
+
+void GameScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
+  ui_->OnKeyDown(scanCode, keys);
+  if (quitBoxOpen_) return;
+  if (scanCode == kKeySpace) {
+    if (paused_) {
+      paused_ = false;
+      ui_->SetInputEnabled(savedInput_);
+    } else {
+      Pause();
+    }
+  } else if (scanCode == kKeyEscape && ui_->ShowQuitBox()) {
+    quitBoxOpen_ = true;
+    // Paused already: the input flag saved then is the one to restore.
+    if (paused_) return;
+    Pause();
+  }
+}
+
+void GameScreen::OnKeyUp(int scanCode, const std::uint8_t* keys) {
+  ui_->OnKeyUp(scanCode, keys);
+}
+void GameScreen::OnMouseMoveX(const MouseState& m) {
+  mouseX_ = m.x;
+  ui_->OnMouseMoveX(m);
+}
+void GameScreen::OnMouseMoveY(const MouseState& m) {
+  mouseY_ = m.y;
+  ui_->OnMouseMoveY(m);
+}
+void GameScreen::OnRightButtonDown(const MouseState& m) {
+  ui_->OnRightButtonDown(m);
+}
+void GameScreen::OnLeftButtonDown(const MouseState& m) {
+  ui_->OnLeftButtonDown(m);
+}
+void GameScreen::OnRightButtonUp(const MouseState& m) {
+  ui_->OnRightButtonUp(m);
+}
+void GameScreen::OnLeftButtonUp(const MouseState& m) {
+  ui_->OnLeftButtonUp(m);
+}
+
+PictureScreen::PictureScreen(Engine& engine, Game& game, int id, std::string image)
+    : Screen(engine, id), game_(game), image_(std::move(image)) {}
+
+bool PictureScreen::Init() {
+  LoadBackground(image_);
+  return true;
+}
+
+bool PictureScreen::Open() {
+  Screen::Open();
+  FadeIn(kWhite);
+  state_ = kScreenOpening;
+  return true;
+}
+
+bool PictureScreen::Close() {
+  // A second Escape does not start the fade again.
+  if (state_ == kScreenClosing) return true;
+  FadeOut(kWhite);
+  state_ = kScreenClosing;
+  return true;
+}
+
+void PictureScreen::Update(float dt) {
+  Screen::Update(dt);
+  if (fadeSpeed_ != 0.0f) return;
+  if (state_ == kScreenOpening) state_ = kScreenOpen;
+  if (state_ == kScreenClosing) state_ = kScreenFinished;
+}
+
+void PictureScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
+  Screen::OnKeyDown(scanCode, keys);
+  if (scanCode == kKeyEscape) game_.CloseScreen(id_);
+}
+
+LoadingScreen::LoadingScreen(Engine& engine, Game& game) : Screen(engine, kScreenLoading), game_(game) {}
+
+bool LoadingScreen::Init() {
+  LoadBackground(game_.GetProject().loadingImage);
+  percent_ = 0;
+  return true;
+}
+
+void LoadingScreen::Render() {
+  Screen::Render();
+  int charWidth = 0, charHeight = 0;
+  engine_.GetSystemCharSize(&charWidth, &charHeight);
+  const auto width = static_cast<float>(game_.GetScreenWidth());
+  const float d = static_cast<float>(game_.GetScreenHeight()) - static_cast<float>(charHeight);
+  const float filled = static_cast<float>(std::clamp(percent_, 0, 100)) * 0.01f * (width - 12);
+  engine_.AddFilledRect({4, d - 3}, {width - 4, d + 4}, {0, 0, 0, 1});
+  engine_.AddFilledRect({5, d - 2}, {width - 5, d + 3}, {0, 1, 0, 0.5f});
+  engine_.AddFilledRect({6, d - 1}, {6 + filled, d + 2}, {0, 1, 0, 1});
+}
+
+GameScreens* StartGameScreens(ModuleStack& owner, Game& game) {
+  Engine* engine = game.GetEngine();
+  if (!engine) return nullptr;
+  auto manager = std::make_unique<ScreenManager>();
+  const int width = static_cast<int>(game.GetScreenWidth());
+  const int height = static_cast<int>(game.GetScreenHeight());
+  Project& project = game.GetProject();
+  std::unique_ptr<Screen> screens[] = {
+      std::make_unique<MainMenuScreen>(*engine, game),
+      std::make_unique<GameScreen>(*engine, game,
+                                   std::make_unique<QuitBoxInterface>(*engine, project, width, height)),
+      std::make_unique<PictureScreen>(*engine, game, kScreenOptions, project.optionsImage),
+      std::make_unique<PictureScreen>(*engine, game, kScreenCredits, project.creditsImage),
+      std::make_unique<LoadingScreen>(*engine, game),
+  };
+  for (auto& screen : screens) {
+    if (!screen->Init()) return nullptr;
+    manager->Register(std::move(screen));
+  }
+  return owner.Adopt<GameScreens>(std::move(manager), {});
+}

@@ -1,0 +1,100 @@
+// The five screens: 1 main menu, 2 game, 3 options, 4 credits, 5 loading.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ui/control.h"
+#include "ui/game_user_interface.h"
+#include "ui/screen.h"
+
+class Game;
+class ModuleStack;
+class GameScreens;
+
+class MainMenuScreen : public Screen {
+ public:
+  MainMenuScreen(Engine& engine, Game& game);
+  ~MainMenuScreen() override;
+  bool Init() override;
+  void Render() override;
+  void OnKeyDown(int scanCode, const std::uint8_t* keys) override;
+
+  Button& button(int index) { return *buttons_[index]; }
+  const ControlRect& panel() const { return panel_; }
+
+  static constexpr int kButtons = 4;
+
+ private:
+  Game& game_;
+  Font* font_ = nullptr;
+  Button* buttons_[kButtons] = {};
+  ControlRect panel_;
+  Colour outline_;
+};
+
+// The game itself: the scene, its scripts and entities under the user interface;
+// Space pauses, Escape asks whether to leave.
+class GameScreen : public Screen {
+ public:
+  GameScreen(Engine& engine, Game& game, std::unique_ptr<GameUserInterface> ui);
+  bool Init() override;
+  bool Open() override;
+  bool Close() override;
+  void Update(float dt) override;
+  void Render() override;
+  void OnKeyDown(int scanCode, const std::uint8_t* keys) override;
+  void OnKeyUp(int scanCode, const std::uint8_t* keys) override;
+  void OnMouseMoveX(const MouseState& m) override;
+  void OnMouseMoveY(const MouseState& m) override;
+  void OnRightButtonDown(const MouseState& m) override;
+  void OnLeftButtonDown(const MouseState& m) override;
+  void OnRightButtonUp(const MouseState& m) override;
+  void OnLeftButtonUp(const MouseState& m) override;
+
+  bool paused() const { return paused_; }
+  bool quitBoxOpen() const { return quitBoxOpen_; }
+  GameUserInterface& ui() { return *ui_; }
+
+ private:
+  void ResetWorld();
+  void Pause();
+
+  Game& game_;
+  std::unique_ptr<GameUserInterface> ui_;
+  bool paused_ = false;
+  bool quitBoxOpen_ = false;
+  bool savedInput_ = true;
+};
+
+// Options and credits: a picture that fades in from white and, on Escape, back out.
+class PictureScreen : public Screen {
+ public:
+  PictureScreen(Engine& engine, Game& game, int id, std::string image);
+  bool Init() override;
+  bool Open() override;
+  bool Close() override;
+  void Update(float dt) override;
+  void OnKeyDown(int scanCode, const std::uint8_t* keys) override;
+
+ private:
+  Game& game_;
+  std::string image_;
+};
+
+class LoadingScreen : public Screen {
+ public:
+  LoadingScreen(Engine& engine, Game& game);
+  bool Init() override;
+  void Render() override;
+  void SetPercent(int percent) { percent_ = percent; }
+  int percent() const { return percent_; }
+
+ private:
+  Game& game_;
+  int percent_ = 0;
+};
+
+// The game's screens, registered in number order into owner; null after the report of
+// a screen that failed to start.
+GameScreens* StartGameScreens(ModuleStack& owner, Game& game);

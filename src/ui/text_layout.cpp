@@ -1,0 +1,62 @@
+#include "ui/text_layout.h"
+
+#include "core/text.h"
+#include "databases/string_manager.h"
+#include "databases/text_ref.h"
+
+const Glyph* FindGlyph(const Font& font, wchar_t c) {
+  const auto& glyphs = font.glyphs();
+  if (c >= 0 && c <= 0xffff) {
+    if (auto it = glyphs.find(static_cast<std::uint16_t>(c)); it != glyphs.end()) return &it->second;
+  }
+  if (auto it = glyphs.find(static_cast<std::uint16_t>(L' ')); it != glyphs.end()) return &it->second;
+  return nullptr;
+}
+
+int TextWidth(const Font& font, std::wstring_view text) {
+  int width = 0;
+  for (wchar_t c : text) {
+    if (const Glyph* g = FindGlyph(font, c)) width += g->advance;
+  }
+  return width;
+}
+
+float PlaceText(const Font& font, std::wstring_view text, float x, float y, const Colour& colour,
+                std::vector<PlacedGlyph>* out) {
+  for (wchar_t c : text) {
+    const Glyph* g = FindGlyph(font, c);
+    if (!g) continue;
+    out->push_back(PlacedGlyph{g, x, y, colour});
+    x += static_cast<float>(g->advance);
+  }
+  return x;
+}
+
+std::vector<std::wstring> WrapText(const Font& font, std::wstring_view text, int width) {
+  std::vector<std::wstring> lines;
+  std::wstring line;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(L' ', at);
+    if (end == std::wstring_view::npos) end = text.size();
+    std::wstring_view word = text.substr(at, end - at);
+    std::wstring candidate = line.empty() ? std::wstring(word) : line + L' ' + std::wstring(word);
+    if (!line.empty() && TextWidth(font, candidate) > width) {
+      lines.push_back(line);
+      line = std::wstring(word);
+    } else {
+      line = candidate;
+    }
+    at = end + 1;
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::wstring LocalisedText(const std::string& id, std::size_t capacity) {
+  StringManager* strings = GetStringManager();
+  if (!strings || id.empty()) return {};
+  TextRef ref = TextRef::FromId(id);
+  const char* text = strings->Lookup(ref);
+  return text ? Widen(text, capacity) : std::wstring();
+}

@@ -22,6 +22,7 @@ class ScreenManager : public GameScreens {
   bool Open(int id) override;
   bool Close(int id) override;
   bool IsOpen(int id) const override;
+  bool AnyOpen() const override { return !open_.empty(); }
   void Update(float dt) override;
   void Render() override;
   void SetLoadingPercent(int percent) override;

@@ -300,7 +300,12 @@ int Game::Frame() {
 }
 
 void Game::OnCloseRequest() {
-  // Seam: while a screen is open, the screen manager takes the request as Escape.
+  if (screens_ && screens_->AnyOpen()) {
+    static const std::uint8_t kNoKeys[256] = {};
+    screens_->OnKeyDown(kKeyEscape, kNoKeys);
+    screens_->OnKeyUp(kKeyEscape, kNoKeys);
+    return;
+  }
   RequestQuit();
 }
 

@@ -22,6 +22,7 @@ class GameScreens : public InputListener {
   virtual bool Open(int id) = 0;
   virtual bool Close(int id) = 0;
   virtual bool IsOpen(int id) const = 0;
+  virtual bool AnyOpen() const = 0;
   virtual void Update(float dt) = 0;
   // The top screen.
   virtual void Render() = 0;

@@ -177,6 +177,14 @@ TEST_F(GameScreensTest, NewGameLoadsTheYardThroughTheLoadingScreenAndTheQuitBoxL
   EXPECT_TRUE(Ui().IsInputEnabled());
   EXPECT_EQ(Ui().messageBox(), nullptr) << "one box, not a second one";
 
+  // Closing the window means Escape: the quit box, which Escape closes again.
+  game.OnCloseRequest();
+  EXPECT_TRUE(GameScreenOf().quitBoxOpen());
+  EXPECT_FALSE(game.quitRequested());
+  Key(kKeyEscape);
+  screens->Update(0.01f);
+  ASSERT_FALSE(GameScreenOf().quitBoxOpen());
+
   // Escape, Left to "leave", Enter: back to the main menu.
   Key(kKeyEscape);
   Key(kKeyLeft);

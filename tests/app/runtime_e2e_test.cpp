@@ -390,6 +390,33 @@ TEST_F(RuntimeE2E, ClosingTheWindowEndsTheGameWhileNoScreenIsOpen) {
   EXPECT_NE(ReadFile(dir / "Game.log").find("[GAME]: StopGame"), std::string::npos);
 }
 
+// The player's way through the demo, replayed: Enter on "New game" loads the farm yard,
+// Escape asks, Left and Enter leave to the main menu, Up wraps to "Exit" and Enter ends
+// the program. The pauses between the steps leave a slow start and the scene's loading
+// far behind.
+TEST_F(RuntimeE2E, FromTheMainMenuIntoTheYardBackAndExit) {
+  fs::path dir =
+      GameDir("game", "[\n  .DRIVER 1\n  .PROJECT \"Projects/Demo.prj\"\n  .RUNSCENE \"Farm\"\n]\n");
+  std::ofstream(dir / "menu.replay") << "1500 keydown Return\n1550 keyup Return\n"
+                                        "9000 keydown Escape\n9050 keyup Escape\n"
+                                        "9500 keydown Left\n9550 keyup Left\n"
+                                        "10000 keydown Return\n10050 keyup Return\n"
+                                        "16000 keydown Up\n16050 keyup Up\n"
+                                        "16500 keydown Return\n16550 keyup Return\n";
+  Runtime runtime;
+  runtime.AddEnvironment("QM_INPUT_REPLAY=" + (dir / "menu.replay").string());
+  runtime.Start(dir, lockDir_, StderrFile("runtime"), {"*windowed"});
+  ASSERT_TRUE(runtime.WaitExit(kStartTimeout)) << "still running:\n" << ReadFile(dir / "Game.log");
+  EXPECT_TRUE(runtime.exitedNormally());
+  EXPECT_EQ(runtime.exitStatus(), 0);
+  const std::string log = ReadFile(dir / "Game.log");
+  for (const char* step : {"Gfx/MainMenu.png", "Gfx/Loading.png", "Scenes/Farm.scn", "Scenes/Farm_Yard.png",
+                           "[GAME]: StopGame"}) {
+    EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
+  }
+  EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
 class RuntimeUsage : public RuntimeE2E, public testing::WithParamInterface<const char*> {};
 
 TEST_P(RuntimeUsage, PrintsTheSwitchesAndEnds) {

@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "ui/screens.h"
+#include "ui/ui_sound.h"
 
 ScreenManager::~ScreenManager() {
+  // The sounds' receiver may go right after the screens.
+  SetUiSoundPlayer(nullptr);
+  SetUiSoundStopper(nullptr);
   open_.clear();
   pending_.clear();
   // Newest first, as they were started.

@@ -11,6 +11,7 @@
 #include "ui/text_layout.h"
 #include "ui/ui_sound.h"
 #include "world/game.h"
+#include "world/game_audio.h"
 #include "world/game_scene_manager.h"
 
 namespace {
@@ -298,6 +299,12 @@ GameScreens* StartGameScreens(ModuleStack& owner, Game& game) {
   for (auto& screen : screens) {
     if (!screen->Init()) return nullptr;
     manager->Register(std::move(screen));
+  }
+  // The interface's sounds go to the game's audio while the screens live; the audio
+  // was started before them and goes after them.
+  if (GameAudio* audio = game.GetAudio()) {
+    SetUiSoundPlayer([audio](const std::string& file) { audio->PlaySound(file, false); });
+    SetUiSoundStopper([audio] { audio->StopAll(); });
   }
   return owner.Adopt<GameScreens>(std::move(manager), {});
 }

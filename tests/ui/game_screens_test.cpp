@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "audio/audio.h"
 #include "core/module.h"
 #include "core/vfs.h"
 #include "models/model_dictionary.h"
@@ -85,6 +86,7 @@ class GameScreensTest : public ::testing::Test {
     params.runScene = "Farm";
     params.startScripts = &StartGameScripts;
     params.startScreens = &StartGameScreens;
+    params.startAudio = &StartAudio;
     ASSERT_TRUE(game.InitGame(params)) << qmtest::LogText();
     KeepGlDriversLoaded();
     screens = static_cast<ScreenManager*>(game.GetScreenManager());
@@ -163,6 +165,9 @@ TEST_F(GameScreensTest, NewGameLoadsTheYardThroughTheLoadingScreenAndTheQuitBoxL
   EXPECT_FALSE(screens->IsOpen(kScreenLoading));
   std::string log = qmtest::LogText();
   EXPECT_NE(log.find("Scenes/Farm.scn"), std::string::npos) << log;
+  EXPECT_NE(log.find("Sound added to dictionary: " QM_GAME_DIR "/Sounds/MenuClick.wav"), std::string::npos)
+      << "the click went to the game's audio\n"
+      << log;
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 
   // Escape asks; Escape again goes to the box, which closes with its focused "stay".

@@ -5,9 +5,9 @@ qm_test(ui_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/controls_test.cpp ${CMAKE_CUR
 # farm yard, credits, pause and the quit box, on the real OpenGL engine.
 qm_test(ui_game_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_screens_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/gl_leak_check.cpp
-  LIBS qm_ui qm_scripting qm_models qm_input qm_platform qm_core
+  LIBS qm_ui qm_audio qm_scripting qm_models qm_input qm_platform qm_core
   LABELS e2e
-  ENV QM_NO_MESSAGE_BOXES=1 SDL_VIDEODRIVER=offscreen)
+  ENV QM_NO_MESSAGE_BOXES=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null)
 if(TARGET demo_project)
-  add_dependencies(ui_game_tests demo_project demo_scenes demo_models demo_scripts demo_fonts demo_gfx)
+  add_dependencies(ui_game_tests demo_project demo_scenes demo_models demo_scripts demo_fonts demo_gfx demo_sounds)
 endif()

@@ -7,8 +7,10 @@ add_executable(draw_gfx ${CMAKE_CURRENT_SOURCE_DIR}/gfx/draw_gfx.cpp)
 target_link_libraries(draw_gfx PRIVATE Freetype::Freetype PNG::PNG)
 qm_warnings(draw_gfx)
 
-set(drawn_gfx ${gfx_out}/Cursor05.png ${gfx_out}/TextUp.png ${gfx_out}/TextDown.png ${gfx_out}/exclamation.png
-              ${gfx_out}/Credits.png)
+set(drawn_gfx)
+foreach(name IN ITEMS Cursor01 Cursor02 Cursor03 Cursor04 Cursor05 TextUp TextDown Left Right Item exclamation Credits)
+  list(APPEND drawn_gfx ${gfx_out}/${name}.png)
+endforeach()
 add_custom_command(OUTPUT ${drawn_gfx}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${gfx_out}
   COMMAND draw_gfx ${QM_FONT_DIR}/DejaVuSerif.ttf ${gfx_out}

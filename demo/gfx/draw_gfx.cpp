@@ -1,7 +1,9 @@
 // Draws the demo's interface sprites and its credits picture:
 //   draw_gfx <font.ttf> <out folder>
-// Cursor05.png (the plain pointer), TextUp.png and TextDown.png (the choice list's
-// arrows), exclamation.png (the quit box's icon) and Credits.png.
+// Cursor05.png (the plain pointer), Cursor01..04.png (the use, talk, walk and look
+// cursors of the in-game interface), TextUp.png and TextDown.png (the choice list's
+// arrows), Left.png and Right.png (the inventory bar's), Item.png (an item without an
+// icon of its own), exclamation.png (the quit box's icon) and Credits.png.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -79,6 +81,27 @@ void OutlinedTriangle(Canvas& c, float x0, float y0, float x1, float y1, float x
   grow(ox0, oy0, rim), grow(ox1, oy1, rim), grow(ox2, oy2, rim);
   FillTriangle(c, ox0, oy0, ox1, oy1, ox2, oy2, 0.1f, 0.07f, 0.05f);
   FillTriangle(c, x0, y0, x1, y1, x2, y2, r, g, b);
+}
+
+// A ring (or a disc when inner is 0), 4 x 4 samples a pixel.
+void FillRing(Canvas& c, float cx, float cy, float outer, float inner, float r, float g, float b,
+              float a = 1) {
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      int inside = 0;
+      for (int s = 0; s < 16; ++s) {
+        const float d = std::hypot(x + (s % 4 + 0.5f) / 4 - cx, y + (s / 4 + 0.5f) / 4 - cy);
+        if (d <= outer && d >= inner) ++inside;
+      }
+      c.Blend(x, y, r, g, b, a * inside / 16.0f);
+    }
+  }
+}
+
+void FillBox(Canvas& c, float left, float top, float right, float bottom, float r, float g, float b,
+             float a = 1) {
+  FillTriangle(c, left, top, right, top, right, bottom, r, g, b, a);
+  FillTriangle(c, left, top, right, bottom, left, bottom, r, g, b, a);
 }
 
 struct Text {
@@ -177,9 +200,38 @@ int main(int argc, char** argv) {
   OutlinedTriangle(warning, 24, 4, 45, 43, 3, 43, 2, 1, 0.8f, 0.15f);
   text.Draw(warning, "!", 28, 24, 40, 0.15f, 0.1f, 0.05f);
 
-  const bool ok = cursor.Save(out + "Cursor05.png") && up.Save(out + "TextUp.png") &&
-                  down.Save(out + "TextDown.png") && warning.Save(out + "exclamation.png") &&
-                  Credits(text).Save(out + "Credits.png");
+  // Use: a hand-like pointer with a gold cuff; talk: a speech bubble; walk: an arrow up
+  // the screen; look: a magnifying glass. All centred, 32 x 32.
+  Canvas use(32, 32), talk(32, 32), walk(32, 32), look(32, 32);
+  OutlinedTriangle(use, 16, 4, 26, 22, 6, 22, 1.5f, 0.95f, 0.8f, 0.65f);
+  FillBox(use, 12, 21, 20, 28, 0.85f, 0.65f, 0.2f);
+  FillRing(talk, 16, 14, 12, 0, 0.1f, 0.07f, 0.05f);
+  FillRing(talk, 16, 14, 10.5f, 0, 1, 1, 1);
+  OutlinedTriangle(talk, 10, 21, 16, 23, 7, 30, 1, 1, 1, 1);
+  for (float x : {11.0f, 16.0f, 21.0f}) FillRing(talk, x, 14, 1.6f, 0, 0.2f, 0.2f, 0.2f);
+  OutlinedTriangle(walk, 16, 3, 28, 17, 4, 17, 1.5f, 0.6f, 1, 0.6f);
+  FillBox(walk, 11, 16, 21, 29, 0.1f, 0.07f, 0.05f);
+  FillBox(walk, 12.5f, 16, 19.5f, 27.5f, 0.6f, 1, 0.6f);
+  FillRing(look, 13, 13, 10, 6.5f, 0.1f, 0.07f, 0.05f);
+  FillRing(look, 13, 13, 9, 7.5f, 0.7f, 0.85f, 1);
+  FillRing(look, 13, 13, 7.5f, 0, 0.7f, 0.85f, 1, 0.35f);
+  OutlinedTriangle(look, 19, 21, 22, 18, 29, 29, 1.2f, 0.55f, 0.35f, 0.2f);
+  Canvas left(24, 24), right(24, 24);
+  OutlinedTriangle(left, 4, 12, 19, 3, 19, 21, 1.5f, 1, 1, 1);
+  OutlinedTriangle(right, 20, 12, 5, 21, 5, 3, 1.5f, 1, 1, 1);
+  // A small wooden chest.
+  Canvas item(48, 48);
+  FillBox(item, 5, 14, 43, 42, 0.1f, 0.07f, 0.05f);
+  FillBox(item, 7, 16, 41, 40, 0.6f, 0.38f, 0.18f);
+  FillBox(item, 7, 24, 41, 26, 0.35f, 0.22f, 0.1f);
+  FillBox(item, 21, 22, 27, 30, 0.9f, 0.75f, 0.3f);
+
+  const bool ok = cursor.Save(out + "Cursor05.png") && use.Save(out + "Cursor01.png") &&
+                  talk.Save(out + "Cursor02.png") && walk.Save(out + "Cursor03.png") &&
+                  look.Save(out + "Cursor04.png") && left.Save(out + "Left.png") &&
+                  right.Save(out + "Right.png") && item.Save(out + "Item.png") &&
+                  up.Save(out + "TextUp.png") && down.Save(out + "TextDown.png") &&
+                  warning.Save(out + "exclamation.png") && Credits(text).Save(out + "Credits.png");
   if (!ok) std::fprintf(stderr, "cannot write into %s\n", argv[2]);
   return ok ? 0 : 1;
 }

@@ -96,7 +96,7 @@ inline void SampleKeys(const Animation::Keyframe* keys, int count, float time, i
   } else {
     const Animation::Keyframe& k0 = keys[next - 1];
     const Animation::Keyframe& k1 = keys[next];
-    const float u = (time - k0.time) / (k1.time - k0.time);
+    const float u = (time - k0.time) * k1.inverseSpan;
     *translation = k0.translation + (k1.translation - k0.translation) * u;
     *rotation = Blend(k0, k1, u);
   }
@@ -198,6 +198,9 @@ void Animation::AddKeyframe(int track, float time, const Vector3& translation, c
     key.negated = dot < 0;
     if (key.negated) dot = -dot;
     key.linear = 1.0f - dot < kLinearBlendThreshold;
+    const float span = time - keys.back().time;
+    // A search never lands between two keyframes of one time.
+    key.inverseSpan = span > 0 ? 1.0f / span : 0.0f;
     if (!key.linear) {
       key.arc = std::acos(std::min(dot, 1.0f));
       key.inverseSinArc = 1.0f / std::sin(key.arc);

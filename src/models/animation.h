@@ -27,8 +27,9 @@ class Animation {
     // The arc from the previous keyframe's rotation, worked out once when added.
     float arc = 0;
     float inverseSinArc = 0;
-    bool linear = true;    // the two rotations are too close for the sine weights
-    bool negated = false;  // this rotation is negated for the short way
+    float inverseSpan = 0;  // 1 / (time - the previous keyframe's time)
+    bool linear = true;     // the two rotations are too close for the sine weights
+    bool negated = false;   // this rotation is negated for the short way
   };
 
   struct Track {

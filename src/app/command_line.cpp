@@ -54,6 +54,7 @@ const char* UsageText() {
          "  XDG_RUNTIME_DIR      folder of the one-instance lock (else TMPDIR, else /tmp)\n"
          "  SDL_VIDEODRIVER      offscreen: run without a display\n"
          "  QM_NO_MESSAGE_BOXES  1: error boxes go to stderr and nothing waits\n"
+         "  QM_DEBUG_OUTPUT      1: every Game.log line is echoed to stderr too\n"
          "  QM_INPUT_REPLAY      a file of timed input events to replay\n"
          "  QM_CAPTURE_FRAME     N: save the Nth presented frame as PNG\n"
          "  QM_CAPTURE_PATH      where captured frames go (%d: the frame number)\n";

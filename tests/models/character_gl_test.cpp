@@ -19,7 +19,7 @@
 #include "models/skeleton.h"
 #include "platform/window.h"
 #include "render/engine.h"
-#include "support/gl_leak_check.h"
+#include "support/gl_engine.h"
 
 namespace {
 
@@ -43,15 +43,8 @@ class CharacterGl : public ::testing::Test {
   void SetUp() override {
     CreateLog(true, true);
     CreateVfs();
-    platform::WindowConfig config;
-    window_ = platform::Window::Create(config);
-    ASSERT_TRUE(window_) << "no OpenGL window";
     RegisterModel3DDictionary();
-    ASSERT_TRUE(CreateEngine(DriverType::OpenGL));
-    EngineSettings settings;
-    settings.window = window_.get();
-    ASSERT_TRUE(GetEngine()->InitEngine(settings));
-    KeepGlDriversLoaded();
+    ASSERT_NO_FATAL_FAILURE(qmtest::StartGlEngine(&window_));
     engine_ = GetEngine();
     engine_->SetClearColor({0.2f, 0.3f, 0.4f, 1});
     Light* sun = engine_->GetLights()->CreateLight(kLightDirectional);
@@ -77,11 +70,7 @@ class CharacterGl : public ::testing::Test {
   }
   void TearDown() override {
     camera_.reset();
-    if (GetEngine()) {
-      GetEngine()->StopEngine();
-      DestroyEngine();
-    }
-    window_.reset();
+    qmtest::StopGlEngine(&window_);
   }
 
   void Draw(Clump* clump) {

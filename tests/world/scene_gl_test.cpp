@@ -12,7 +12,7 @@
 #include "models/model_dictionary.h"
 #include "platform/window.h"
 #include "scene_fixtures.h"
-#include "support/gl_leak_check.h"
+#include "support/gl_engine.h"
 #include "world/game_entity.h"
 
 using namespace scene_test;
@@ -67,15 +67,8 @@ class SceneGl : public ::testing::Test {
     ReleaseLog();
     CreateLog(true, true);
     CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
-    platform::WindowConfig config;
-    window_ = platform::Window::Create(config);
-    ASSERT_TRUE(window_) << "no OpenGL window";
     RegisterModel3DDictionary();
-    ASSERT_TRUE(CreateEngine(DriverType::OpenGL));
-    EngineSettings settings;
-    settings.window = window_.get();
-    ASSERT_TRUE(GetEngine()->InitEngine(settings));
-    KeepGlDriversLoaded();
+    ASSERT_NO_FATAL_FAILURE(qmtest::StartGlEngine(&window_));
     engine_ = GetEngine();
     entities_ = &CreateEntityManager(modules_);
     InstallGameEntities(*entities_, EntityServices{engine_, nullptr, nullptr});
@@ -92,11 +85,7 @@ class SceneGl : public ::testing::Test {
   void TearDown() override {
     scenes_.reset();
     modules_.ReleaseAll();
-    if (GetEngine()) {
-      GetEngine()->StopEngine();
-      DestroyEngine();
-    }
-    window_.reset();
+    qmtest::StopGlEngine(&window_);
     ReleaseVfs();
   }
 

@@ -21,13 +21,14 @@ struct Frame32 {
   }
 };
 
-inline std::string GoldenPath(const std::string& name) {
-  return std::string(QM_SOURCE_DIR) + "/tests/render/golden/" + name + ".png";
+// folder: the tests' folder whose golden/ holds the picture.
+inline std::string GoldenPath(const std::string& name, const std::string& folder = "render") {
+  return std::string(QM_SOURCE_DIR) + "/tests/" + folder + "/golden/" + name + ".png";
 }
 
 inline ::testing::AssertionResult MatchesGolden(const Frame32& actual, const std::string& name,
-                                                int tolerance = 8) {
-  std::string path = GoldenPath(name);
+                                                int tolerance = 8, const std::string& folder = "render") {
+  std::string path = GoldenPath(name, folder);
   const char* update = std::getenv("QM_UPDATE_GOLDEN");
   if ((update && *update == '1') || !std::filesystem::exists(path)) {
     SavePngRgba(path, actual.width, actual.height, actual.rgba.data());

@@ -11,6 +11,7 @@
 #include "models/clump.h"
 #include "models/model_dictionary.h"
 #include "platform/window.h"
+#include "render/golden.h"
 #include "scene_fixtures.h"
 #include "support/gl_engine.h"
 #include "world/game_entity.h"
@@ -19,13 +20,8 @@ using namespace scene_test;
 
 namespace {
 
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;
-  const std::uint8_t* At(int x, int y) const {
-    return rgba.data() +
-           (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
-  }
+// A frame read back from the engine; Same compares one pixel's colour.
+struct Shot : Frame32 {
   bool Same(const Shot& o, int x, int y, int tolerance = 2) const {
     for (int c = 0; c < 3; ++c) {
       if (std::abs(int(At(x, y)[c]) - int(o.At(x, y)[c])) > tolerance) return false;
@@ -33,33 +29,6 @@ struct Shot {
     return true;
   }
 };
-
-// QM_UPDATE_GOLDEN=1 (or a missing golden) writes the shot as the new golden; a
-// mismatch leaves <name>.actual.png in the test's folder.
-void ExpectGolden(const Shot& shot, const std::string& name) {
-  const std::string path = std::string(QM_SOURCE_DIR) + "/tests/world/golden/" + name + ".png";
-  const char* update = std::getenv("QM_UPDATE_GOLDEN");
-  if ((update && *update == '1') || !std::filesystem::exists(path)) {
-    SavePngRgba(path, shot.width, shot.height, shot.rgba.data());
-    return;
-  }
-  Image golden;
-  ASSERT_TRUE(LoadPng(std::wstring(path.begin(), path.end()), &golden)) << path;
-  ASSERT_EQ(golden.GetWidth(), shot.width);
-  ASSERT_EQ(golden.GetHeight(), shot.height);
-  const std::vector<std::uint8_t> want = golden.ToRgba();
-  Shot expected{shot.width, shot.height, want};
-  int differing = 0;
-  std::string first;
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      if (shot.Same(expected, x, y, 8)) continue;
-      if (differing++ == 0) first = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
-    }
-  }
-  if (differing) SavePngRgba(name + ".actual.png", shot.width, shot.height, shot.rgba.data());
-  EXPECT_EQ(differing, 0) << name << ": first differing pixel " << first;
-}
 
 class SceneGl : public ::testing::Test {
  protected:
@@ -183,8 +152,8 @@ TEST_F(SceneGl, HeroHalfBehindTheBakedWall) {
   EXPECT_GT(leftCovered, 0) << "column " << left << ": the wall over the Hero";
   EXPECT_EQ(rightCovered, 0) << "column " << right << ": nothing in front of the Hero";
 
-  ExpectGolden(hidden, "hero_behind_wall");
-  ExpectGolden(whole, "hero_whole");
+  EXPECT_TRUE(MatchesGolden(hidden, "hero_behind_wall", 8, "world"));
+  EXPECT_TRUE(MatchesGolden(whole, "hero_whole", 8, "world"));
 }
 
 }  // namespace

@@ -183,6 +183,77 @@ TEST(ImportFilesTest, TexturesBecomePngFilesTheRuntimeLoads) {
   }
 }
 
+std::vector<std::uint8_t> Png() {
+  std::vector<std::uint8_t> out;
+  stbi_write_png_to_func(
+      [](void* context, void* data, int size) {
+        auto* o = static_cast<std::vector<std::uint8_t>*>(context);
+        o->insert(o->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+      },
+      &out, 2, 1, 3, kPixels, 6);
+  return out;
+}
+
+struct WindowsPathCase {
+  const char* what;
+  const char* mapKd;  // the material library's texture line, as a Windows tool wrote it
+  const char* file;   // below src/, or null
+  std::vector<std::uint8_t> bytes;
+  const char* texture;  // the material's texture, "" for none
+  int tolerance;
+  const char* warning;  // expected in the output; null: no warning at all
+};
+
+// OBJ material libraries are where paths from another machine usually come from.
+TEST(ImportFilesTest, WindowsTexturePathsInAMaterialLibrary) {
+  StartLogAndVfs();
+  const std::vector<WindowsPathCase> cases = {
+      {"absolute path of another machine, found by its name in another case",
+       "D:\\projects\\house\\Maps\\drkwood2.jpg", "models/DRKWOOD2.JPG", Jpeg(), "DRKWOOD2.png", 12,
+       "texture D:\\projects\\house\\Maps\\drkwood2.jpg not found, using"},
+      {"relative path up a folder, folders and name in another case", "..\\Maps\\UV_Test.PNG",
+       "maps/uv_test.png", Png(), "uv_test.png", 0, nullptr},
+      {"relative path that leads nowhere here, the file lies beside the model",
+       "..\\..\\..\\Desktop\\uv_test.png", "models/uv_test.png", Png(), "uv_test.png", 0,
+       "texture ..\\..\\..\\Desktop\\uv_test.png not found, using"},
+      {"texture nowhere: a warning, the model still written",
+       "..\\..\\..\\Desktop\\uv_test.png",
+       nullptr,
+       {},
+       "",
+       0,
+       "texture ..\\..\\..\\Desktop\\uv_test.png not found; the material has none"},
+  };
+  for (const WindowsPathCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("src");
+    fs::remove_all("out");
+    fs::create_directories("src/models");
+    fs::create_directories("src/maps");
+    if (c.file) WriteBytes(std::string("src/") + c.file, c.bytes);
+    WriteText(
+        "src/models/tri.obj",
+        "mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl Skin\nf 1/1 2/2 3/3\n");
+    WriteText("src/models/tri.mtl", std::string("newmtl Skin\nKd 1 1 1\nmap_Kd ") + c.mapKd + "\n");
+    const qmtest::ToolRun run = Import("src/models/tri.obj");
+    ASSERT_EQ(run.status, 0) << run.output;
+    if (c.warning) {
+      EXPECT_NE(run.output.find(c.warning), std::string::npos) << run.output;
+    } else {
+      EXPECT_EQ(run.output.find("warning"), std::string::npos) << run.output;
+    }
+    ModelReader model;
+    ASSERT_TRUE(model.Open("out/tri.qmm")) << LogText();
+    int skin = -1;
+    for (int m = 0; m < model.GetMaterialCount(); ++m) {
+      if (model.GetMaterial(m).name == "Skin") skin = m;
+    }
+    ASSERT_GE(skin, 0);
+    EXPECT_EQ(model.GetMaterial(skin).texture, c.texture);
+    if (*c.texture) ExpectRedThenBlue(std::string("out/Textures/") + c.texture, c.tolerance);
+  }
+}
+
 TEST(ImportFilesTest, NonFiniteVerticesAreRefused) {
   StartLogAndVfs();
   fs::remove_all("out");
@@ -269,6 +340,63 @@ TEST(ImportFilesTest, UpAxisZStandsTheModelUp) {
   }
   EXPECT_NE(qmtest::RunQmtool("import tall.gltf out --up x").status, 0);
   EXPECT_NE(qmtest::RunQmtool("import tall.gltf out --up z --forward +z").status, 0);
+}
+
+// An ASCII FBX triangle 1 wide, 0.5 deep and 3 tall along z, with the axes its file
+// states (FBX numbers axes from 0 for x).
+std::string Fbx(int upAxis, int upSign, int frontAxis, int frontSign) {
+  auto p = [](const char* name, int value) {
+    return std::string("\t\tP: \"") + name + "\", \"int\", \"Integer\", \"\", " + std::to_string(value) +
+           "\n";
+  };
+  return "; FBX 7.5.0 project file\nFBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7500\n}\n"
+         "GlobalSettings:  {\n\tVersion: 1000\n\tProperties70:  {\n" +
+         p("UpAxis", upAxis) + p("UpAxisSign", upSign) + p("FrontAxis", frontAxis) +
+         p("FrontAxisSign", frontSign) + p("CoordAxis", 0) + p("CoordAxisSign", 1) +
+         "\t}\n}\nObjects:  {\n\tGeometry: 1, \"Geometry::\", \"Mesh\" {\n"
+         "\t\tVertices: *9 {\n\t\t\ta: 0,0,0,1,0,0,0,0.5,3\n\t\t}\n"
+         "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t}\n"
+         "\tModel: 2, \"Model::Tall\", \"Mesh\" {\n\t\tVersion: 232\n\t}\n}\n"
+         "Connections:  {\n\tC: \"OO\", 2, 0\n\tC: \"OO\", 1, 2\n}\n";
+}
+
+struct StatedAxesCase {
+  const char* what;
+  std::string file;
+  const char* options;
+  float topZ;  // engine z of the triangle's top, 180 high
+  const char* said;
+};
+
+TEST(ImportFilesTest, TheFilesStatedAxesUnlessTheCommandLineSaysOtherwise) {
+  StartLogAndVfs();
+  // Standing (z up) the top is a sixth of the height ahead or behind; lying (y up)
+  // it is six times the height ahead.
+  const std::vector<StatedAxesCase> cases = {
+      {"z up, facing +y", Fbx(2, 1, 1, 1), "", 30,
+       "up is source z (stated by the file), forward is source (0 1 0) (stated by the file)"},
+      {"z up, facing -y", Fbx(2, 1, 1, -1), "", -30,
+       "up is source z (stated by the file), forward is source (0 -1 0) (stated by the file)"},
+      {"--forward wins", Fbx(2, 1, 1, 1), "--forward -y", -30, "forward is source (0 -1 0) (given)"},
+      {"--up wins", Fbx(2, 1, 1, 1), "--up y", 1080, "up is source y, forward is source (0 0 1) (default)"},
+      {"y up, facing +z", Fbx(1, 1, 2, 1), "", 1080,
+       "up is source y (stated by the file), forward is source (0 0 1) (stated by the file)"},
+      {"down is no up", Fbx(2, -1, 1, 1), "", 1080, "the file's up axis (2, sign -1) is neither +y nor +z"},
+  };
+  for (const StatedAxesCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all("out");
+    WriteText("tall.fbx", c.file);
+    const qmtest::ToolRun run =
+        qmtest::RunQmtool(std::string("import tall.fbx out --no-database ") + c.options);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+    ModelReader model;
+    ASSERT_TRUE(model.Open("out/tall.qmm")) << LogText();
+    const Vector3 top = model.GetVertexPosition(0, 2);
+    EXPECT_NEAR(top.y, 180.0f, 0.1f);
+    EXPECT_NEAR(top.z, c.topZ, 0.1f);
+  }
 }
 
 TEST(ImportFilesTest, SkinnedMeshesFollowTheUpAxisTheirFileStates) {

@@ -63,6 +63,7 @@ struct Options {
   float height = kDefaultHeight;
   int forward = 0;  // 0 find it, else +-1, +-2, +-3 for the source's +-x, +-y, +-z
   int up = 2;       // the source's up axis: 2 for y, 3 for z
+  bool upGiven = false;
   bool flipV = false;
   bool allClips = false;
   bool database = true;  // write <name>.adb and <name>.anims.txt
@@ -166,6 +167,7 @@ class Importer {
  private:
   bool CollectSkeleton();
   void PlaceMeshes();
+  void ReadStatedAxes();
   void ChooseFrame();
   bool WriteModel();
   std::string ExportTexture(const std::string& reference, bool given);
@@ -196,6 +198,8 @@ class Importer {
   // the frame so that bones and skinned meshes, which live below the root, follow it.
   bool rootFolded_ = false;
   aiMatrix3x3 rootRotation_;
+  bool upStated_ = false;
+  int statedForward_ = 0;  // the file's front, as Options::forward; 0: none stated
 };
 
 bool HasPngSignature(const std::vector<std::uint8_t>& bytes) {
@@ -294,8 +298,40 @@ bool Importer::CollectSkeleton() {
   return true;
 }
 
+// FBX files state their axes in the scene's metadata; a loader that turned the root
+// node has converted them already, and --up given on the command line wins.
+void Importer::ReadStatedAxes() {
+  const aiMetadata* meta = scene_->mMetaData;
+  std::int32_t upAxis = 0, upSign = 1, frontAxis = -1, frontSign = 1;
+  if (!meta || !meta->Get("UpAxis", upAxis)) return;
+  meta->Get("UpAxisSign", upSign);
+  meta->Get("FrontAxis", frontAxis);
+  meta->Get("FrontAxisSign", frontSign);
+  if (!aiMatrix4x4(aiMatrix3x3(scene_->mRootNode->mTransformation)).IsIdentity()) return;
+  int up = options_.up;
+  if (!options_.upGiven) {
+    if ((upAxis != 1 && upAxis != 2) || upSign != 1) {
+      std::fprintf(stderr,
+                   "import: warning: the file's up axis (%d, sign %d) is neither +y nor +z; taking %s\n",
+                   upAxis, upSign, options_.up == 3 ? "z" : "y");
+    } else {
+      up = upAxis + 1;
+      upStated_ = true;
+    }
+  }
+  const int front = (frontSign < 0 ? -1 : 1) * (frontAxis + 1);
+  if (frontAxis >= 0 && frontAxis <= 2 && std::abs(front) != up) statedForward_ = front;
+  if (options_.forward && std::abs(options_.forward) == up) {
+    std::fprintf(stderr, "import: warning: --forward lies along the file's up axis; taking up as %s\n",
+                 options_.up == 3 ? "z" : "y");
+    upStated_ = false;
+    return;
+  }
+  options_.up = up;
+}
+
 void Importer::ChooseFrame() {
-  // Up: y, or z with --up z (files that state nothing, or whose loader keeps z up).
+  // Up: y, or z with --up z or when the file says so (loaders keep z up as it is).
   const aiVector3D up = options_.up == 3 ? aiVector3D(0, 0, 1) : aiVector3D(0, 1, 0);
   auto axis = [](int code) {
     const float s = code > 0 ? 1.f : -1.f;
@@ -303,8 +339,11 @@ void Importer::ChooseFrame() {
     return a == 1 ? aiVector3D(s, 0, 0) : a == 2 ? aiVector3D(0, s, 0) : aiVector3D(0, 0, s);
   };
   // Forward: the average of toe minus ankle positions in the source, else --forward,
-  // else +z (y up) or -y (z up: such files face the viewer of their front view).
-  aiVector3D forward = options_.up == 3 ? aiVector3D(0, -1, 0) : aiVector3D(0, 0, 1);
+  // else the file's stated front, else +z (y up) or -y (z up: such files face the
+  // viewer of their front view).
+  aiVector3D forward = statedForward_     ? axis(statedForward_)
+                       : options_.up == 3 ? aiVector3D(0, -1, 0)
+                                          : aiVector3D(0, 0, 1);
   bool found = false;
   if (options_.forward == 0) {
     aiVector3D sum(0, 0, 0);
@@ -348,10 +387,11 @@ void Importer::ChooseFrame() {
       for (int j = 0; j < 3; ++j) folded[i][j] = c[i][0] * r[0][j] + c[i][1] * r[1][j] + c[i][2] * r[2][j];
     std::memcpy(frame_.m, folded, sizeof folded);
   }
-  std::printf("import: up is source %s, forward is source (%g %g %g)%s\n", options_.up == 3 ? "z" : "y",
-              forward.x, forward.y, forward.z,
+  std::printf("import: up is source %s%s, forward is source (%g %g %g)%s\n", options_.up == 3 ? "z" : "y",
+              upStated_ ? " (stated by the file)" : "", forward.x, forward.y, forward.z,
               options_.forward ? " (given)"
               : found          ? " (from the feet)"
+              : statedForward_ ? " (stated by the file)"
                                : " (default)");
 
   // Scale and floor from the bind-pose vertices, where their nodes put them.
@@ -824,6 +864,11 @@ int Importer::Run() {
   fs::create_directories(options_.outDir);
   if (!CollectSkeleton()) return 1;
   PlaceMeshes();
+  ReadStatedAxes();
+  if (std::abs(options_.forward) == options_.up) {
+    std::fprintf(stderr, "import: --forward lies along the up axis\n");
+    return 2;
+  }
   ChooseFrame();
   if (!WriteModel() || !WriteAnimations() || !WriteCollision() || !WriteDatabase()) return 1;
   return 0;
@@ -859,6 +904,7 @@ int RunImport(const std::vector<std::string>& args) {
         return 2;
       }
       o.up = u == "z" ? 3 : 2;
+      o.upGiven = true;
     } else if (a == "--anim-dir") {
       o.animDir = value();
     } else if (a == "--anim-ext") {
@@ -904,7 +950,7 @@ int RunImport(const std::vector<std::string>& args) {
                  "[--all-clips] [--no-database] [--max-memory SIZE (4G)]\n");
     return 2;
   }
-  if (std::abs(o.forward) == o.up) {
+  if (o.upGiven && std::abs(o.forward) == o.up) {
     std::fprintf(stderr, "import: --forward lies along the up axis\n");
     return 2;
   }

@@ -123,6 +123,21 @@ void SceneLoader::IncludeInBounds(const Vector3& p) {
   haveBounds_ = true;
 }
 
+void ConfigureSceneLight(Light& light, const SceneData::Light& stored, int sceneVersion) {
+  light.SetColour(stored.colour);
+  if (stored.axis.Length() > 0) light.GetFrame()->Rotate(stored.axis, stored.angle, TransformMode::Set);
+  light.GetFrame()->SetPosition(stored.position);
+  light.SetRange(stored.range);
+  if (sceneVersion >= 3) {
+    light.SetAttenuation0(stored.extra[0]);
+    light.SetAttenuation1(stored.extra[1]);
+    light.SetAttenuation2(stored.extra[2]);
+    light.SetSpotFalloff(stored.extra[3]);
+    light.SetSpotOuter(stored.extra[4]);
+    light.SetSpotInner(stored.extra[5]);
+  }
+}
+
 Light* SceneLoader::CreateLight(int type) {
   LightSet* set = lightSet_;
   if (!set && GetEngine()) set = GetEngine()->GetLights();
@@ -249,19 +264,7 @@ void SceneLoader::Build(const SceneData& scene) {
     // Other types name no light.
     if (l.type != 0 && l.type != 1) continue;
     Light* light = CreateLight(l.type == 0 ? kLightDirectional : kLightPoint);
-    if (!light) continue;
-    light->SetColour(l.colour);
-    if (l.axis.Length() > 0) light->GetFrame()->Rotate(l.axis, l.angle, TransformMode::Set);
-    light->GetFrame()->SetPosition(l.position);
-    light->SetRange(l.range);
-    if (scene.version >= 3) {
-      light->SetAttenuation0(l.extra[0]);
-      light->SetAttenuation1(l.extra[1]);
-      light->SetAttenuation2(l.extra[2]);
-      light->SetSpotFalloff(l.extra[3]);
-      light->SetSpotOuter(l.extra[4]);
-      light->SetSpotInner(l.extra[5]);
-    }
+    if (light) ConfigureSceneLight(*light, l, scene.version);
   }
   Report(geometryCount_ + 2, total);
 

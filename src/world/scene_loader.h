@@ -31,6 +31,10 @@ class Light;
 class LightSet;
 class VertexBuffer;
 
+// The colour, placement, range and attenuation a scene file stores for one light, put on
+// a light of the right kind; the bake lights its sets exactly as the game will.
+void ConfigureSceneLight(Light& light, const SceneData::Light& stored, int sceneVersion);
+
 struct SceneCamera {
   ObjId id;
   std::string name;

@@ -29,6 +29,7 @@
 #include "platform/window.h"
 #include "render/engine.h"
 #include "world/depth_file.h"
+#include "world/scene_loader.h"
 #include "world/scene_source.h"
 
 namespace {
@@ -114,15 +115,7 @@ std::vector<Light*> AddLights(Engine* engine, const SceneData& scene) {
     if (l.type != 0 && l.type != 1) continue;
     Light* light = set->CreateLight(l.type == 0 ? kLightDirectional : kLightPoint);
     if (!light) continue;
-    light->SetColour(l.colour);
-    if (l.axis.Length() > 0) light->GetFrame()->Rotate(l.axis, l.angle, TransformMode::Set);
-    light->GetFrame()->SetPosition(l.position);
-    light->SetRange(l.range);
-    if (scene.version >= 3) {
-      light->SetAttenuation0(l.extra[0]);
-      light->SetAttenuation1(l.extra[1]);
-      light->SetAttenuation2(l.extra[2]);
-    }
+    ConfigureSceneLight(*light, l, scene.version);
     light->SetEnabled(true);
     lights.push_back(light);
   }

@@ -193,6 +193,7 @@ bool SavePngRgba(const std::string& path, int width, int height, const std::uint
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  std::fclose(f);
-  return true;
+  // A full disk shows only in the stream's error flag or at the final flush.
+  const bool written = std::ferror(f) == 0;
+  return std::fclose(f) == 0 && written;
 }

@@ -1,5 +1,6 @@
 // qmtool scene build on hand-edited sources: numbers that are not finite, references
-// to things that do not exist, cells path finding cannot walk, over-long names.
+// to things that do not exist, cells path finding cannot walk, over-long names, and a
+// disk that fills up while the result is written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,6 +83,20 @@ TEST(SceneFilesTest, DanglingReferencesAndUnwalkableCellsAreReported) {
   EXPECT_NE(line.output.find("cell 1 of network Yard has all its corners on one line"), std::string::npos)
       << line.output;
   EXPECT_EQ(line.output.find("cell 0 "), std::string::npos) << "the square is fine\n" << line.output;
+}
+
+TEST(SceneFilesTest, AFullDiskFailsTheCommandWithTheReason) {
+  WriteFile("good.scene", Scene(""));
+  WriteFile("Good.po",
+            "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+            "msgctxt \"TXTA01\"\nmsgid \"Open it\"\nmsgstr \"\"\n");
+  for (const char* command : {"scene build good.scene /dev/full", "build Good.po /dev/full"}) {
+    const qmtest::ToolRun run = RunQmtool(command);
+    EXPECT_NE(run.status, 0) << command << "\n" << run.output;
+    EXPECT_NE(run.output.find("cannot write /dev/full (No space left on device)"), std::string::npos)
+        << command << "\n"
+        << run.output;
+  }
 }
 
 }  // namespace

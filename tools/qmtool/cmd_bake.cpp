@@ -26,6 +26,7 @@
 #include "models/model_dictionary.h"
 #include "models/model_writer.h"
 #include "obj_set.h"
+#include "output_file.h"
 #include "platform/window.h"
 #include "render/engine.h"
 #include "world/depth_file.h"
@@ -91,9 +92,7 @@ bool WriteSetModel(const ObjSet& set, const std::filesystem::path& folder, std::
     doc.subMeshes.push_back(std::move(sub));
   }
   *modelPath = (folder / "Set.qmm").string();
-  std::ofstream out(*modelPath, std::ios::binary | std::ios::trunc);
-  out << WriteModelDocument(doc);
-  return static_cast<bool>(out);
+  return WriteOutputFile("qmtool bake", *modelPath, WriteModelDocument(doc));
 }
 
 void PoseCamera(Camera* camera, const SceneData::Camera& c) {
@@ -272,8 +271,7 @@ int BakeCamera(Engine* engine, const SceneData& scene, const SceneData::Camera& 
     return 1;
   }
   const std::vector<std::uint8_t> bytes = EncodeDepthFile(depth);
-  std::ofstream(depthFile, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!WriteOutputFile("qmtool bake", depthFile, bytes)) return 1;
   if (!CheckBack(picture, depthFile, depth)) return 1;
   std::size_t covered = 0;
   for (float v : depth.values) covered += v < c.farClip;

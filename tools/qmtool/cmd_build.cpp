@@ -29,6 +29,7 @@
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
 #include "databases/string_manager.h"
+#include "output_file.h"
 #include "platform/charset.h"
 #include "world/project.h"
 
@@ -797,14 +798,7 @@ int RunBuild(const std::vector<std::string>& args) {
     std::fprintf(stderr, "qmtool build: %s\n", error.c_str());
     return 1;
   }
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "qmtool build: cannot write %s\n", output.c_str());
-    return 1;
-  }
-  return 0;
+  return WriteOutputFile("qmtool build", output, bytes) ? 0 : 1;
 }
 
 const bool registered = RegisterCommand(

@@ -34,6 +34,7 @@
 #include "models/collision_model.h"
 #include "models/model_reader.h"
 #include "models/model_writer.h"
+#include "output_file.h"
 #include "platform/process_limits.h"
 #include "render/image.h"
 
@@ -214,18 +215,11 @@ bool ReadBytes(const std::string& path, std::vector<std::uint8_t>* out) {
   return !in.bad();
 }
 
-bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
-
 // The runtime reads only PNG: PNG bytes are kept as they are, anything stb_image
 // decodes (JPEG, TGA, BMP, ...) is written again as RGBA PNG.
 bool WritePng(const std::vector<std::uint8_t>& bytes, const std::string& path, std::string* why) {
   if (HasPngSignature(bytes)) {
-    if (!WriteBytes(path, bytes)) *why = "cannot write " + path;
+    if (!WriteOutputFile("import", path, bytes)) *why = "cannot write " + path;
     return why->empty();
   }
   int width = 0, height = 0, channels = 0;
@@ -624,7 +618,7 @@ bool Importer::WriteModel() {
 
   const std::string text = WriteModelDocument(model_);
   const std::string path = options_.outDir + "/" + options_.modelName + ".qmm";
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  if (!WriteOutputFile("import", path, text)) return false;
   // Verify with the runtime's own reader.
   ModelReader check;
   if (!check.OpenFromMemory(text)) {
@@ -738,7 +732,7 @@ bool Importer::WriteAnimations() {
     if (!options_.animDir.empty()) file = options_.animDir + "/" + file;
     const std::string text = WriteAnimationDocument(doc);
     fs::create_directories(fs::path(options_.outDir + "/" + file).parent_path());
-    std::ofstream(options_.outDir + "/" + file, std::ios::binary | std::ios::trunc) << text;
+    if (!WriteOutputFile("import", options_.outDir + "/" + file, text)) return false;
     AnimationReader check;
     if (!check.OpenFromMemory(text)) {
       std::fprintf(stderr, "import: the written animation %s does not read back\n", file.c_str());
@@ -807,8 +801,8 @@ bool Importer::WriteDatabase() {
   BinaryWriter out;
   out.bytes() = AnimationDatabase::Encode(sets);
   const std::string base = options_.outDir + "/" + options_.modelName;
-  std::ofstream(base + ".anims.txt", std::ios::binary | std::ios::trunc) << listing;
-  if (!out.SaveTo(base + ".adb")) return false;
+  if (!WriteOutputFile("import", base + ".anims.txt", listing)) return false;
+  if (!WriteOutputFile("import", base + ".adb", out.bytes())) return false;
   std::printf("import: %s.adb and %s.anims.txt: %zu entries\n", base.c_str(), base.c_str(),
               set.entries.size());
   return true;

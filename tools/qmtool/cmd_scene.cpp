@@ -14,6 +14,7 @@
 
 #include "command.h"
 #include "core/vfs.h"
+#include "output_file.h"
 #include "render/light.h"
 #include "world/scene_loader.h"
 #include "world/scene_source.h"
@@ -114,12 +115,7 @@ int Build(const std::vector<std::string>& args) {
     std::fprintf(stderr, "qmtool scene build: the scene does not read back\n");
     return 1;
   }
-  std::ofstream out(output, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    std::fprintf(stderr, "qmtool scene build: cannot write %s\n", output.c_str());
-    return 1;
-  }
+  if (!WriteOutputFile("qmtool scene build", output, bytes)) return 1;
   std::printf(
       "%s: version %u, %zu cameras, %zu image areas, %zu networks, %zu lights, %zu geometry objects, "
       "%zu placements, %zu bytes\n",

@@ -5,6 +5,9 @@
 #include <GL/gl.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "core/module.h"
 #include "core/vfs.h"
@@ -15,6 +18,7 @@
 #include "render/null_engine.h"
 #include "render/png_fixtures.h"
 #include "support/gl_leak_check.h"
+#include "support/synthetic_frame.h"
 
 namespace {
 
@@ -464,6 +468,37 @@ TEST_F(GlTest, PassTableSwitchesFixedFunctionState) {
     EXPECT_EQ(on(c.cap), before) << "pass " << c.pass << " restores the state";
     EXPECT_EQ(states->GetCurrentPass(), kPassNone);
   }
+}
+
+// The peak resident size in KiB, as the kernel counts it ("VmHWM"); -1 when unknown.
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      std::istringstream fields(line.substr(6));
+      long kb = -1;
+      fields >> kb;
+      return kb;
+    }
+  }
+  return -1;
+}
+
+// An offscreen swap never waits for the rasteriser: unless the driver bounds the frames
+// in flight, every frame drawn faster than it rasterises queues up, with its memory.
+TEST_F(GlTest, TwoThousandFramesOfTheBenchSceneStayUnder200MbResident) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory and quarantine make resident size meaningless";
+#endif
+  synthetic_frame::Assets assets = synthetic_frame::WriteAssets("synthetic_frame");
+  {
+    synthetic_frame::Scene scene;
+    ASSERT_TRUE(scene.Build(engine_, assets));
+    for (int frame = 0; frame < 2000; ++frame) scene.Draw();
+  }
+  const long peak = PeakResidentKb();
+  ASSERT_GT(peak, 0) << "no VmHWM in /proc/self/status";
+  EXPECT_LT(peak, 200L * 1024) << "peak resident KiB after 2000 frames";
 }
 
 TEST_F(GlTest, ViewsOnlyInWindowedMode) {

@@ -64,7 +64,18 @@ struct C4fN3fV3f {
 
 }  // namespace
 
-EngineOpenGL::EngineOpenGL() = default;
+// Sync objects of the frames in flight, oldest first; without sync objects every
+// present finishes its frame.
+struct EngineOpenGL::FrameFences {
+  static constexpr int kFramesInFlight = 2;
+  PFNGLFENCESYNCPROC fenceSync = nullptr;
+  PFNGLCLIENTWAITSYNCPROC clientWaitSync = nullptr;
+  PFNGLDELETESYNCPROC deleteSync = nullptr;
+  GLsync fences[kFramesInFlight] = {};
+  int count = 0;
+};
+
+EngineOpenGL::EngineOpenGL() : fences_(std::make_unique<FrameFences>()) {}
 
 EngineOpenGL::~EngineOpenGL() {
   ReleaseContext();
@@ -115,6 +126,7 @@ bool EngineOpenGL::CreateContext(const EngineSettings& settings, DriverCaps* cap
   }
   caps->multisampleActive = context_->samples() > 0;
   LoadExtensions(caps);
+  LoadSyncFunctions();
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   ApplyFrameViewport();
   return true;
@@ -145,6 +157,21 @@ void EngineOpenGL::LoadExtensions(DriverCaps* caps) {
   if (!glPointParameterfARBPtr || !glPointParameterfvARBPtr) {
     WriteLog(L"ENGINE_OPENGL", L"One or more GL_ARB_point_parameters functions were not found.");
   }
+}
+
+void EngineOpenGL::LoadSyncFunctions() {
+  *fences_ = FrameFences{};
+  GLint major = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (major < 3 && !HasExtension(extensions, "GL_ARB_sync")) return;
+  auto fence = reinterpret_cast<PFNGLFENCESYNCPROC>(context_->GetProcAddress("glFenceSync"));
+  auto wait = reinterpret_cast<PFNGLCLIENTWAITSYNCPROC>(context_->GetProcAddress("glClientWaitSync"));
+  auto remove = reinterpret_cast<PFNGLDELETESYNCPROC>(context_->GetProcAddress("glDeleteSync"));
+  if (!fence || !wait || !remove) return;
+  fences_->fenceSync = fence;
+  fences_->clientWaitSync = wait;
+  fences_->deleteSync = remove;
 }
 
 void EngineOpenGL::WriteSystemReport(const CpuFeatures& cpu) {
@@ -187,6 +214,7 @@ bool EngineOpenGL::CreateRenderResources() {
 }
 
 void EngineOpenGL::ReleaseContext() {
+  DeleteFences();
   if (fontListBase_ != -1 && context_) {
     context_->MakeCurrent();
     glDeleteLists(static_cast<GLuint>(fontListBase_), kSystemFontLists);
@@ -280,7 +308,39 @@ bool EngineOpenGL::ReadFrame(std::vector<std::uint8_t>* rgba, int* width, int* h
 }
 
 void EngineOpenGL::Present() {
-  if (context_) context_->Swap();
+  if (!context_) return;
+  context_->Swap();
+  BoundFramesInFlight();
+}
+
+// A swap that does not wait for the display (no vsync, an offscreen surface) lets the
+// rasteriser fall behind without limit, each queued frame holding its commands and
+// copies of its data: the loop waits for the frame before the last instead.
+void EngineOpenGL::BoundFramesInFlight() {
+  FrameFences& f = *fences_;
+  if (!f.fenceSync) {
+    glFinish();
+    return;
+  }
+  if (f.count == FrameFences::kFramesInFlight) {
+    // Generous steps: a wait fails only when the context is lost.
+    constexpr GLuint64 kStepNs = 1'000'000'000;
+    while (f.clientWaitSync(f.fences[0], GL_SYNC_FLUSH_COMMANDS_BIT, kStepNs) == GL_TIMEOUT_EXPIRED) {
+    }
+    f.deleteSync(f.fences[0]);
+    std::copy(f.fences + 1, f.fences + f.count, f.fences);
+    --f.count;
+  }
+  if (GLsync fence = f.fenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) f.fences[f.count++] = fence;
+}
+
+void EngineOpenGL::DeleteFences() {
+  FrameFences& f = *fences_;
+  if (context_ && f.deleteSync) {
+    context_->MakeCurrent();
+    for (int i = 0; i < f.count; ++i) f.deleteSync(f.fences[i]);
+  }
+  f.count = 0;
 }
 
 void EngineOpenGL::ClearAndPresent() {

@@ -78,6 +78,9 @@ class EngineOpenGL : public Driver {
   bool CreateSystemFont();
   void ReleaseContext();
   void ClearFrame();
+  void LoadSyncFunctions();
+  void BoundFramesInFlight();
+  void DeleteFences();
 
   Engine* engine_ = nullptr;
   platform::Window* window_ = nullptr;
@@ -85,6 +88,9 @@ class EngineOpenGL : public Driver {
   int fontListBase_ = -1;
   int viewportX_ = 0, viewportY_ = 0, viewportWidth_ = 640, viewportHeight_ = 480;
   int drawableWidth_ = 640, drawableHeight_ = 480;
+  // The frames presented but perhaps not yet rasterised.
+  struct FrameFences;
+  std::unique_ptr<FrameFences> fences_;
 };
 
 // Extension entry points (null when not found).

@@ -143,8 +143,8 @@ class Scene {
     return true;
   }
 
-  // One frame drawn and presented.
-  void Draw() {
+  // One frame drawn and presented; read back first when asked (top row first).
+  void Draw(std::vector<std::uint8_t>* rgba = nullptr) {
     engine_->BeginScene(camera_.get());
     engine_->Submit(background_);
     engine_->Submit(mesh_);
@@ -153,6 +153,8 @@ class Scene {
       engine_->AddScreenSprite(sprite_, {SpriteX(i), SpriteY(i), 0}, {1, 1, 1, 1});
     }
     engine_->RenderScene();
+    int width = 0, height = 0;
+    if (rgba) engine_->ReadFrame(rgba, &width, &height);
     engine_->Present();
   }
 

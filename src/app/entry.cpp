@@ -119,6 +119,7 @@ int RunRuntime(int argc, char** argv) {
   params.getLanguageSuffix = &GetLanguageSuffix;
   params.startScripts = &StartScriptsWithSound;
   params.startAudio = &StartAudio;
+  params.startUserInterface = &StartUserInterface;
   params.startScreens = &StartGameScreens;
   params.getTextSpeed = [] { return GetPreferences() ? GetPreferences()->GetTextSpeed() : 1.0f; };
 

@@ -6,10 +6,11 @@
 #include "core/module.h"
 #include "databases/entity_manager.h"
 #include "render/engine.h"
-#include "ui/quit_box_interface.h"
+#include "scripting/game_script_manager.h"
 #include "ui/screen_manager.h"
 #include "ui/text_layout.h"
 #include "ui/ui_sound.h"
+#include "ui/user_interface.h"
 #include "world/game.h"
 #include "world/game_audio.h"
 #include "world/game_scene_manager.h"
@@ -101,11 +102,11 @@ void MainMenuScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
   if (scanCode == kKeyEscape) game_.RequestQuit();
 }
 
-GameScreen::GameScreen(Engine& engine, Game& game, std::unique_ptr<GameUserInterface> ui)
-    : Screen(engine, kScreenGame), game_(game), ui_(std::move(ui)) {}
+GameScreen::GameScreen(Engine& engine, Game& game, GameUserInterface& ui)
+    : Screen(engine, kScreenGame), game_(game), ui_(ui) {}
 
 bool GameScreen::Init() {
-  if (!ui_ || !ui_->Init()) {
+  if (!ui_.Init()) {
     ShowError(L"Failed to init user interface.");
     return false;
   }
@@ -114,7 +115,7 @@ bool GameScreen::Init() {
 
 void GameScreen::ResetWorld() {
   paused_ = quitBoxOpen_ = false;
-  ui_->ResetState();
+  ui_.ResetState();
   if (GameSceneManager* scenes = game_.GetSceneManager()) scenes->ClearScene();
   if (GameScripts* scripts = game_.GetScripts()) scripts->StopScripts();
   if (EntityManager* entities = game_.GetEntityManager()) entities->DeactivateAll();
@@ -157,44 +158,44 @@ void GameScreen::Update(float dt) {
   Screen::Update(dt);
   if (state_ != kScreenOpen) return;
   const float worldDt = paused_ ? 0.0f : dt;
-  ui_->Update(dt);
+  ui_.Update(dt);
   if (GameSceneManager* scenes = game_.GetSceneManager()) scenes->Update(worldDt);
   if (GameScripts* scripts = game_.GetScripts()) scripts->Update(worldDt);
   if (EntityManager* entities = game_.GetEntityManager()) entities->Update(worldDt);
   if (!quitBoxOpen_) return;
-  const int result = ui_->GetMessageBoxResult();
+  const int result = ui_.GetMessageBoxResult();
   if (result == 0) {
     game_.CloseScreen(kScreenGame);
     game_.OpenScreen(kScreenMainMenu, false);
   } else if (result > 0) {
     quitBoxOpen_ = paused_ = false;
-    ui_->SetInputEnabled(savedInput_);
+    ui_.SetInputEnabled(savedInput_);
   }
 }
 
 void GameScreen::Render() {
   if (state_ != kScreenOpen) return;
   if (GameSceneManager* scenes = game_.GetSceneManager()) scenes->Render();
-  ui_->Render();
+  ui_.Render();
 }
 
 void GameScreen::Pause() {
   paused_ = true;
-  savedInput_ = ui_->IsInputEnabled();
-  ui_->SetInputEnabled(false);
+  savedInput_ = ui_.IsInputEnabled();
+  ui_.SetInputEnabled(false);
 }
 
 void GameScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
-  ui_->OnKeyDown(scanCode, keys);
+  ui_.OnKeyDown(scanCode, keys);
   if (quitBoxOpen_) return;
   if (scanCode == kKeySpace) {
     if (paused_) {
       paused_ = false;
-      ui_->SetInputEnabled(savedInput_);
+      ui_.SetInputEnabled(savedInput_);
     } else {
       Pause();
     }
-  } else if (scanCode == kKeyEscape && ui_->ShowQuitBox()) {
+  } else if (scanCode == kKeyEscape && ui_.ShowQuitBox()) {
     quitBoxOpen_ = true;
     // Paused already: the input flag saved then is the one to restore.
     if (paused_) return;
@@ -203,27 +204,27 @@ void GameScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
 }
 
 void GameScreen::OnKeyUp(int scanCode, const std::uint8_t* keys) {
-  ui_->OnKeyUp(scanCode, keys);
+  ui_.OnKeyUp(scanCode, keys);
 }
 void GameScreen::OnMouseMoveX(const MouseState& m) {
   mouseX_ = m.x;
-  ui_->OnMouseMoveX(m);
+  ui_.OnMouseMoveX(m);
 }
 void GameScreen::OnMouseMoveY(const MouseState& m) {
   mouseY_ = m.y;
-  ui_->OnMouseMoveY(m);
+  ui_.OnMouseMoveY(m);
 }
 void GameScreen::OnRightButtonDown(const MouseState& m) {
-  ui_->OnRightButtonDown(m);
+  ui_.OnRightButtonDown(m);
 }
 void GameScreen::OnLeftButtonDown(const MouseState& m) {
-  ui_->OnLeftButtonDown(m);
+  ui_.OnLeftButtonDown(m);
 }
 void GameScreen::OnRightButtonUp(const MouseState& m) {
-  ui_->OnRightButtonUp(m);
+  ui_.OnRightButtonUp(m);
 }
 void GameScreen::OnLeftButtonUp(const MouseState& m) {
-  ui_->OnLeftButtonUp(m);
+  ui_.OnLeftButtonUp(m);
 }
 
 PictureScreen::PictureScreen(Engine& engine, Game& game, int id, std::string image)
@@ -281,17 +282,26 @@ void LoadingScreen::Render() {
   engine_.AddFilledRect({6, d - 1}, {6 + filled, d + 2}, {0, 1, 0, 1});
 }
 
+void StartUserInterface(ModuleStack& owner, Game& game) {
+  if (Engine* engine = game.GetEngine()) {
+    CreateUserInterface(owner, *engine, game.GetProject(), static_cast<int>(game.GetScreenWidth()),
+                        static_cast<int>(game.GetScreenHeight()));
+  }
+}
+
 GameScreens* StartGameScreens(ModuleStack& owner, Game& game) {
   Engine* engine = game.GetEngine();
   if (!engine) return nullptr;
   auto manager = std::make_unique<ScreenManager>();
-  const int width = static_cast<int>(game.GetScreenWidth());
-  const int height = static_cast<int>(game.GetScreenHeight());
   Project& project = game.GetProject();
+  if (!GetUserInterface()) StartUserInterface(owner, game);
+  UserInterface& ui = *GetUserInterface();
+  GameScriptManager* scripts = GetGameScriptManager();
+  ui.SetServices({game.GetEntityManager(), game.GetSceneManager(), scripts});
+  if (scripts) scripts->SetUserInterface(&ui);
   std::unique_ptr<Screen> screens[] = {
       std::make_unique<MainMenuScreen>(*engine, game),
-      std::make_unique<GameScreen>(*engine, game,
-                                   std::make_unique<QuitBoxInterface>(*engine, project, width, height)),
+      std::make_unique<GameScreen>(*engine, game, ui),
       std::make_unique<PictureScreen>(*engine, game, kScreenOptions, project.optionsImage),
       std::make_unique<PictureScreen>(*engine, game, kScreenCredits, project.creditsImage),
       std::make_unique<LoadingScreen>(*engine, game),

@@ -37,7 +37,8 @@ class MainMenuScreen : public Screen {
 // Space pauses, Escape asks whether to leave.
 class GameScreen : public Screen {
  public:
-  GameScreen(Engine& engine, Game& game, std::unique_ptr<GameUserInterface> ui);
+  // ui is borrowed: the game's modules own it and release it after the screens.
+  GameScreen(Engine& engine, Game& game, GameUserInterface& ui);
   bool Init() override;
   bool Open() override;
   bool Close() override;
@@ -54,14 +55,14 @@ class GameScreen : public Screen {
 
   bool paused() const { return paused_; }
   bool quitBoxOpen() const { return quitBoxOpen_; }
-  GameUserInterface& ui() { return *ui_; }
+  GameUserInterface& ui() { return ui_; }
 
  private:
   void ResetWorld();
   void Pause();
 
   Game& game_;
-  std::unique_ptr<GameUserInterface> ui_;
+  GameUserInterface& ui_;
   bool paused_ = false;
   bool quitBoxOpen_ = false;
   bool savedInput_ = true;
@@ -94,6 +95,10 @@ class LoadingScreen : public Screen {
   Game& game_;
   int percent_ = 0;
 };
+
+// The in-game user interface among the game's modules (the game's starter for it);
+// nothing without an engine.
+void StartUserInterface(ModuleStack& owner, Game& game);
 
 // The game's screens, registered in number order into owner; null after the report of
 // a screen that failed to start.

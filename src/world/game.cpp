@@ -58,6 +58,7 @@ bool Game::InitGame(const StartupParams& params) {
   getTextSpeed_ = params.getTextSpeed;
   startScripts_ = params.startScripts;
   startScreens_ = params.startScreens;
+  startUserInterface_ = params.startUserInterface;
   if (params.setCurrentLanguage) params.setCurrentLanguage(params.language);
 
   CreateGameModules();
@@ -128,7 +129,7 @@ void Game::CreateGameModules() {
   // The script manager keeps its records in the script database.
   scripts_ = &CreateScriptDatabase(modules_);
   if (startScripts_) gameScripts_ = &startScripts_(modules_, *scripts_);
-  // Seam: the user interface starts here.
+  if (startUserInterface_) startUserInterface_(modules_, *this);
   scenes_ = &CreateGameSceneManager(modules_);
   scenes_->SetScriptRunner(gameScripts_);
   scenes_->ClearScene();

@@ -3,8 +3,8 @@
 // receives input while the console is closed, plays the introductory video and runs
 // one frame per loop pass (Frame).
 //
-// Modules that arrive later (console and overlay, user interface, scene
-// manager, script manager, screens, video) are started, driven and drawn from the
+// Modules that arrive later (console and overlay, scene manager, script manager,
+// screens, video) are started, driven and drawn from the
 // steps marked "seam" in game.cpp; until then those steps do nothing.
 #pragma once
 
@@ -146,6 +146,7 @@ class Game : public InputListener {
   float (*getTextSpeed_)() = nullptr;
   GameScriptsStarter startScripts_ = nullptr;
   GameScreensStarter startScreens_ = nullptr;
+  GameUserInterfaceStarter startUserInterface_ = nullptr;
   std::string scriptFolder_;
   float lastDt_ = 0.0f;
 };

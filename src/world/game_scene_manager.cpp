@@ -344,6 +344,7 @@ void GameSceneManager::FadeOut() {
 void GameSceneManager::FadeIn() {
   fadeLevel_ = 1;
   fadeSpeed_ = kFadeInSpeed;
+  if (inputSwitch_) inputSwitch_(true);
 }
 
 void GameSceneManager::Flash(float duration, float r, float g, float b) {

@@ -71,7 +71,10 @@ class GameSceneManager {
   int SelectCamera(const Vector3& point);
 
   void FadeOut();
+  // Also gives the player the controls back (see SetUserInputSwitch).
   void FadeIn();
+  // Called with true whenever a fade-in starts; null: nothing to switch.
+  void SetUserInputSwitch(std::function<void(bool on)> inputSwitch) { inputSwitch_ = std::move(inputSwitch); }
   bool IsFadeEnded() const { return fadeSpeed_ == 0.0f; }
   float fadeLevel() const { return fadeLevel_; }
   void Flash(float duration, float r, float g, float b);
@@ -184,6 +187,7 @@ class GameSceneManager {
 
   std::vector<MovableObject> objects_;
   ProgressReporter reporter_;
+  std::function<void(bool on)> inputSwitch_;
   SceneScriptRunner* scripts_ = nullptr;
 };
 

@@ -29,6 +29,10 @@ class GameScreens : public InputListener {
   virtual void SetLoadingPercent(int percent) = 0;
 };
 
+// Starts the in-game user interface into owner, after the script manager and before the
+// scene manager; the screens' starter then connects it.
+using GameUserInterfaceStarter = void (*)(ModuleStack& owner, Game& game);
+
 // Creates the screens into owner and starts each; null when one failed to start (its
 // own report was shown).
 using GameScreensStarter = GameScreens* (*)(ModuleStack& owner, Game& game);

@@ -44,6 +44,9 @@ struct StartupParams {
   GameScriptsStarter startScripts = nullptr;
   // Starts the audio front end, which lives above the world (null: no sound).
   GameAudioStarter startAudio = nullptr;
+  // Starts the in-game user interface, which lives above the world (null: the screens'
+  // starter makes one when it needs it).
+  GameUserInterfaceStarter startUserInterface = nullptr;
   // Creates the screens, which live above the world (null: none; a direct-scene run
   // then plays its scene without them).
   GameScreensStarter startScreens = nullptr;

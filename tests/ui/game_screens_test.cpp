@@ -20,7 +20,7 @@
 #include "support/gl_leak_check.h"
 #include "support/log_support.h"
 #include "support/test_directory.h"
-#include "ui/quit_box_interface.h"
+#include "ui/user_interface.h"
 #include "ui/screen_manager.h"
 #include "ui/screens.h"
 #include "world/game.h"
@@ -115,7 +115,7 @@ class GameScreensTest : public ::testing::Test {
   }
   int TopId() const { return screens->Top() ? screens->Top()->id() : 0; }
   GameScreen& GameScreenOf() { return static_cast<GameScreen&>(*screens->Find(kScreenGame)); }
-  QuitBoxInterface& Ui() { return static_cast<QuitBoxInterface&>(GameScreenOf().ui()); }
+  UserInterface& Ui() { return static_cast<UserInterface&>(GameScreenOf().ui()); }
   // Runs a script from the test's folder in the game's script manager.
   void RunScript(const std::string& name, const std::string& text) {
     GameScriptManager* scripts = GetGameScriptManager();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/console.h"
 #include "app/preferences.h"
 #include "app/script_sound.h"
 #include "audio/audio.h"
@@ -121,6 +122,7 @@ int RunRuntime(int argc, char** argv) {
   params.startAudio = &StartAudio;
   params.startUserInterface = &StartUserInterface;
   params.startScreens = &StartGameScreens;
+  params.startConsole = &StartConsole;
   params.getTextSpeed = [] { return GetPreferences() ? GetPreferences()->GetTextSpeed() : 1.0f; };
 
   // The engine the game starts below creates its model dictionary from this.

@@ -312,8 +312,11 @@ bool LoadInputReplay(const std::string& path) {
       r.kind = what == "keydown" ? InputKind::KeyDown : InputKind::KeyUp;
       ok = (words >> a) && ParseKey(a, &r.scancode);
     } else if (ok && what == "text") {
+      // The rest of the line, inner spaces included, so a line with spaces can be typed.
       r.kind = InputKind::Text;
-      ok = static_cast<bool>(words >> a) && a.size() < sizeof r.text;
+      std::getline(words >> std::ws, a);
+      a.erase(a.find_last_not_of(" \t\r") + 1);
+      ok = !a.empty() && a.size() < sizeof r.text;
       if (ok) std::memcpy(r.text, a.c_str(), a.size() + 1);
     } else if (ok && what == "move") {
       r.kind = InputKind::MouseMove;

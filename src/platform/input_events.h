@@ -65,7 +65,8 @@ bool HasJoystick();
 
 // Replay of timed events. Format, one event per line ('#' starts a comment):
 //   <ms> keydown <key>      <ms> keyup <key>      key: SDL scancode number or name
-//   <ms> text <utf8>        <ms> move <x> <y>     window coordinates
+//   <ms> text <utf8>        the rest of the line, inner spaces included
+//   <ms> move <x> <y>       window coordinates
 //   <ms> down <button>      <ms> up <button>      left, right or middle
 //   <ms> wheel <notches>     <ms> close              the window's close request
 // Times count from the first poll after the file was loaded, in milliseconds, and do

@@ -51,7 +51,11 @@ bool Game::InitGame(const StartupParams& params) {
   if (params.startAudio)
     audio_ = &params.startAudio(modules_, engine_->GetWindow() ? engine_->GetWindow() : params.window);
 
-  // Seam: the console and the statistics overlay start here.
+  if (params.startConsole) {
+    const GameConsoleModules tools = params.startConsole(modules_, *this);
+    console_ = tools.console;
+    overlay_ = tools.overlay;
+  }
 
   language_ = params.language;
   getLanguageSuffix_ = params.getLanguageSuffix;
@@ -158,7 +162,10 @@ bool Game::StartDirectScene() {
 void Game::StopGame() {
   if (modules_.empty()) return;
   WriteLog(kTag, L"StopGame");
-  if (input_) input_->RemoveListener(this);
+  if (input_) {
+    input_->RemoveListener(this);
+    if (console_) input_->RemoveListener(console_);
+  }
   engine_ = nullptr;
   input_ = nullptr;
   audio_ = nullptr;
@@ -169,6 +176,8 @@ void Game::StopGame() {
   gameScripts_ = nullptr;
   scenes_ = nullptr;
   screens_ = nullptr;
+  console_ = nullptr;
+  overlay_ = nullptr;
   directSceneRunning_ = false;
   modules_.ReleaseAll();
 }
@@ -272,9 +281,10 @@ int Game::Frame() {
     input_->DispatchAll();
   }
 
-  // Seam: the console advances and, when it asks to close, hands input back. Without
-  // screens, a direct-scene run advances what the game screen would: the scene, the
-  // scripts, then the entities.
+  // The console advances on the scaled dt too: a time factor of 0 stops its cursor.
+  if (console_ && console_->IsOpen() && !console_->Update(dt)) CloseConsole();
+  // Without screens, a direct-scene run advances what the game screen would: the scene,
+  // the scripts, then the entities.
   if (screens_) screens_->Update(dt);
   if (directSceneRunning_) {
     scenes_->Update(dt);
@@ -286,13 +296,13 @@ int Game::Frame() {
 
   if (engine_ && renderEnabled_) {
     if (engine_->BeginScene(scenes_ ? scenes_->GetRenderCamera() : nullptr)) {
-      // Seam: the console draws after the screens when open.
       if (screens_) screens_->Render();
       if (directSceneRunning_) scenes_->Render();
+      if (console_ && console_->IsOpen()) console_->Draw();
       engine_->RenderScene();
-      // Seam: the overlay takes the engine's counters.
+      if (overlay_) overlay_->Update();
     }
-    // Seam: the overlay draws while the console is closed.
+    if (overlay_ && !(console_ && console_->IsOpen())) overlay_->Draw();
   }
 
   // Presented every frame, drawn or not.
@@ -313,8 +323,24 @@ void Game::OnCloseRequest() {
 void Game::OnKeyDown(int scanCode, const std::uint8_t* keyState) {
   if (screens_) screens_->OnKeyDown(scanCode, keyState);
   if (scanCode == kKeyEscape) videoPlaying_ = false;
-  // Seam: Tab opens the console: it is made open, the game leaves the input driver's
-  // listeners and the console joins them.
+  if (scanCode == kKeyTab) OpenConsole();
+}
+
+void Game::OpenConsole() {
+  if (!console_ || console_->IsOpen()) return;
+  console_->SetOpen(true);
+  if (input_) {
+    input_->RemoveListener(this);
+    input_->AddListener(console_);
+  }
+}
+
+void Game::CloseConsole() {
+  console_->SetOpen(false);
+  if (input_) {
+    input_->RemoveListener(console_);
+    input_->AddListener(this);
+  }
 }
 
 void Game::OnKeyUp(int scanCode, const std::uint8_t* keyState) {

@@ -16,6 +16,7 @@
 #include "input/input_driver.h"
 #include "input/input_listener.h"
 #include "world/game_audio.h"
+#include "world/game_console.h"
 #include "world/game_screens.h"
 #include "world/project.h"
 #include "world/startup_params.h"
@@ -88,6 +89,9 @@ class Game : public InputListener {
   // Null when no starter was handed in (tests of project loading).
   GameAudio* GetAudio() const { return audio_; }
   GameScripts* GetScripts() const { return gameScripts_; }
+  // Null when no starter was handed in.
+  GameConsole* GetConsole() const { return console_; }
+  GameStatsOverlay* GetStatsOverlay() const { return overlay_; }
   // "./Scripts/" + project name + "/", handed to the script manager.
   const std::string& GetScriptFolder() const { return scriptFolder_; }
   bool videoPlaying() const { return videoPlaying_; }
@@ -114,6 +118,9 @@ class Game : public InputListener {
   // Without screens (the world's own tests), a direct-scene run loads its scene here,
   // as the game screen does when it opens; false (after the error report) ends the run.
   bool StartDirectScene();
+  // The console takes the input driver's registration from the game, and gives it back.
+  void OpenConsole();
+  void CloseConsole();
 
   // Every module the game starts, in start order; a module is handed the earlier ones
   // it needs by reference when it is created. The pointers below borrow from it.
@@ -128,6 +135,8 @@ class Game : public InputListener {
   GameScripts* gameScripts_ = nullptr;
   GameSceneManager* scenes_ = nullptr;
   GameScreens* screens_ = nullptr;
+  GameConsole* console_ = nullptr;
+  GameStatsOverlay* overlay_ = nullptr;
 
   Project project_;
   bool quitRequested_ = false;

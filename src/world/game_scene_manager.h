@@ -107,6 +107,12 @@ class GameSceneManager {
   void SetShowBoundingSpheres(bool on) { showBoundingSpheres_ = on; }
   void SetShowScreenQuads(bool on) { showScreenQuads_ = on; }
   void SetShowCollisionModels(bool on) { showCollisionModels_ = on; }
+  bool showImageAreas() const { return showImageAreas_; }
+  bool showPathPoints() const { return showPathPoints_; }
+  bool showSkeletons() const { return showSkeletons_; }
+  bool showBoundingSpheres() const { return showBoundingSpheres_; }
+  bool showScreenQuads() const { return showScreenQuads_; }
+  bool showCollisionModels() const { return showCollisionModels_; }
   // The image area under the cursor is drawn red; -1 for none.
   void SetHoveredImageArea(int index) { hoveredArea_ = index; }
 

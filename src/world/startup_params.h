@@ -5,6 +5,7 @@
 #include <string>
 
 #include "world/game_audio.h"
+#include "world/game_console.h"
 #include "world/game_screens.h"
 #include "world/game_scripts.h"
 
@@ -50,4 +51,7 @@ struct StartupParams {
   // Creates the screens, which live above the world (null: none; a direct-scene run
   // then plays its scene without them).
   GameScreensStarter startScreens = nullptr;
+  // Creates the developer console and the statistics overlay (null: neither; Tab then
+  // opens nothing).
+  GameConsoleStarter startConsole = nullptr;
 };

@@ -63,6 +63,7 @@ class Console : public GameConsole {
   int scrollBack() const { return scrollBack_; }
   bool cursorVisible() const { return cursorVisible_; }
   bool closeRequested() const { return closeRequested_; }
+  bool hasFont() const { return font_ != nullptr; }
   // What the last Draw handed the engine.
   std::span<const PlacedGlyph> glyphs() const { return glyphs_; }
 

@@ -19,8 +19,8 @@ struct MeshVertex {
 };
 constexpr std::uint32_t kMeshFvf = fvf::kXyz | fvf::kNormal | fvf::kTex1;
 
-std::unique_ptr<Device> SceneDevice(Texture* texture) {
-  auto d = Device::Create({640, 480, Format::A8R8G8B8, Format::D24S8});
+std::unique_ptr<Device> SceneDevice(Texture* texture, int threads) {
+  auto d = Device::Create({640, 480, Format::A8R8G8B8, Format::D24S8, threads});
   d->SetTransform(TransformKind::View, LookAtLH({0, 0, -6}, {0, 0, 0}, {0, 1, 0}));
   d->SetTransform(TransformKind::Projection, PerspectiveFovLH(0.9f, 4.0f / 3, 0.5f, 50));
   d->SetRenderState(RenderState::Ambient, 0xFF303030);
@@ -48,7 +48,7 @@ std::unique_ptr<Texture> Checker() {
 // 20,000 triangles of a character's size scattered over the screen.
 void LitTexturedTriangles(benchmark::State& state) {
   auto texture = Checker();
-  auto d = SceneDevice(texture.get());
+  auto d = SceneDevice(texture.get(), static_cast<int>(state.range(0)));
   std::mt19937 rng(1);
   std::uniform_real_distribution<float> pos(-3, 3), small(-0.08f, 0.08f);
   constexpr int kTriangles = 20000;
@@ -69,12 +69,13 @@ void LitTexturedTriangles(benchmark::State& state) {
   state.counters["triangles/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kTriangles, benchmark::Counter::kIsRate);
 }
-BENCHMARK(LitTexturedTriangles)->Unit(benchmark::kMillisecond);
+// The argument is the device's worker threads (0: all on the calling thread).
+BENCHMARK(LitTexturedTriangles)->Arg(0)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The background picture's draw: one pre-transformed textured quad over the frame.
 void FullScreenTexturedQuad(benchmark::State& state) {
   auto texture = Checker();
-  auto d = SceneDevice(texture.get());
+  auto d = SceneDevice(texture.get(), static_cast<int>(state.range(0)));
   struct Screen {
     float x, y, z, rhw, u, v;
   };
@@ -94,7 +95,7 @@ void FullScreenTexturedQuad(benchmark::State& state) {
   state.counters["pixels/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 640 * 480, benchmark::Counter::kIsRate);
 }
-BENCHMARK(FullScreenTexturedQuad)->Unit(benchmark::kMillisecond);
+BENCHMARK(FullScreenTexturedQuad)->Arg(0)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void StretchRectOfTheDepthReference(benchmark::State& state) {
   auto d = Device::Create({640, 480, Format::A8R8G8B8, Format::D24S8});

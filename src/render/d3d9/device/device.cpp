@@ -16,6 +16,7 @@ constexpr int kMaxPrimitives = 1 << 24;
 // Closer than this to the eye a clipped vertex would divide by almost nothing.
 constexpr float kMinW = 1e-6f;
 constexpr int kMaxClipVertices = 16;
+constexpr int kMaxWorkerThreads = 32;
 
 struct Layout {
   int stride = 0;
@@ -204,6 +205,7 @@ std::unique_ptr<Device> Device::Create(const DeviceSettings& settings) {
   d->target_ = d->backBuffer_.get();
   d->depth_ = d->autoDepth_.get();
   d->viewport_ = {0, 0, settings.width, settings.height, 0, 1};
+  d->queue_ = std::make_unique<TileQueue>(std::clamp(settings.workerThreads, 0, kMaxWorkerThreads));
 
   auto rs = [&](RenderState s, std::uint32_t v) { d->renderStates_[static_cast<int>(s)] = v; };
   rs(RenderState::ZEnable, d->autoDepth_ ? 1 : 0);
@@ -625,15 +627,15 @@ void Device::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVe
     if (count < 3) return;
   }
 
-  Rasterizer raster(
-      target_, depth_, pixel_,
-      {viewport_.x, viewport_.y, viewport_.x + viewport_.width, viewport_.y + viewport_.height});
   ScreenVertex screen[kMaxClipVertices];
   for (int i = 0; i < count; ++i) screen[i] = ToScreen(buffers[current][i]);
   if (fill_ == Fill::Solid) {
-    for (int i = 1; i + 1 < count; ++i) raster.Triangle(screen[0], screen[i], screen[i + 1], cull_);
+    for (int i = 1; i + 1 < count; ++i) queue_->Triangle(screen[0], screen[i], screen[i + 1]);
     return;
   }
+  Rasterizer raster(
+      target_, depth_, pixel_,
+      {viewport_.x, viewport_.y, viewport_.x + viewport_.width, viewport_.y + viewport_.height});
   // Wireframe and point fill draw the clipped outline of a triangle the cull keeps.
   double area = 0;
   for (int i = 0; i < count; ++i) {
@@ -704,6 +706,16 @@ bool Device::Draw(Primitive type, int primitiveCount, const Source& source) {
   }
   PrepareFrame();
   pretransformed_ = source.layout.rhw;
+  const bool queued = fill_ == Fill::Solid && type != Primitive::PointList && type != Primitive::LineList &&
+                      type != Primitive::LineStrip;
+  if (queued) {
+    queue_->BeginDraw(
+        pixel_, target_, depth_,
+        {viewport_.x, viewport_.y, viewport_.x + viewport_.width, viewport_.y + viewport_.height}, cull_);
+  } else {
+    // Lines and points go straight to the surfaces, after what is queued on them.
+    queue_->Finish();
+  }
 
   // Each vertex is transformed once per draw however many primitives share it; a
   // draw whose indices spread wide shares a bounded cache by slot.

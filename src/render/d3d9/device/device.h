@@ -1,5 +1,8 @@
 // The software Direct3D 9 device: the fixed-function pipeline the Direct3D driver
-// draws with, on the CPU. One thread calls it; every draw finishes before it returns.
+// draws with, on the CPU. One thread calls it. Filled triangles are queued per screen
+// tile and rasterised on worker threads once anything reads or replaces the pixels
+// they touch (a surface's pixels, Clear, StretchRect, Present, destroying a surface or
+// texture); to the caller every draw looks finished when it returns.
 //
 // States are set one at a time and stay until changed. Draws read vertices through
 // the FVF set last, transform them by world x view x projection (pre-transformed
@@ -19,6 +22,7 @@
 #include "render/d3d9/device/buffers.h"
 #include "render/d3d9/device/rasterizer.h"
 #include "render/d3d9/device/surface.h"
+#include "render/d3d9/device/tile_queue.h"
 #include "render/d3d9/device/types.h"
 
 namespace platform {
@@ -34,6 +38,9 @@ struct DeviceSettings {
   int width = 640, height = 480;
   Format backBufferFormat = Format::A8R8G8B8;
   Format depthFormat = Format::D24S8;  // Unknown: no automatic depth-stencil surface
+  // Threads rasterising queued triangles; 0 or 1: the calling thread does it. The bytes
+  // drawn are the same for any number.
+  int workerThreads = 2;
 };
 
 class Device {
@@ -131,6 +138,8 @@ class Device {
   Fill fill_ = Fill::Solid;
   bool lastPixel_ = true;
   std::vector<std::uint8_t> presentScratch_;
+  // Last, so it finishes into the surfaces above before they go.
+  std::unique_ptr<TileQueue> queue_;
 };
 
 }  // namespace d3d9

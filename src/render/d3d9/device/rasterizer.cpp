@@ -175,6 +175,28 @@ Rasterizer::Rasterizer(Surface* colour, Surface* depth, const PixelSettings& set
   }
 }
 
+bool TriangleBounds(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Cull cull,
+                    ClipRect clip, ClipRect* bounds) {
+  if (!InGuardBand(a) || !InGuardBand(b) || !InGuardBand(c)) return false;
+  const ScreenVertex* v[3] = {&a, &b, &c};
+  std::int64_t X[3], Y[3];
+  for (int i = 0; i < 3; ++i) {
+    X[i] = std::llround(static_cast<double>(v[i]->x) * kSubpixel);
+    Y[i] = std::llround(static_cast<double>(v[i]->y) * kSubpixel);
+  }
+  const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+  if (area == 0) return false;
+  if (cull == Cull::CounterClockwise && area < 0) return false;
+  if (cull == Cull::Clockwise && area > 0) return false;
+  const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+  const std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+  bounds->x0 = static_cast<int>(std::max<std::int64_t>(clip.x0, CeilDiv(minX, kSubpixel)));
+  bounds->x1 = static_cast<int>(std::min<std::int64_t>(clip.x1 - 1, FloorDiv(maxX, kSubpixel))) + 1;
+  bounds->y0 = static_cast<int>(std::max<std::int64_t>(clip.y0, CeilDiv(minY, kSubpixel)));
+  bounds->y1 = static_cast<int>(std::min<std::int64_t>(clip.y1 - 1, FloorDiv(maxY, kSubpixel))) + 1;
+  return bounds->x0 < bounds->x1 && bounds->y0 < bounds->y1;
+}
+
 void Rasterizer::Triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Cull cull) {
   if (!InGuardBand(a) || !InGuardBand(b) || !InGuardBand(c)) return;
   const ScreenVertex* v[3] = {&a, &b, &c};
@@ -330,7 +352,7 @@ void Rasterizer::Point(const ScreenVertex& p) {
 }
 
 void Rasterizer::ShadePixel(int x, int y, float z, const Interpolated& in) {
-  std::uint32_t* dp = depth_ ? depth_->Row(y) + x : nullptr;
+  std::uint32_t* dp = depth_ ? depth_->RowInFlight(y) + x : nullptr;
   const std::uint32_t zq = QuantizeDepth(z);
   const bool depthTest = dp && s_.zEnable;
   const bool stencil = dp && s_.stencil;
@@ -412,7 +434,7 @@ void Rasterizer::ShadePixel(int x, int y, float z, const Interpolated& in) {
   }
 
   if (!colour_) return;
-  std::uint32_t* cp = colour_->Row(y) + x;
+  std::uint32_t* cp = colour_->RowInFlight(y) + x;
   Colour4 out = current;
   if (s_.blend) {
     Colour4 dst = UnpackColour(*cp);

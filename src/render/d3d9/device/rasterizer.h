@@ -79,6 +79,11 @@ class Rasterizer {
   bool textured_ = false, needSpecular_ = false, needFootprint_ = false;
 };
 
+// The pixels a triangle that survives the cull may cover, inside clip (x1, y1
+// exclusive); false when it covers none or is culled or degenerate.
+bool TriangleBounds(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Cull cull,
+                    ClipRect clip, ClipRect* bounds);
+
 // Screen positions beyond this many pixels either side of the origin are clipped away
 // before they reach the rasteriser; it keeps the fixed-point edge products in range.
 constexpr float kGuardBand = 16384.0f;

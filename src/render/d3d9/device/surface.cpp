@@ -43,7 +43,7 @@ std::uint32_t Texel(const Surface& level, int x, int y, const SamplerSettings& s
   const int tx = AddressCoord(x, level.width(), s.u, &border);
   const int ty = AddressCoord(y, level.height(), s.v, &border);
   if (border) return s.border;
-  const std::uint32_t p = level.At(tx, ty);
+  const std::uint32_t p = level.RowInFlight(ty)[tx];
   return level.format() == Format::X8R8G8B8 ? (p | 0xFF000000u) : p;
 }
 

@@ -16,26 +16,67 @@ constexpr int kMaxSurfaceSize = 8192;
 constexpr int kMaxTextureSize = 4096;
 constexpr std::uint32_t kMaxDepth = 0xFFFFFF;
 
+// Draws queued against surfaces and not yet rasterised. A surface that takes part in
+// them finishes them before anyone touches its pixels or destroys it.
+class QueuedWork {
+ public:
+  virtual void Finish() = 0;
+
+ protected:
+  ~QueuedWork() = default;
+};
+
 class Surface {
  public:
   // Null for a size outside 1..kMaxSurfaceSize or a format without pixels.
   static std::unique_ptr<Surface> Create(int width, int height, Format format);
+  ~Surface() { Settle(); }
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
 
   int width() const { return width_; }
   int height() const { return height_; }
   Format format() const { return format_; }
   bool IsDepth() const { return format_ == Format::D24S8; }
-  std::span<std::uint32_t> pixels() { return pixels_; }
-  std::span<const std::uint32_t> pixels() const { return pixels_; }
-  std::uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-  const std::uint32_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  // The pixels as every draw queued so far leaves them.
+  std::span<std::uint32_t> pixels() {
+    Settle();
+    return pixels_;
+  }
+  std::span<const std::uint32_t> pixels() const {
+    Settle();
+    return pixels_;
+  }
+  std::uint32_t* Row(int y) {
+    Settle();
+    return RowInFlight(y);
+  }
+  const std::uint32_t* Row(int y) const {
+    Settle();
+    return RowInFlight(y);
+  }
   std::uint32_t At(int x, int y) const { return Row(y)[x]; }
+
+  // The queue that has work on this surface (null: none). Set and cleared by that queue,
+  // on the thread that owns the device.
+  QueuedWork* queuedWork() const { return queued_; }
+  void SetQueuedWork(QueuedWork* work) const { queued_ = work; }
+
+  // Rows as they are right now, for the rasteriser's workers while the queue runs.
+  std::uint32_t* RowInFlight(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  const std::uint32_t* RowInFlight(int y) const {
+    return pixels_.data() + static_cast<std::size_t>(y) * width_;
+  }
 
  private:
   Surface(int width, int height, Format format);
+  void Settle() const {
+    if (queued_) queued_->Finish();
+  }
   int width_, height_;
   Format format_;
   std::vector<std::uint32_t> pixels_;
+  mutable QueuedWork* queued_ = nullptr;
 };
 
 struct SamplerSettings {

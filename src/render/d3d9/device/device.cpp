@@ -599,6 +599,11 @@ void Device::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVe
   const bool depthPlanes = !pretransformed_;
   const ClipPlanes ca = Outcode(a, depthPlanes), cb = Outcode(b, depthPlanes), cc = Outcode(c, depthPlanes);
   if (ca & cb & cc) return;
+  if (!(ca | cb | cc) && fill_ == Fill::Solid) {
+    // Most triangles need no clipping: straight to the queue, no clip buffers.
+    queue_->Triangle(ToScreen(a), ToScreen(b), ToScreen(c));
+    return;
+  }
   ClipVertex buffers[2][kMaxClipVertices];
   int count = 3;
   buffers[0][0] = a, buffers[0][1] = b, buffers[0][2] = c;

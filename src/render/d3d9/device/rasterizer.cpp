@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace d3d9 {
@@ -173,6 +174,18 @@ Rasterizer::Rasterizer(Surface* colour, Surface* depth, const PixelSettings& set
       needSpecular_ = needSpecular_ || a == TextureArg::Specular;
     needFootprint_ = needFootprint_ || (st.texture && st.texture->NeedsFootprint(st.sampler));
   }
+  fast_ = SetUpFastPath();
+  if (fast_) {
+    const bool depthTest = depth_ && s_.zEnable, sampled = fastStage_.sampled;
+    using Span = void (Rasterizer::*)(int, int, int, const Gradients&);
+    static constexpr Span kSpans[2][2][2] = {
+        {{&Rasterizer::FastSpan<false, false, false>, &Rasterizer::FastSpan<false, false, true>},
+         {&Rasterizer::FastSpan<false, true, false>, &Rasterizer::FastSpan<false, true, true>}},
+        {{&Rasterizer::FastSpan<true, false, false>, &Rasterizer::FastSpan<true, false, true>},
+         {&Rasterizer::FastSpan<true, true, false>, &Rasterizer::FastSpan<true, true, true>}}};
+    spans_[0] = kSpans[depthTest][0][sampled];
+    spans_[1] = kSpans[depthTest][1][sampled];
+  }
 }
 
 bool TriangleBounds(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Cull cull,
@@ -197,6 +210,22 @@ bool TriangleBounds(const ScreenVertex& a, const ScreenVertex& b, const ScreenVe
   return bounds->x0 < bounds->x1 && bounds->y0 < bounds->y1;
 }
 
+// Attribute planes of one triangle: a value at pixel (x, y) is its value at vertex 0
+// plus the gradients times the distance from vertex 0. Every pixel is computed from
+// its own position alone, never by stepping from a neighbour, so the bytes do not
+// depend on where a tile or a span begins.
+struct Rasterizer::Gradients {
+  const ScreenVertex* v0;
+  double x0, y0;  // vertex 0, snapped
+  double z0, dzdx, dzdy;
+  float q0, dqdx, dqdy;
+  bool affine;  // 1/w the same everywhere: no divide per pixel
+  std::array<float, kAttributeCount> ddx, ddy;
+  // Edge values and their steps, in subpixel units.
+  std::int64_t ex[3], ey[3], bias[3], px[3], py[3];
+  double invArea;
+};
+
 void Rasterizer::Triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Cull cull) {
   if (!InGuardBand(a) || !InGuardBand(b) || !InGuardBand(c)) return;
   const ScreenVertex* v[3] = {&a, &b, &c};
@@ -217,19 +246,17 @@ void Rasterizer::Triangle(const ScreenVertex& a, const ScreenVertex& b, const Sc
     area = -area;
   }
 
+  Gradients g;
   // Edge i runs from vertex i+1 to i+2 and is 0 on it, area at vertex i.
-  std::int64_t ex[3], ey[3], bias[3];
   for (int i = 0; i < 3; ++i) {
     const int p = (i + 1) % 3, q = (i + 2) % 3;
-    ex[i] = X[q] - X[p];
-    ey[i] = Y[q] - Y[p];
-    const bool top = ey[i] == 0 && ex[i] > 0, left = ey[i] < 0;
-    bias[i] = top || left ? 0 : -1;
+    g.ex[i] = X[q] - X[p];
+    g.ey[i] = Y[q] - Y[p];
+    g.px[i] = X[p];
+    g.py[i] = Y[p];
+    const bool top = g.ey[i] == 0 && g.ex[i] > 0, left = g.ey[i] < 0;
+    g.bias[i] = top || left ? 0 : -1;
   }
-  auto edgeAt = [&](int i, std::int64_t px, std::int64_t py) {
-    const int p = (i + 1) % 3;
-    return ex[i] * (py - Y[p]) - ey[i] * (px - X[p]) + bias[i];
-  };
 
   const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
   const std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
@@ -240,60 +267,414 @@ void Rasterizer::Triangle(const ScreenVertex& a, const ScreenVertex& b, const Sc
   if (x0 > x1 || y0 > y1) return;
 
   // Barycentric weights of vertices 1 and 2 are edge 1 and edge 2 over the area.
-  const double invArea = 1.0 / static_cast<double>(area);
-  const float dl1dx = static_cast<float>(-ey[1] * kSubpixel * invArea),
-              dl1dy = static_cast<float>(ex[1] * kSubpixel * invArea);
-  const float dl2dx = static_cast<float>(-ey[2] * kSubpixel * invArea),
-              dl2dy = static_cast<float>(ex[2] * kSubpixel * invArea);
+  g.invArea = 1.0 / static_cast<double>(area);
+  const double dl1dx = static_cast<double>(-g.ey[1] * kSubpixel) * g.invArea,
+               dl1dy = static_cast<double>(g.ex[1] * kSubpixel) * g.invArea;
+  const double dl2dx = static_cast<double>(-g.ey[2] * kSubpixel) * g.invArea,
+               dl2dy = static_cast<double>(g.ex[2] * kSubpixel) * g.invArea;
   const ScreenVertex& v0 = *v[0];
   const ScreenVertex& v1 = *v[1];
   const ScreenVertex& v2 = *v[2];
-  const float dz1 = v1.z - v0.z, dz2 = v2.z - v0.z;
+  g.v0 = &v0;
+  g.x0 = static_cast<double>(X[0]) / kSubpixel;
+  g.y0 = static_cast<double>(Y[0]) / kSubpixel;
+  // Vertex 0's values belong to its snapped position.
+  g.z0 = v0.z;
+  const double dz1 = static_cast<double>(v1.z) - v0.z, dz2 = static_cast<double>(v2.z) - v0.z;
+  g.dzdx = dl1dx * dz1 + dl2dx * dz2;
+  g.dzdy = dl1dy * dz1 + dl2dy * dz2;
   const float dq1 = v1.invW - v0.invW, dq2 = v2.invW - v0.invW;
-  std::array<float, kAttributeCount> d1, d2;
+  g.q0 = v0.invW;
+  g.dqdx = static_cast<float>(dl1dx * dq1 + dl2dx * dq2);
+  g.dqdy = static_cast<float>(dl1dy * dq1 + dl2dy * dq2);
+  g.affine = dq1 == 0 && dq2 == 0;
   for (int k = 0; k < kAttributeCount; ++k) {
-    d1[k] = v1.attr[k] - v0.attr[k];
-    d2[k] = v2.attr[k] - v0.attr[k];
+    const double d1 = static_cast<double>(v1.attr[k]) - v0.attr[k],
+                 d2 = static_cast<double>(v2.attr[k]) - v0.attr[k];
+    g.ddx[k] = static_cast<float>(dl1dx * d1 + dl2dx * d2);
+    g.ddy[k] = static_cast<float>(dl1dy * d1 + dl2dy * d2);
   }
-  const float dqdx = dl1dx * dq1 + dl2dx * dq2, dqdy = dl1dy * dq1 + dl2dy * dq2;
 
-  Interpolated in;
   for (int y = y0; y <= y1; ++y) {
-    const std::int64_t py = static_cast<std::int64_t>(y) * kSubpixel;
-    std::int64_t e0 = edgeAt(0, x0 * kSubpixel, py), e1 = edgeAt(1, x0 * kSubpixel, py),
-                 e2 = edgeAt(2, x0 * kSubpixel, py);
-    const std::int64_t s0 = -ey[0] * kSubpixel, s1 = -ey[1] * kSubpixel, s2 = -ey[2] * kSubpixel;
-    for (int x = x0; x <= x1; ++x, e0 += s0, e1 += s1, e2 += s2) {
-      if ((e0 | e1 | e2) < 0) continue;
-      // The biases only decide coverage; weights come from the true edge values.
-      const float l1 = static_cast<float>((e1 - bias[1]) * invArea),
-                  l2 = static_cast<float>((e2 - bias[2]) * invArea);
-      const float z = v0.z + l1 * dz1 + l2 * dz2;
-      const float q = v0.invW + l1 * dq1 + l2 * dq2;
-      const float w = q != 0 ? 1 / q : 0;
-      auto at = [&](int k) { return (v0.attr[k] + l1 * d1[k] + l2 * d2[k]) * w; };
-      in.diffuse = {at(kDiffuseAttr), at(kDiffuseAttr + 1), at(kDiffuseAttr + 2), at(kDiffuseAttr + 3)};
-      if (needSpecular_)
-        in.specular = {at(kSpecularAttr), at(kSpecularAttr + 1), at(kSpecularAttr + 2),
-                       at(kSpecularAttr + 3)};
-      if (textured_) {
-        for (int set = 0; set < 2; ++set) {
-          const int ku = kTexAttr + 2 * set, kv = ku + 1;
-          const float U = v0.attr[ku] + l1 * d1[ku] + l2 * d2[ku],
-                      V = v0.attr[kv] + l1 * d1[kv] + l2 * d2[kv];
-          in.u[set] = U * w;
-          in.v[set] = V * w;
-          if (!needFootprint_) continue;
-          // d(U/q) = (dU q - U dq) / q^2
-          const float w2 = w * w;
-          in.dudx[set] = ((dl1dx * d1[ku] + dl2dx * d2[ku]) * q - U * dqdx) * w2;
-          in.dvdx[set] = ((dl1dx * d1[kv] + dl2dx * d2[kv]) * q - V * dqdx) * w2;
-          in.dudy[set] = ((dl1dy * d1[ku] + dl2dy * d2[ku]) * q - U * dqdy) * w2;
-          in.dvdy[set] = ((dl1dy * d1[kv] + dl2dy * d2[kv]) * q - V * dqdy) * w2;
-        }
+    // The covered run of this row: where all three edges are at least 0 (biased).
+    const std::int64_t sy = static_cast<std::int64_t>(y) * kSubpixel;
+    int xa = x0, xb = x1;
+    bool empty = false;
+    for (int i = 0; i < 3 && !empty; ++i) {
+      // e(x) = ex (sy - py) - ey (x kSubpixel - px) + bias >= 0
+      const std::int64_t atZero = g.ex[i] * (sy - g.py[i]) + g.ey[i] * g.px[i] + g.bias[i];
+      const std::int64_t step = -g.ey[i] * kSubpixel;
+      if (step == 0) {
+        empty = atZero < 0;
+      } else if (step > 0) {
+        xa = static_cast<int>(std::max<std::int64_t>(xa, CeilDiv(-atZero, step)));
+      } else {
+        xb = static_cast<int>(std::min<std::int64_t>(xb, FloorDiv(atZero, -step)));
       }
-      ShadePixel(x, y, z, in);
     }
+    if (empty || xa > xb) continue;
+    if (fast_)
+      (this->*spans_[g.affine ? 1 : 0])(y, xa, xb, g);
+    else
+      GenericSpan(y, xa, xb, g);
+  }
+}
+
+void Rasterizer::GenericSpan(int y, int xa, int xb, const Gradients& g) {
+  const ScreenVertex& v0 = *g.v0;
+  const float dy = static_cast<float>(y - g.y0);
+  const double zRow = g.z0 + g.dzdy * (y - g.y0);
+  const float qRow = g.q0 + g.dqdy * dy;
+  std::array<float, kAttributeCount> row;
+  for (int k = 0; k < kAttributeCount; ++k) row[k] = v0.attr[k] + g.ddy[k] * dy;
+  Interpolated in;
+  for (int x = xa; x <= xb; ++x) {
+    const float dx = static_cast<float>(x - g.x0);
+    const std::uint32_t zq = QuantizeDepth(static_cast<float>(zRow + g.dzdx * (x - g.x0)));
+    const float q = qRow + g.dqdx * dx;
+    const float w = q != 0 ? 1 / q : 0;
+    auto at = [&](int k) { return (row[k] + g.ddx[k] * dx) * w; };
+    in.diffuse = {at(kDiffuseAttr), at(kDiffuseAttr + 1), at(kDiffuseAttr + 2), at(kDiffuseAttr + 3)};
+    if (needSpecular_)
+      in.specular = {at(kSpecularAttr), at(kSpecularAttr + 1), at(kSpecularAttr + 2), at(kSpecularAttr + 3)};
+    if (textured_) {
+      for (int set = 0; set < 2; ++set) {
+        const int ku = kTexAttr + 2 * set, kv = ku + 1;
+        const float U = row[ku] + g.ddx[ku] * dx, V = row[kv] + g.ddx[kv] * dx;
+        in.u[set] = U * w;
+        in.v[set] = V * w;
+        if (!needFootprint_) continue;
+        // d(U/q) = (dU q - U dq) / q^2
+        const float w2 = w * w;
+        in.dudx[set] = (g.ddx[ku] * q - U * g.dqdx) * w2;
+        in.dvdx[set] = (g.ddx[kv] * q - V * g.dqdx) * w2;
+        in.dudy[set] = (g.ddy[ku] * q - U * g.dqdy) * w2;
+        in.dvdy[set] = (g.ddy[kv] * q - V * g.dqdy) * w2;
+      }
+    }
+    ShadePixel(x, y, zq, in);
+  }
+}
+
+namespace {
+
+// Channel-wise a * b / 255, rounded, for bytes in the low 8 bits of each lane.
+inline std::uint32_t MulByte(std::uint32_t a, std::uint32_t b) {
+  return ((a * b + 127) * 0x8081u) >> 23;
+}
+
+inline std::uint32_t ModulatePacked(std::uint32_t p, std::uint32_t q) {
+  return MulByte(p >> 24, q >> 24) << 24 | MulByte((p >> 16) & 0xFF, (q >> 16) & 0xFF) << 16 |
+         MulByte((p >> 8) & 0xFF, (q >> 8) & 0xFF) << 8 | MulByte(p & 0xFF, q & 0xFF);
+}
+
+// Two texels mixed by t / 256, t in 0..256, red and blue in one multiply, alpha and green in the other.
+inline std::uint32_t LerpPacked(std::uint32_t a, std::uint32_t b, std::uint32_t t) {
+  const std::uint32_t s = 256 - t;
+  const std::uint32_t rb = (((a & 0x00FF00FFu) * s + (b & 0x00FF00FFu) * t) >> 8) & 0x00FF00FFu;
+  const std::uint32_t ag = ((((a >> 8) & 0x00FF00FFu) * s + ((b >> 8) & 0x00FF00FFu) * t)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// floor for texel addresses, NaN and huge values pinned far outside any texture.
+[[gnu::always_inline]] inline int TexelFloor(float f) {
+  f = f > -1e8f ? f : -1e8f;
+  f = f < 1e8f ? f : 1e8f;
+  const int i = static_cast<int>(f);
+  return static_cast<float>(i) > f ? i - 1 : i;
+}
+
+// How a texel index outside the texture comes back in: a power-of-two wrap masks,
+// a clamp pins, anything else (odd sizes, mirror, border) takes the general case.
+enum class Addressing { WrapPow2, Clamp, General };
+
+[[gnu::always_inline]] inline int Wrapped(int i, int size, Address mode, bool* border) {
+  if (static_cast<unsigned>(i) < static_cast<unsigned>(size)) return i;
+  switch (mode) {
+    case Address::Wrap: {
+      const int r = i % size;
+      return r < 0 ? r + size : r;
+    }
+    case Address::Mirror: {
+      const int period = 2 * size;
+      int r = i % period;
+      if (r < 0) r += period;
+      return r < size ? r : period - 1 - r;
+    }
+    case Address::Clamp:
+      return i < 0 ? 0 : size - 1;
+    case Address::Border:
+      *border = true;
+      return 0;
+  }
+  return 0;
+}
+
+template <Addressing kMode>
+[[gnu::always_inline]] inline bool Address2(int* x, int* y, int w, int h, const SamplerSettings& s) {
+  if constexpr (kMode == Addressing::WrapPow2) {
+    *x &= w - 1;
+    *y &= h - 1;
+    return true;
+  } else if constexpr (kMode == Addressing::Clamp) {
+    *x = std::clamp(*x, 0, w - 1);
+    *y = std::clamp(*y, 0, h - 1);
+    return true;
+  } else {
+    bool border = false;
+    *x = Wrapped(*x, w, s.u, &border);
+    *y = Wrapped(*y, h, s.v, &border);
+    return !border;
+  }
+}
+
+// log2 from the float's bits and a cubic on its mantissa: the same answer on every
+// machine, within 0.01 of the true value.
+inline float Log2(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, sizeof bits);
+  const float e = static_cast<float>(static_cast<int>((bits >> 23) & 0xFF) - 127);
+  bits = (bits & 0x007FFFFFu) | 0x3F800000u;
+  float m;
+  std::memcpy(&m, &bits, sizeof m);
+  // m in [1, 2)
+  return e + ((0.15824871f * m - 1.05187502f) * m + 3.04788693f) * m - 2.15428808f;
+}
+
+template <Addressing kMode>
+std::uint32_t FetchPoint(const FastStage& f, const SamplerSettings& s, int level, float u, float v) {
+  const int w = f.width[level], h = f.height[level];
+  int x = TexelFloor(u * static_cast<float>(w)), y = TexelFloor(v * static_cast<float>(h));
+  if (!Address2<kMode>(&x, &y, w, h, s)) return s.border;
+  return f.texels[level]
+                 [static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] |
+         f.alphaOr;
+}
+
+template <Addressing kMode>
+std::uint32_t FetchLinear(const FastStage& f, const SamplerSettings& s, int level, float u, float v) {
+  const int w = f.width[level], h = f.height[level];
+  const std::uint32_t* texels = f.texels[level];
+  const float fx = u * static_cast<float>(w) - 0.5f, fy = v * static_cast<float>(h) - 0.5f;
+  const int ix = TexelFloor(fx), iy = TexelFloor(fy);
+  float ax = fx - static_cast<float>(ix), ay = fy - static_cast<float>(iy);
+  ax = ax >= 0 && ax <= 1 ? ax : 0;
+  ay = ay >= 0 && ay <= 1 ? ay : 0;
+  const auto tx = static_cast<std::uint32_t>(ax * 256), ty = static_cast<std::uint32_t>(ay * 256);
+  auto texel = [&](int x, int y) -> std::uint32_t {
+    if (!Address2<kMode>(&x, &y, w, h, s)) return s.border;
+    return texels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] |
+           f.alphaOr;
+  };
+  const std::uint32_t top = LerpPacked(texel(ix, iy), texel(ix + 1, iy), tx);
+  const std::uint32_t bottom = LerpPacked(texel(ix, iy + 1), texel(ix + 1, iy + 1), tx);
+  return LerpPacked(top, bottom, ty);
+}
+
+// Bytes of the rounded, clamped 0..1 value; NaN is 0.
+[[gnu::always_inline]] inline std::uint32_t FastByte(float f) {
+  float t = f * 255 + 0.5f;
+  t = t > 0 ? t : 0;
+  t = t < 255 ? t : 255;
+  return static_cast<std::uint32_t>(t);
+}
+
+}  // namespace
+
+bool Rasterizer::SetUpFastPath() {
+  const StageSettings& st = s_.stages[0];
+  if (kMaxStages > 1 && st.colourOp != TextureOp::Disable && s_.stages[1].colourOp != TextureOp::Disable)
+    return false;
+  if (s_.specularAdd || s_.stencil || s_.colourWriteMask != 0xF) return false;
+  if (!s_.blend) {
+    fastBlend_ = FastBlend::Off;
+  } else if (s_.blendOp == BlendOp::Add && s_.srcBlend == Blend::SrcAlpha &&
+             s_.destBlend == Blend::InvSrcAlpha) {
+    fastBlend_ = FastBlend::Alpha;
+  } else if (s_.blendOp == BlendOp::Add && s_.srcBlend == Blend::One && s_.destBlend == Blend::One) {
+    fastBlend_ = FastBlend::Add;
+  } else if (s_.blendOp == BlendOp::Add && s_.srcBlend == Blend::One && s_.destBlend == Blend::Zero) {
+    fastBlend_ = FastBlend::Off;
+  } else {
+    return false;
+  }
+  FastStage& f = fastStage_;
+  f.colourOp = st.colourOp;
+  if (st.colourOp != TextureOp::Disable) {
+    auto source = [&](TextureArg a, FastStage::Source* out) {
+      if (a == TextureArg::Current || a == TextureArg::Diffuse) {
+        *out = FastStage::Source::Diffuse;
+        return true;
+      }
+      if (a == TextureArg::Texture) {
+        *out = FastStage::Source::Texture;
+        f.sampled = f.sampled || st.texture;
+        return true;
+      }
+      return false;
+    };
+    auto op = [](TextureOp o) {
+      return o == TextureOp::SelectArg1 || o == TextureOp::SelectArg2 || o == TextureOp::Modulate;
+    };
+    if (!op(st.colourOp) || !source(st.colourArg1, &f.colour1) || !source(st.colourArg2, &f.colour2))
+      return false;
+    f.alphaOp = st.alphaOp;
+    if (st.alphaOp != TextureOp::Disable &&
+        (!op(st.alphaOp) || !source(st.alphaArg1, &f.alpha1) || !source(st.alphaArg2, &f.alpha2)))
+      return false;
+    f.texCoordSet = st.texCoordIndex == 1 ? 1 : 0;
+  }
+  if (f.sampled) {
+    const Texture& t = *st.texture;
+    f.levels = std::min(t.levelCount(), kMaxTextureLevels);
+    for (int i = 0; i < f.levels; ++i) {
+      const Surface& level = t.Level(i);
+      f.texels[i] = level.RowInFlight(0);
+      f.width[i] = level.width();
+      f.height[i] = level.height();
+    }
+    f.alphaOr = t.format() == Format::X8R8G8B8 ? 0xFF000000u : 0;
+    const bool pow2 = (t.width() & (t.width() - 1)) == 0 && (t.height() & (t.height() - 1)) == 0;
+    const SamplerSettings& sm = st.sampler;
+    if (sm.u == Address::Wrap && sm.v == Address::Wrap && pow2) {
+      f.point = FetchPoint<Addressing::WrapPow2>;
+      f.linear = FetchLinear<Addressing::WrapPow2>;
+    } else if (sm.u == Address::Clamp && sm.v == Address::Clamp) {
+      f.point = FetchPoint<Addressing::Clamp>;
+      f.linear = FetchLinear<Addressing::Clamp>;
+    } else {
+      f.point = FetchPoint<Addressing::General>;
+      f.linear = FetchLinear<Addressing::General>;
+    }
+  }
+  return true;
+}
+
+std::uint32_t Rasterizer::FastSample(float u, float v, float footprint) const {
+  const FastStage& f = fastStage_;
+  const SamplerSettings& s = s_.stages[0].sampler;
+  // Level and filter as Texture::Sample picks them.
+  if (!(footprint > 1 && footprint < 3e38f))
+    return (s.mag == Filter::Linear ? f.linear : f.point)(f, s, 0, u, v);
+  const auto fetch = s.min == Filter::Linear ? f.linear : f.point;
+  if (s.mip == Filter::None || f.levels == 1) return fetch(f, s, 0, u, v);
+  const float lod = std::min(0.5f * Log2(footprint), static_cast<float>(f.levels - 1));
+  if (s.mip == Filter::Point) return fetch(f, s, static_cast<int>(lod + 0.5f), u, v);
+  const int level = static_cast<int>(lod);
+  const auto mix = static_cast<std::uint32_t>((lod - static_cast<float>(level)) * 256);
+  const std::uint32_t a = fetch(f, s, level, u, v);
+  if (mix == 0 || level + 1 >= f.levels) return a;
+  return LerpPacked(a, fetch(f, s, level + 1, u, v), mix);
+}
+
+template <bool kDepthTest, bool kAffine, bool kSampled>
+void Rasterizer::FastSpan(int y, int xa, int xb, const Gradients& g) {
+  const ScreenVertex& v0 = *g.v0;
+  const FastStage& f = fastStage_;
+  const float dy = static_cast<float>(y - g.y0);
+  const double zRow = g.z0 + g.dzdy * (y - g.y0);
+  const float qRow = g.q0 + g.dqdy * dy;
+  const int ku = kTexAttr + 2 * f.texCoordSet, kv = ku + 1;
+  float row[4], step[4];
+  for (int k = 0; k < 4; ++k) {
+    row[k] = v0.attr[kDiffuseAttr + k] + g.ddy[kDiffuseAttr + k] * dy;
+    step[k] = g.ddx[kDiffuseAttr + k];
+  }
+  const float uRow = v0.attr[ku] + g.ddy[ku] * dy, vRow = v0.attr[kv] + g.ddy[kv] * dy;
+  const float dUdx = g.ddx[ku], dVdx = g.ddx[kv], dUdy = g.ddy[ku], dVdy = g.ddy[kv];
+  const float tw = kSampled ? static_cast<float>(f.width[0]) : 0,
+              th = kSampled ? static_cast<float>(f.height[0]) : 0;
+  const bool footprintPerPixel = kSampled && needFootprint_ && !kAffine;
+  const float affineW = g.q0 != 0 ? 1 / g.q0 : 0;
+  float footprint = 0;
+  if (kSampled && needFootprint_ && kAffine) {
+    // Without perspective the texture's footprint is the same over the whole triangle.
+    const float ux = dUdx * affineW * tw, vx = dVdx * affineW * th, uy = dUdy * affineW * tw,
+                vy = dVdy * affineW * th;
+    footprint = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
+  }
+  const bool depthWrite = kDepthTest && s_.zWrite;
+  std::uint32_t* dRow = kDepthTest ? depth_->RowInFlight(y) : nullptr;
+  std::uint32_t* cRow = colour_ ? colour_->RowInFlight(y) : nullptr;
+  const std::uint32_t dstAlpha = colour_ && colour_->format() == Format::X8R8G8B8 ? 0xFF000000u : 0;
+  const Compare zFunc = s_.zFunc;
+
+  // Flat, unlit quads (backgrounds, glyphs, sprites) have one diffuse colour, and
+  // modulating by white changes nothing.
+  bool flatDiffuse = kAffine;
+  for (int k = 0; k < 4; ++k) flatDiffuse = flatDiffuse && step[k] == 0 && g.ddy[kDiffuseAttr + k] == 0;
+  const std::uint32_t flatColour = FastByte(row[3] * affineW) << 24 | FastByte(row[0] * affineW) << 16 |
+                                   FastByte(row[1] * affineW) << 8 | FastByte(row[2] * affineW);
+  const bool white = flatDiffuse && flatColour == 0xFFFFFFFFu;
+  const bool textureOnly =
+      white && f.colourOp == TextureOp::Modulate && f.colour1 != f.colour2 &&
+      (f.alphaOp == TextureOp::Modulate ? f.alpha1 != f.alpha2
+       : f.alphaOp == TextureOp::SelectArg1
+           ? f.alpha1 == FastStage::Source::Texture
+           : f.alphaOp == TextureOp::SelectArg2 && f.alpha2 == FastStage::Source::Texture);
+
+  for (int x = xa; x <= xb; ++x) {
+    std::uint32_t zq = 0;
+    if constexpr (kDepthTest) {
+      zq = QuantizeDepth(static_cast<float>(zRow + g.dzdx * (x - g.x0)));
+      if (!Passes(zFunc, zq, dRow[x] >> 8)) continue;
+    }
+    const float dx = static_cast<float>(x - g.x0);
+    float w = affineW, q = g.q0;
+    if constexpr (!kAffine) {
+      q = qRow + g.dqdx * dx;
+      w = q != 0 ? 1 / q : 0;
+    }
+    const std::uint32_t diffuse = flatDiffuse ? flatColour
+                                              : FastByte((row[3] + step[3] * dx) * w) << 24 |
+                                                    FastByte((row[0] + step[0] * dx) * w) << 16 |
+                                                    FastByte((row[1] + step[1] * dx) * w) << 8 |
+                                                    FastByte((row[2] + step[2] * dx) * w);
+    std::uint32_t out = diffuse;
+    if (kSampled && textureOnly) {
+      out = FastSample((uRow + dUdx * dx) * w, (vRow + dVdx * dx) * w, footprint);
+    } else if (f.colourOp != TextureOp::Disable) {
+      std::uint32_t texel = 0xFFFFFFFFu;
+      if constexpr (kSampled) {
+        const float U = uRow + dUdx * dx, V = vRow + dVdx * dx;
+        if (footprintPerPixel) {
+          const float w2 = w * w;
+          const float ux = (dUdx * q - U * g.dqdx) * w2 * tw, vx = (dVdx * q - V * g.dqdx) * w2 * th;
+          const float uy = (dUdy * q - U * g.dqdy) * w2 * tw, vy = (dVdy * q - V * g.dqdy) * w2 * th;
+          footprint = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
+        }
+        texel = FastSample(U * w, V * w, footprint);
+      }
+      auto pick = [&](FastStage::Source src) { return src == FastStage::Source::Texture ? texel : diffuse; };
+      auto combine = [&](TextureOp op, FastStage::Source a, FastStage::Source b) {
+        if (op == TextureOp::SelectArg1) return pick(a);
+        if (op == TextureOp::SelectArg2) return pick(b);
+        return ModulatePacked(pick(a), pick(b));
+      };
+      const std::uint32_t rgb = combine(f.colourOp, f.colour1, f.colour2);
+      const std::uint32_t alpha =
+          f.alphaOp == TextureOp::Disable ? diffuse : combine(f.alphaOp, f.alpha1, f.alpha2);
+      out = (rgb & 0x00FFFFFFu) | (alpha & 0xFF000000u);
+    }
+    if (s_.alphaTest && !Passes(s_.alphaFunc, out >> 24, s_.alphaRef & 0xFF)) continue;
+    if (depthWrite) dRow[x] = zq << 8 | (dRow[x] & 0xFF);
+    if (!cRow) continue;
+    if (fastBlend_ == FastBlend::Alpha) {
+      const std::uint32_t d = cRow[x] | dstAlpha;
+      const std::uint32_t a = out >> 24, ia = 255 - a;
+      auto ch = [&](int shift) {
+        const std::uint32_t sv = (out >> shift) & 0xFF, dv = (d >> shift) & 0xFF;
+        return (((sv * a + dv * ia + 127) * 0x8081u) >> 23) << shift;
+      };
+      out = ch(24) | ch(16) | ch(8) | ch(0);
+    } else if (fastBlend_ == FastBlend::Add) {
+      const std::uint32_t d = cRow[x] | dstAlpha;
+      auto ch = [&](int shift) {
+        return std::min(((out >> shift) & 0xFF) + ((d >> shift) & 0xFF), 255u) << shift;
+      };
+      out = ch(24) | ch(16) | ch(8) | ch(0);
+    }
+    cRow[x] = out;
   }
 }
 
@@ -329,7 +710,7 @@ void Rasterizer::Line(const ScreenVertex& a, const ScreenVertex& b, bool lastPix
       in.u[set] = at(kTexAttr + 2 * set);
       in.v[set] = at(kTexAttr + 2 * set + 1);
     }
-    ShadePixel(x, y, a.z + (b.z - a.z) * t, in);
+    ShadePixel(x, y, QuantizeDepth(a.z + (b.z - a.z) * t), in);
   }
 }
 
@@ -348,12 +729,11 @@ void Rasterizer::Point(const ScreenVertex& p) {
     in.u[set] = at(kTexAttr + 2 * set);
     in.v[set] = at(kTexAttr + 2 * set + 1);
   }
-  ShadePixel(x, y, p.z, in);
+  ShadePixel(x, y, QuantizeDepth(p.z), in);
 }
 
-void Rasterizer::ShadePixel(int x, int y, float z, const Interpolated& in) {
+void Rasterizer::ShadePixel(int x, int y, std::uint32_t zq, const Interpolated& in) {
   std::uint32_t* dp = depth_ ? depth_->RowInFlight(y) + x : nullptr;
-  const std::uint32_t zq = QuantizeDepth(z);
   const bool depthTest = dp && s_.zEnable;
   const bool stencil = dp && s_.stencil;
   // Without stencil side effects a failed depth test can skip the shading.

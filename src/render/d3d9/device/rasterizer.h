@@ -13,6 +13,8 @@
 
 namespace d3d9 {
 
+constexpr int kMaxTextureLevels = 16;
+
 // Diffuse RGBA, specular RGBA, two texture coordinate pairs.
 constexpr int kAttributeCount = 12;
 constexpr int kDiffuseAttr = 0, kSpecularAttr = 4, kTexAttr = 8;
@@ -57,6 +59,24 @@ struct ClipRect {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive
 };
 
+// Most draws (one stage selecting or modulating texture and diffuse, no stencil,
+// plain blending) shade in 8-bit integers; the rest take ShadePixel.
+struct FastStage {
+  enum class Source : std::uint8_t { Diffuse, Texture };
+  TextureOp colourOp = TextureOp::Disable, alphaOp = TextureOp::Disable;
+  Source colour1 = Source::Diffuse, colour2 = Source::Diffuse, alpha1 = Source::Diffuse,
+         alpha2 = Source::Diffuse;
+  bool sampled = false;
+  int texCoordSet = 0;
+  int levels = 0;
+  const std::uint32_t* texels[kMaxTextureLevels] = {};
+  int width[kMaxTextureLevels] = {}, height[kMaxTextureLevels] = {};
+  std::uint32_t alphaOr = 0;  // X8R8G8B8 reads as opaque
+  // Texel fetchers for this texture's addressing, point and bilinear.
+  std::uint32_t (*point)(const FastStage&, const SamplerSettings&, int level, float u, float v) = nullptr;
+  std::uint32_t (*linear)(const FastStage&, const SamplerSettings&, int level, float u, float v) = nullptr;
+};
+
 class Rasterizer {
  public:
   // Either surface may be null (no colour written / no depth or stencil test).
@@ -70,13 +90,26 @@ class Rasterizer {
 
  private:
   struct Interpolated;
-  void ShadePixel(int x, int y, float z, const Interpolated& in);
+  struct Gradients;
+  enum class FastBlend : std::uint8_t { Off, Alpha, Add };
+
+  void ShadePixel(int x, int y, std::uint32_t zq, const Interpolated& in);
+  void GenericSpan(int y, int xa, int xb, const Gradients& g);
+  template <bool kDepthTest, bool kAffine, bool kSampled>
+  void FastSpan(int y, int xa, int xb, const Gradients& g);
+  // The fast span for perspective-correct and for affine triangles.
+  void (Rasterizer::*spans_[2])(int y, int xa, int xb, const Gradients& g) = {};
+  std::uint32_t FastSample(float u, float v, float footprint) const;
+  bool SetUpFastPath();
 
   Surface* colour_;
   Surface* depth_;
   const PixelSettings& s_;
   ClipRect clip_;
   bool textured_ = false, needSpecular_ = false, needFootprint_ = false;
+  bool fast_ = false;
+  FastStage fastStage_;
+  FastBlend fastBlend_ = FastBlend::Off;
 };
 
 // The pixels a triangle that survives the cull may cover, inside clip (x1, y1

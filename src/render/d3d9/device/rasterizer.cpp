@@ -177,14 +177,13 @@ Rasterizer::Rasterizer(Surface* colour, Surface* depth, const PixelSettings& set
   fast_ = SetUpFastPath();
   if (fast_) {
     const bool depthTest = depth_ && s_.zEnable, sampled = fastStage_.sampled;
-    using Span = void (Rasterizer::*)(int, int, int, const Gradients&);
     static constexpr Span kSpans[2][2][2] = {
         {{&Rasterizer::FastSpan<false, false, false>, &Rasterizer::FastSpan<false, false, true>},
          {&Rasterizer::FastSpan<false, true, false>, &Rasterizer::FastSpan<false, true, true>}},
         {{&Rasterizer::FastSpan<true, false, false>, &Rasterizer::FastSpan<true, false, true>},
          {&Rasterizer::FastSpan<true, true, false>, &Rasterizer::FastSpan<true, true, true>}}};
-    spans_[0] = kSpans[depthTest][0][sampled];
-    spans_[1] = kSpans[depthTest][1][sampled];
+    perspectiveSpan_ = kSpans[depthTest][0][sampled];
+    affineSpan_ = kSpans[depthTest][1][sampled];
   }
 }
 
@@ -314,7 +313,7 @@ void Rasterizer::Triangle(const ScreenVertex& a, const ScreenVertex& b, const Sc
     }
     if (empty || xa > xb) continue;
     if (fast_)
-      (this->*spans_[g.affine ? 1 : 0])(y, xa, xb, g);
+      (this->*(g.affine ? affineSpan_ : perspectiveSpan_))(y, xa, xb, g);
     else
       GenericSpan(y, xa, xb, g);
   }

@@ -98,7 +98,8 @@ class Rasterizer {
   template <bool kDepthTest, bool kAffine, bool kSampled>
   void FastSpan(int y, int xa, int xb, const Gradients& g);
   // The fast span for perspective-correct and for affine triangles.
-  void (Rasterizer::*spans_[2])(int y, int xa, int xb, const Gradients& g) = {};
+  using Span = void (Rasterizer::*)(int y, int xa, int xb, const Gradients& g);
+  Span perspectiveSpan_ = nullptr, affineSpan_ = nullptr;
   std::uint32_t FastSample(float u, float v, float footprint) const;
   bool SetUpFastPath();
 

@@ -323,7 +323,9 @@ void Game::OnCloseRequest() {
 void Game::OnKeyDown(int scanCode, const std::uint8_t* keyState) {
   if (screens_) screens_->OnKeyDown(scanCode, keyState);
   if (scanCode == kKeyEscape) videoPlaying_ = false;
-  if (scanCode == kKeyTab) OpenConsole();
+  // Not under the video: its loop never closes the console, which would keep the
+  // Escape that ends the video.
+  if (scanCode == kKeyTab && !videoPlaying_) OpenConsole();
 }
 
 void Game::OpenConsole() {

@@ -3,9 +3,9 @@
 // receives input while the console is closed, plays the introductory video and runs
 // one frame per loop pass (Frame).
 //
-// Modules that arrive later (console and overlay, scene manager, script manager,
-// screens, video) are started, driven and drawn from the
-// steps marked "seam" in game.cpp; until then those steps do nothing.
+// Modules that arrive later (scene manager, script manager, screens, video) are
+// started, driven and drawn from the steps marked "seam" in game.cpp; until then
+// those steps do nothing.
 #pragma once
 
 #include <cstdint>
@@ -100,7 +100,7 @@ class Game : public InputListener {
   float lastFrameDelta() const { return lastDt_; }
 
   // Input while the console is closed: keys and the buttons and moves go on to the
-  // screens; Escape also ends the video, Tab opens the console.
+  // screens; Escape also ends the video, Tab opens the console (not during the video).
   void OnKeyDown(int scanCode, const std::uint8_t* keyState) override;
   void OnKeyUp(int scanCode, const std::uint8_t* keyState) override;
   void OnLeftButtonDown(const MouseState& m) override;

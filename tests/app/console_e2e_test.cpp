@@ -138,4 +138,41 @@ TEST_F(ConsoleDemo, TabOpensItTheCommandsRunAndTabGivesTheInputBack) {
   EXPECT_EQ(qmtest::LogText().find("ERROR"), std::string::npos) << qmtest::LogText();
 }
 
+// A player that ends only when Escape reaches the game (or after half a minute of
+// polls): on its first poll the player presses Tab, two polls later Escape.
+struct TabDuringVideo : VideoPlayer {
+  static constexpr int kGiveUp = 3000;
+  static inline int polls = 0;
+  bool Init() override { return true; }
+  bool Play(const std::string&, platform::Window*) override { return true; }
+  void Stop() override {}
+  bool IsFinished() override {
+    ++polls;
+    if (polls == 1 || polls == 3) {
+      for (platform::InputKind kind : {platform::InputKind::KeyDown, platform::InputKind::KeyUp}) {
+        platform::InputRecord key;
+        key.kind = kind;
+        key.scancode = polls == 1 ? 43 : 41;  // USB usages of Tab and Escape
+        platform::PushInputRecord(key);
+      }
+    }
+    return polls >= kGiveUp;
+  }
+};
+
+TEST_F(ConsoleDemo, TabDuringTheVideoLeavesEscapeToTheVideo) {
+  RegisterModel3DDictionary();
+  game = CreateGame();
+  StartupParams params = DirectSceneRun("Farm");
+  params.startConsole = &StartConsole;
+  ASSERT_TRUE(game->InitGame(params)) << qmtest::LogText();
+  KeepGlDriversLoaded();
+  SetVideoPlayerFactory([](int) -> std::unique_ptr<VideoPlayer> { return std::make_unique<TabDuringVideo>(); });
+  game->PlayVideo("Videos/Intro.ogv");
+  SetVideoPlayerFactory(nullptr);
+  EXPECT_LT(TabDuringVideo::polls, TabDuringVideo::kGiveUp) << "Escape did not end the video";
+  EXPECT_FALSE(game->GetConsole()->IsOpen()) << "the console opened under the video";
+  EXPECT_TRUE(Listening(game));
+}
+
 }  // namespace

@@ -416,6 +416,29 @@ TEST(PlatformInput, ReplayFileIsInjectedWhenItsTimeComes) {
   EXPECT_FALSE(platform::LoadInputReplay("backwards.txt"));
 }
 
+// A typed text is the rest of its line, so lines with spaces can be replayed.
+TEST(PlatformInput, ReplayedTextKeepsItsInnerSpaces) {
+  qmtest::TestDirectory dir;
+  std::ofstream("text.replay") << "0 text a b  # then a comment\n";
+  ASSERT_TRUE(platform::LoadInputReplay("text.replay"));
+  EventInputDriver driver;
+  ASSERT_TRUE(driver.Init(nullptr, true));
+  Recorder listener;
+  driver.AddListener(&listener);
+  driver.SetAcquired(true);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (listener.calls.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    driver.Poll();
+    driver.DispatchAll();
+  }
+  EXPECT_EQ(listener.calls, (std::vector<std::string>{"char 97", "char 32", "char 98"}));
+
+  for (const char* bad : {"0 text\n", "0 text   \n", "0 text 0123456789 0123456789 0123456789 01\n"}) {
+    std::ofstream("bad.replay") << bad;
+    EXPECT_FALSE(platform::LoadInputReplay("bad.replay")) << bad;
+  }
+}
+
 // Scaled full screen: window coordinates map back into the 640 x 480 frame.
 TEST(PlatformInput, FullScreenPositionsMapIntoTheFrame) {
   platform::WindowConfig config;

@@ -25,7 +25,7 @@ constexpr float kRadiansPerDegree = 3.14159265358979f / 180.0f;
 constexpr Colour kBandColour{0.3f, 0.3f, 0.3f, 0.7f};
 constexpr Colour kEdgeColour{1, 0, 0, 1};
 constexpr float kTextLeft = 1;
-// The input line's baseline gap above the red edge, and the gap between lines.
+// Pixels between the input line's cell and the red edge, and between two lines.
 constexpr int kInputGap = 5;
 constexpr int kLineGap = 2;
 

@@ -189,6 +189,8 @@ TEST_F(ConsoleTest, CommandsAndTheirArgumentRules) {
     EXPECT_TRUE(console->input().empty()) << ToUtf8(c.line);
   }
   EXPECT_TRUE(overlay.showFps()) << "1abc switches the frame rate on";
+  engine->SetDriverType(DriverType::DirectX);
+  EXPECT_EQ(Run(L"driver"), (std::vector<Printed>{{L"Graphics Driver: DirectX", kGreen}}));
 }
 
 TEST_F(ConsoleTest, HelpInAnyCaseAndWithExtraWordsPrintsTheSameHelp) {
@@ -503,9 +505,10 @@ TEST(StatsOverlay, PrintsTheRateAndTheCountersInYellowOverABlackShadow) {
 
   printed.clear();
   overlay.SetShowFps(false);
+  engine.SetDriverType(DriverType::DirectX);
   overlay.Draw();
   ASSERT_FALSE(printed.empty());
-  EXPECT_EQ(printed[1], (SystemText{L"- Engine [OpenGL] -", kYellow, 1, 1})) << "the engine lines move up";
+  EXPECT_EQ(printed[1], (SystemText{L"- Engine [DirectX] -", kYellow, 1, 1})) << "the engine lines move up";
 }
 
 }  // namespace

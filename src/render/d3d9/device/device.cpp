@@ -346,6 +346,34 @@ bool Device::SetTexture(int stage, const Texture* texture) {
   return true;
 }
 
+std::uint32_t Device::GetTextureStageState(int stage, StageState state) const {
+  if (stage < 0 || stage >= kMaxStages || state >= StageState::Count) return 0;
+  return stageStates_[static_cast<std::size_t>(stage)][static_cast<int>(state)];
+}
+
+std::uint32_t Device::GetSamplerState(int stage, SamplerState state) const {
+  if (stage < 0 || stage >= kMaxStages || state >= SamplerState::Count) return 0;
+  return samplerStates_[static_cast<std::size_t>(stage)][static_cast<int>(state)];
+}
+
+const Texture* Device::GetTexture(int stage) const {
+  if (stage < 0 || stage >= kMaxStages) return nullptr;
+  return textures_[static_cast<std::size_t>(stage)];
+}
+
+bool Device::GetLight(int index, Light* light) const {
+  if (index < 0 || index >= kMaxLights) {
+    *light = Light{};
+    return false;
+  }
+  *light = lights_[static_cast<std::size_t>(index)];
+  return true;
+}
+
+bool Device::IsLightEnabled(int index) const {
+  return index >= 0 && index < kMaxLights && lightEnabled_[static_cast<std::size_t>(index)];
+}
+
 bool Device::SetLight(int index, const Light& light) {
   if (index < 0 || index >= kMaxLights) return false;
   lights_[static_cast<std::size_t>(index)] = light;
@@ -837,7 +865,10 @@ bool Device::StretchRect(const Surface& source, Surface& destination) {
 }
 
 void Device::ReadBackBuffer(std::vector<std::uint8_t>* rgba) const {
-  const Surface& b = *backBuffer_;
+  ReadSurface(*backBuffer_, rgba);
+}
+
+void Device::ReadSurface(const Surface& b, std::vector<std::uint8_t>* rgba) const {
   rgba->resize(b.pixels().size() * 4);
   const bool opaque = b.format() == Format::X8R8G8B8;
   std::uint8_t* out = rgba->data();
@@ -850,8 +881,13 @@ void Device::ReadBackBuffer(std::vector<std::uint8_t>* rgba) const {
 }
 
 bool Device::Present(platform::SoftwareSurface& surface) {
-  if (surface.width() != backBuffer_->width() || surface.height() != backBuffer_->height()) return false;
-  ReadBackBuffer(&presentScratch_);
+  return Present(*backBuffer_, surface);
+}
+
+bool Device::Present(const Surface& source, platform::SoftwareSurface& surface) {
+  if (source.IsDepth() || surface.width() != source.width() || surface.height() != source.height())
+    return false;
+  ReadSurface(source, &presentScratch_);
   return surface.Present(presentScratch_);
 }
 

@@ -75,10 +75,18 @@ class Device {
   bool SetTextureStageState(int stage, StageState state, std::uint32_t value);
   bool SetSamplerState(int stage, SamplerState state, std::uint32_t value);
   bool SetTexture(int stage, const Texture* texture);
+  // 0 / null for a stage or state out of range.
+  std::uint32_t GetTextureStageState(int stage, StageState state) const;
+  std::uint32_t GetSamplerState(int stage, SamplerState state) const;
+  const Texture* GetTexture(int stage) const;
 
   void SetMaterial(const Material& m) { material_ = m; }
+  const Material& GetMaterial() const { return material_; }
   bool SetLight(int index, const Light& light);
   bool LightEnable(int index, bool enable);
+  // False (and a default light) for an index out of range.
+  bool GetLight(int index, Light* light) const;
+  bool IsLightEnabled(int index) const;
 
   void SetFvf(std::uint32_t fvf) { fvf_ = fvf; }
   // The buffer must stay alive while it is set.
@@ -98,6 +106,11 @@ class Device {
   // The back buffer as RGBA bytes, rows top first, into a window surface of its size.
   bool Present(platform::SoftwareSurface& surface);
   void ReadBackBuffer(std::vector<std::uint8_t>* rgba) const;
+  // The same for another colour surface (an additional swap chain's back buffer).
+  bool Present(const Surface& source, platform::SoftwareSurface& surface);
+  void ReadSurface(const Surface& source, std::vector<std::uint8_t>* rgba) const;
+  // Finishes every draw before the caller reads or writes a surface or texture itself.
+  void Flush() {}
 
  private:
   Device() = default;

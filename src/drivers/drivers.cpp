@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/module.h"
+#include "render/d3d9/engine_directx.h"
 #include "render/engine.h"
 #include "render/opengl/engine_opengl.h"
 
@@ -9,11 +10,7 @@ bool CreateEngine(DriverType driver) {
   if (GetEngine()) return true;
   switch (driver) {
     case DriverType::DirectX:
-      // Until the Direct3D 9 stand-in exists the game still starts, on OpenGL.
-      WriteLog(L"ENGINE", L"Init [Driver = DIRECTX]");
-      WriteLog(L"ENGINE", L"WARNING The DIRECTX driver is not available in this build. Using OPENGL.");
-      CreateModule<Engine>(nullptr, nullptr, std::make_unique<EngineOpenGL>());
-      driver = DriverType::OpenGL;
+      CreateModule<Engine>(L"ENGINE", L"Init [Driver = DIRECTX]", std::make_unique<EngineDirectX>());
       break;
     case DriverType::OpenGL:
       CreateModule<Engine>(L"ENGINE", L"Init [Driver = OPENGL]", std::make_unique<EngineOpenGL>());

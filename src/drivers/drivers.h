@@ -5,7 +5,7 @@
 
 #include "render/driver_type.h"
 
-// Creates the process's engine on the driver asked for (Direct3D 9 falls back to
-// OpenGL in this build); a second call keeps the first engine and succeeds.
+// Creates the process's engine on the driver asked for; a second call keeps the first
+// engine and succeeds.
 bool CreateEngine(DriverType driver);
 void DestroyEngine();

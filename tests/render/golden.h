@@ -65,3 +65,24 @@ inline ::testing::AssertionResult MatchesGolden(const Frame32& actual, const std
   return ::testing::AssertionFailure() << count << " pixels differ from " << path << "; actual written to "
                                        << std::filesystem::absolute(out) << ":" << diffs.str();
 }
+
+// Share of pixels whose three channels all lie within tolerance of the golden (0 when
+// the golden cannot be read or has another size): how closely two drivers agree.
+inline double GoldenAgreement(const Frame32& actual, const std::string& name, int tolerance = 8,
+                              const std::string& folder = "render") {
+  Image golden;
+  const std::string path = GoldenPath(name, folder);
+  if (!LoadPng(std::wstring(path.begin(), path.end()), &golden) || golden.GetBitsPerPixel() != 32) return 0;
+  if (golden.GetWidth() != actual.width || golden.GetHeight() != actual.height || actual.width == 0) return 0;
+  long same = 0;
+  for (int y = 0; y < actual.height; ++y) {
+    const std::uint8_t* g = golden.GetPixels() + static_cast<std::size_t>(y) * golden.GetStride();
+    for (int x = 0; x < actual.width; ++x) {
+      const std::uint8_t* a = actual.At(x, y);
+      bool within = true;
+      for (int c = 0; c < 3; ++c) within = within && std::abs(int(a[c]) - int(g[x * 4 + c])) <= tolerance;
+      same += within;
+    }
+  }
+  return static_cast<double>(same) / (static_cast<double>(actual.width) * actual.height);
+}

@@ -1,5 +1,6 @@
-// The imported demo character drawn by the OpenGL driver, in its bind pose and half way
-// through its walk, compared with golden images (QM_UPDATE_GOLDEN=1 rewrites them).
+// The imported demo character drawn by each driver, in its bind pose and half way
+// through its walk, compared with the OpenGL driver's golden images (QM_UPDATE_GOLDEN=1
+// rewrites them from the OpenGL run).
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -38,13 +39,13 @@ bool ReadPng(const std::string& path, std::vector<std::uint8_t>* rgba, int* w, i
   return png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr) != 0;
 }
 
-class CharacterGl : public ::testing::Test {
+class CharacterGl : public ::testing::TestWithParam<DriverType> {
  protected:
   void SetUp() override {
     CreateLog(true, true);
     CreateVfs();
     RegisterModel3DDictionary();
-    ASSERT_NO_FATAL_FAILURE(qmtest::StartGlEngine(&window_));
+    ASSERT_NO_FATAL_FAILURE(qmtest::StartEngine(&window_, GetParam()));
     engine_ = GetEngine();
     engine_->SetClearColor({0.2f, 0.3f, 0.4f, 1});
     Light* sun = engine_->GetLights()->CreateLight(kLightDirectional);
@@ -87,7 +88,7 @@ class CharacterGl : public ::testing::Test {
     const std::string actual = name + ".actual.png";
     SavePngRgba(actual, w, h, got.data());
     const std::string golden = std::string(QM_SOURCE_DIR) + "/tests/models/golden/" + name + ".png";
-    if (std::getenv("QM_UPDATE_GOLDEN")) {
+    if (std::getenv("QM_UPDATE_GOLDEN") && GetParam() == DriverType::OpenGL) {
       SavePngRgba(golden, w, h, got.data());
       return;
     }
@@ -106,6 +107,9 @@ class CharacterGl : public ::testing::Test {
         }
       }
     }
+    std::printf("%s agreement with the OpenGL golden %s: %.2f %%\n",
+                GetParam() == DriverType::OpenGL ? "OpenGL" : "DirectX", name.c_str(),
+                100.0 * (1.0 - static_cast<double>(different) / (w * h)));
     EXPECT_LE(different, kMaxDifferent * w * h)
         << different << " pixels differ from " << golden << ", the first at (" << firstX << ", " << firstY
         << "); see " << actual;
@@ -116,7 +120,7 @@ class CharacterGl : public ::testing::Test {
   std::unique_ptr<Camera> camera_;
 };
 
-TEST_F(CharacterGl, BindPoseAndMidWalk) {
+TEST_P(CharacterGl, BindPoseAndMidWalk) {
   const std::string models = std::string(QM_GAME_DIR) + "/Models/";
   Clump* hero = engine_->LoadModel(models + "Hero.qmm");
   ASSERT_TRUE(hero) << "demo character missing; build demo_models";
@@ -141,5 +145,10 @@ TEST_F(CharacterGl, BindPoseAndMidWalk) {
   Compare("hero_walk");
   engine_->ReleaseAnimation(walk);
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, CharacterGl, ::testing::Values(DriverType::OpenGL, DriverType::DirectX),
+                         [](const auto& info) {
+                           return info.param == DriverType::OpenGL ? "OpenGL" : "DirectX";
+                         });
 
 }  // namespace

@@ -23,6 +23,17 @@ inline void StartGlEngine(std::unique_ptr<platform::Window>* window) {
   KeepGlDriversLoaded();
 }
 
+// The same on either driver (the Direct3D one needs no GL).
+inline void StartEngine(std::unique_ptr<platform::Window>* window, DriverType driver) {
+  if (driver == DriverType::OpenGL) return StartGlEngine(window);
+  *window = platform::Window::Create(platform::WindowConfig{});
+  ASSERT_TRUE(*window) << "no window";
+  ASSERT_TRUE(CreateEngine(driver));
+  EngineSettings settings;
+  settings.window = window->get();
+  ASSERT_TRUE(GetEngine()->InitEngine(settings));
+}
+
 inline void StopGlEngine(std::unique_ptr<platform::Window>* window) {
   if (GetEngine()) {
     GetEngine()->StopEngine();

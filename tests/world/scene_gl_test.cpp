@@ -1,6 +1,8 @@
-// The demo Hero in the baked farm yard on the real OpenGL engine: where the yard's baked
-// depth is nearer than the character, the painted scenery covers it, pixel for pixel;
-// without the depth redraw the whole character shows.
+// The demo Hero in the baked farm yard on each real driver: where the yard's baked depth
+// is nearer than the character, the painted scenery covers it, pixel for pixel; without
+// the depth test the whole character shows. The OpenGL driver compares the background
+// with one depth per model node (its redraw), the Direct3D driver with each pixel's own
+// depth (the depth reference copied into the depth buffer).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "models/clump.h"
 #include "models/model_dictionary.h"
 #include "platform/window.h"
+#include "render/d3d9/engine_directx.h"
 #include "render/golden.h"
 #include "scene_fixtures.h"
 #include "support/gl_engine.h"
@@ -30,14 +33,14 @@ struct Shot : Frame32 {
   }
 };
 
-class SceneGl : public ::testing::Test {
+class SceneGl : public ::testing::TestWithParam<DriverType> {
  protected:
   void SetUp() override {
     ReleaseLog();
     CreateLog(true, true);
     CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
     RegisterModel3DDictionary();
-    ASSERT_NO_FATAL_FAILURE(qmtest::StartGlEngine(&window_));
+    ASSERT_NO_FATAL_FAILURE(qmtest::StartEngine(&window_, GetParam()));
     engine_ = GetEngine();
     entities_ = &CreateEntityManager(modules_);
     InstallGameEntities(*entities_, EntityServices{engine_, nullptr, nullptr});
@@ -49,7 +52,11 @@ class SceneGl : public ::testing::Test {
     ASSERT_TRUE(scenes_->LoadScene("Scenes/Farm.scn")) << qmtest::LogText();
     scenes_->SetCamera(0);
     ASSERT_NE(scenes_->background(), nullptr);
-    ASSERT_NE(scenes_->background()->depthValues(), nullptr) << qmtest::LogText();
+    if (GetParam() == DriverType::OpenGL) {
+      ASSERT_NE(scenes_->background()->depthValues(), nullptr) << qmtest::LogText();
+    } else {
+      ASSERT_TRUE(engine_->GetRefZBufferEnabled()) << qmtest::LogText();
+    }
   }
   void TearDown() override {
     scenes_.reset();
@@ -75,7 +82,7 @@ class SceneGl : public ::testing::Test {
   std::unique_ptr<GameSceneManager> scenes_;
 };
 
-TEST_F(SceneGl, HeroHalfBehindTheBakedWall) {
+TEST_P(SceneGl, HeroHalfBehindTheBakedWall) {
   // The stone wall ends at x = 500 between z 140 and 170; the Hero stands behind its end.
   entities_->Deactivate(1);
   Clump* hero = entities_->GetClump(0);
@@ -103,14 +110,27 @@ TEST_F(SceneGl, HeroHalfBehindTheBakedWall) {
   const Matrix view = camera->GetFrame()->GetWorldMatrix();
   ASSERT_EQ(hero->GetNodeCount(hero->GetChosenLevel()), 1) << "one node: one reference depth";
   const Sphere s = hero->GetModelNode(hero->GetChosenLevel(), 0)->GetBoundingSphere();
-  Vector3 a, b, d;
+  Vector3 a, b, d, nearest, farthest;
   engine_->ProjectToScreen(&a, s.centre + (view.GetRow(0) + view.GetRow(1)) * s.radius, camera);
   engine_->ProjectToScreen(&b, s.centre - (view.GetRow(0) + view.GetRow(1)) * s.radius, camera);
   engine_->ProjectToScreen(&d, s.centre - view.GetRow(2) * (0.5f * s.radius), camera);
+  engine_->ProjectToScreen(&nearest, s.centre - view.GetRow(2) * s.radius, camera);
+  engine_->ProjectToScreen(&farthest, s.centre + view.GetRow(2) * s.radius, camera);
+  const bool perPixel = GetParam() == DriverType::DirectX;
   const int x0 = std::max(0, int(std::min(a.x, b.x))), x1 = std::min(639, int(std::max(a.x, b.x)));
   const int y0 = std::max(0, int(std::min(a.y, b.y))), y1 = std::min(479, int(std::max(a.y, b.y)));
+  // The depth the driver compares with: the background's values, or the reference
+  // depth surface.
+  std::vector<float> depthCopy;
   const float* depth = scenes_->background()->depthValues();
-  const int depthWidth = scenes_->background()->depthWidth();
+  int depthWidth = scenes_->background()->depthWidth();
+  if (perPixel) {
+    const d3d9::Surface* reference = dynamic_cast<EngineDirectX&>(engine_->GetDriver()).refDepthSurface();
+    ASSERT_NE(reference, nullptr);
+    for (std::uint32_t p : reference->pixels()) depthCopy.push_back(static_cast<float>(p >> 8) / 0xFFFFFF);
+    depth = depthCopy.data();
+    depthWidth = reference->width();
+  }
 
   int character = 0, covered = 0, shown = 0, wrong = 0;
   std::string first;
@@ -120,15 +140,24 @@ TEST_F(SceneGl, HeroHalfBehindTheBakedWall) {
       ++character;
       const bool inRect = x >= x0 && x <= x1 && y >= y0 && y <= y1;
       EXPECT_TRUE(inRect) << "character pixel (" << x << "," << y << ") outside its rectangle";
-      const bool nearer = depth[static_cast<std::size_t>(y) * static_cast<std::size_t>(depthWidth) +
-                                static_cast<std::size_t>(x)] <= d.z;
-      const bool ok = nearer ? hidden.Same(background, x, y) : hidden.Same(whole, x, y);
-      covered += nearer;
-      shown += !nearer;
-      if (!ok && wrong++ == 0) {
-        first = "(" + std::to_string(x) + "," + std::to_string(y) + ") " +
-                (nearer ? "should be scenery" : "should be the character");
+      const float stored = depth[static_cast<std::size_t>(y) * static_cast<std::size_t>(depthWidth) +
+                                 static_cast<std::size_t>(x)];
+      bool ok;
+      if (!perPixel) {
+        const bool nearer = stored <= d.z;
+        ok = nearer ? hidden.Same(background, x, y) : hidden.Same(whole, x, y);
+        covered += nearer;
+        shown += !nearer;
+      } else {
+        // Each pixel's own depth lies within the character's sphere: scenery nearer
+        // than all of it covers, farther than all of it never does.
+        const bool isScenery = hidden.Same(background, x, y), isCharacter = hidden.Same(whole, x, y);
+        ok = (isScenery || isCharacter) && !(stored < nearest.z && !isScenery) &&
+             !(stored > farthest.z && !isCharacter);
+        covered += isScenery && !isCharacter;
+        shown += isCharacter;
       }
+      if (!ok && wrong++ == 0) first = "(" + std::to_string(x) + "," + std::to_string(y) + ")";
     }
   }
   EXPECT_EQ(wrong, 0) << "first: " << first;
@@ -152,15 +181,31 @@ TEST_F(SceneGl, HeroHalfBehindTheBakedWall) {
   EXPECT_GT(leftCovered, 0) << "column " << left << ": the wall over the Hero";
   EXPECT_EQ(rightCovered, 0) << "column " << right << ": nothing in front of the Hero";
 
-  EXPECT_TRUE(MatchesGolden(hidden, "hero_behind_wall", 8, "world"));
-  EXPECT_TRUE(MatchesGolden(whole, "hero_whole", 8, "world"));
+  if (!perPixel) {
+    EXPECT_TRUE(MatchesGolden(hidden, "hero_behind_wall", 8, "world"));
+    EXPECT_TRUE(MatchesGolden(whole, "hero_whole", 8, "world"));
+  } else {
+    // The whole character is what the OpenGL frame shows; hidden, the two depth tests
+    // differ where the wall's depth lies within the character's.
+    const double whole_ = GoldenAgreement(whole, "hero_whole", 8, "world");
+    const double hidden_ = GoldenAgreement(hidden, "hero_behind_wall", 8, "world");
+    std::printf("agreement with the OpenGL frames: hero_whole %.2f %%, hero_behind_wall %.2f %%\n",
+                whole_ * 100, hidden_ * 100);
+    EXPECT_GE(whole_, 0.99);
+    EXPECT_GE(hidden_, 0.99);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SceneGl, ::testing::Values(DriverType::OpenGL, DriverType::DirectX),
+                         [](const auto& info) {
+                           return info.param == DriverType::OpenGL ? "OpenGL" : "DirectX";
+                         });
 
 }  // namespace
 
 namespace {
 
-TEST_F(SceneGl, PickingFindsTheYardFloorUnderAPixel) {
+TEST_P(SceneGl, PickingFindsTheYardFloorUnderAPixel) {
   Camera* camera = scenes_->GetRenderCamera();
   struct Case {
     const char* name;

@@ -102,6 +102,8 @@ class EngineDirectX : public Driver {
   int maxSamples() const { return maxSamples_; }
   bool hasStencil() const { return hasStencil_; }
   const d3d9::Caps& caps() const { return caps_; }
+  // The background's depth as SetRefZBuffer drew it; null before the first call.
+  const d3d9::Surface* refDepthSurface() const { return refDepth_.get(); }
 
  private:
   struct View {

@@ -417,6 +417,30 @@ TEST_F(RuntimeE2E, FromTheMainMenuIntoTheYardBackAndExit) {
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
 
+// The console in the built program: Tab in the yard opens it, a typed line switches the
+// camera (the scene manager logs the switch; the console itself logs nothing), Tab
+// closes it. The pauses keep Tab and the typing in frames of their own on a busy machine.
+TEST_F(RuntimeE2E, TabOpensTheConsoleInTheYardAndItsCommandsRun) {
+  fs::path dir = GameDir("game");
+  std::ofstream(dir / "console.replay")
+      << "2000 keydown Tab\n2050 keyup Tab\n"
+         "4000 text stats_showFps 1\n4050 keydown Return\n4100 keyup Return\n"
+         "5000 text scene_setCamera 1\n5050 keydown Return\n5100 keyup Return\n"
+         "7000 keydown Tab\n7050 keyup Tab\n";
+  Runtime runtime;
+  runtime.AddEnvironment("QM_INPUT_REPLAY=" + (dir / "console.replay").string());
+  runtime.Start(dir, lockDir_, StderrFile("runtime"), {"*windowed", "*scene", "Farm"});
+  WaitRunning(dir / "Game.log", runtime, "*windowed *scene Farm");
+  const std::string marker = "[GAMESCENEMANAGER]: Current scene camera: 1";
+  const auto deadline = Clock::now() + kStartTimeout;
+  while (ReadFile(dir / "Game.log").find(marker) == std::string::npos && Clock::now() < deadline) {
+    ASSERT_TRUE(runtime.running()) << ReadFile(dir / "Game.log");
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  EXPECT_NE(ReadFile(dir / "Game.log").find(marker), std::string::npos) << ReadFile(dir / "Game.log");
+  ExpectCleanStop(runtime, dir / "Game.log");
+}
+
 class RuntimeUsage : public RuntimeE2E, public testing::WithParamInterface<const char*> {};
 
 TEST_P(RuntimeUsage, PrintsTheSwitchesAndEnds) {

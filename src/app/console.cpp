@@ -216,7 +216,10 @@ void Console::OnKeyDown(int scanCode, const std::uint8_t*) {
   }
 }
 
-void Console::OnKeyUp(int scanCode, const std::uint8_t*) {
+void Console::OnKeyUp(int scanCode, const std::uint8_t* keyState) {
+  // A Ctrl released while the game had the input never reached the console: the key
+  // state the driver hands over says whether it is held now.
+  if (keyState && (scanCode == kKeyUp || scanCode == kKeyDown)) ctrlDown_ = keyState[kKeyLeftCtrl] != 0;
   switch (scanCode) {
     case kKeyEnter:
       Execute();

@@ -105,9 +105,13 @@ class ConsoleTest : public ::testing::Test {
     console->OnKeyDown(scanCode, kNoKeys);
     console->OnKeyUp(scanCode, kNoKeys);
   }
+  // As the input driver hands them over: the key state says Ctrl is held.
   void CtrlKey(int scanCode) {
-    console->OnKeyDown(kKeyLeftCtrl, kNoKeys);
-    Key(scanCode);
+    std::uint8_t keys[256] = {};
+    keys[kKeyLeftCtrl] = 1;
+    console->OnKeyDown(kKeyLeftCtrl, keys);
+    console->OnKeyDown(scanCode, keys);
+    console->OnKeyUp(scanCode, keys);
     console->OnKeyUp(kKeyLeftCtrl, kNoKeys);
   }
   void Type(std::wstring_view text) {
@@ -344,6 +348,16 @@ TEST_F(ConsoleTest, HistoryBrowsingAndUnknownCommandsEnterIt) {
     Key(s.key);
     EXPECT_EQ(console->input(), s.input);
   }
+  // Ctrl released while the console was closed: Up and Down browse, they do not scroll.
+  Key(kKeyDown);
+  Key(kKeyDown);
+  console->OnKeyDown(kKeyLeftCtrl, kNoKeys);
+  console->SetOpen(false);
+  console->SetOpen(true);
+  Key(kKeyUp);
+  EXPECT_EQ(console->input(), L"driver");
+  EXPECT_EQ(console->scrollBack(), 0);
+  Key(kKeyUp);
   // A browsed line runs as typed and browsing starts again from the newest.
   Key(kKeyEnter);
   EXPECT_EQ(console->history().back(), L"frobnicate");

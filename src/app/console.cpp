@@ -57,20 +57,20 @@ int ToInteger(const std::wstring& text) {
 
 }  // namespace
 
-// How a command takes its argument: none (extra words are ignored), a switch that must
-// start with 0 or 1, or any one word the command reads itself.
-enum class ArgumentKind { None, Switch, Word };
-
 struct Console::Command {
+  // How the argument is taken: none (extra words are ignored), a switch that must start
+  // with 0 or 1, or any one word the command reads itself.
+  enum class Kind { None, Switch, Word };
+
   const wchar_t* name;
   const wchar_t* argument;  // as help shows it
   const wchar_t* help;
-  ArgumentKind kind;
+  Kind kind;
   void (*run)(Console& console, bool on, std::wstring_view argument);
 };
 
 std::span<const Console::Command> Console::Commands() {
-  using K = ArgumentKind;
+  using K = Command::Kind;
   // Switches on the scene manager and the engine do nothing while either is missing.
   static const std::array<Command, 23> kCommands{{
       {L"help", L"", L"Display command console help.", K::None,
@@ -303,7 +303,7 @@ void Console::Execute() {
 }
 
 void Console::Run(const Command& command, const std::vector<std::wstring>& words) {
-  if (command.kind == ArgumentKind::None) {
+  if (command.kind == Command::Kind::None) {
     command.run(*this, false, {});
     return;
   }
@@ -313,7 +313,7 @@ void Console::Run(const Command& command, const std::vector<std::wstring>& words
   }
   const std::wstring& argument = words[1];
   bool on = false;
-  if (command.kind == ArgumentKind::Switch) {
+  if (command.kind == Command::Kind::Switch) {
     if (argument[0] != L'0' && argument[0] != L'1') {
       Print(kErrorColour, L"Ivalid argument, must be [0,1]");
       return;

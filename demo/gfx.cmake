@@ -21,7 +21,7 @@ add_custom_command(OUTPUT ${drawn_gfx}
 # Depth files come with every bake; the screens use only the pictures.
 set(baked_gfx ${gfx_out}/MainMenu.png ${gfx_out}/Loading.png ${gfx_out}/Options.png)
 add_custom_command(OUTPUT ${baked_gfx}
-  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy
           $<TARGET_FILE:qmtool> bake ${CMAKE_CURRENT_SOURCE_DIR}/gfx/Menu.scene ${gfx_out}
   COMMAND ${CMAKE_COMMAND} -E rm -f ${gfx_out}/MainMenu.zbf ${gfx_out}/Loading.zbf ${gfx_out}/Options.zbf
   DEPENDS qmtool ${CMAKE_CURRENT_SOURCE_DIR}/gfx/Menu.scene ${CMAKE_CURRENT_SOURCE_DIR}/scenes/farm_set.obj

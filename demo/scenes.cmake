@@ -12,13 +12,12 @@ foreach(name IN ITEMS Farm)
   list(APPEND scene_outputs ${output})
 endforeach()
 
-# The bake draws through the OpenGL driver on a hidden window; Mesa's own allocations
-# are no leaks of the tool's.
+# The bake draws through the software Direct3D device on a hidden window (no display needed).
 set(farm_baked
   ${QM_GAME_DIR}/Scenes/Farm_Yard.png ${QM_GAME_DIR}/Scenes/Farm_Yard.zbf
   ${QM_GAME_DIR}/Scenes/Farm_Barn.png ${QM_GAME_DIR}/Scenes/Farm_Barn.zbf)
 add_custom_command(OUTPUT ${farm_baked}
-  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0
+  COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy
           $<TARGET_FILE:qmtool> bake ${CMAKE_CURRENT_SOURCE_DIR}/scenes/Farm.scene ${QM_GAME_DIR}/Scenes
   DEPENDS qmtool ${CMAKE_CURRENT_SOURCE_DIR}/scenes/Farm.scene ${CMAKE_CURRENT_SOURCE_DIR}/scenes/farm_set.obj
           ${CMAKE_CURRENT_SOURCE_DIR}/scenes/farm_set.mtl

@@ -165,7 +165,7 @@ TEST(Qmtool, DumpPrintsGameCfgThroughTheFbsReader) {
   ASSERT_EQ(Qm("dump " + kDemo + "Game.cfg > cfg.txt"), 0);
   std::ifstream in("cfg.txt");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find(".DRIVER 1"), std::string::npos) << text;
+  EXPECT_NE(text.find(".DRIVER 0"), std::string::npos) << text;
   EXPECT_NE(text.find(".PROJECT \"Projects/Demo.prj\""), std::string::npos) << text;
 }
 

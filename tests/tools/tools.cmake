@@ -8,4 +8,10 @@ if(TARGET qmtool)
     LABELS e2e)
   target_compile_definitions(qmtool_files_tests PRIVATE QMTOOL_PATH="$<TARGET_FILE:qmtool>")
   add_dependencies(qmtool_files_tests qmtool)
+  qm_test(qmtool_bake_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bake_test.cpp
+    LABELS e2e
+    ENV SDL_VIDEODRIVER=dummy)
+  target_compile_definitions(qmtool_bake_tests PRIVATE QMTOOL_PATH="$<TARGET_FILE:qmtool>")
+  add_dependencies(qmtool_bake_tests qmtool)
 endif()

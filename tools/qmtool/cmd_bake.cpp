@@ -4,8 +4,8 @@
 //   qmtool bake <scene source> <out folder>
 //
 // The set is drawn from the camera at 640 x 480 with the scene's ambient colour and
-// lights by the runtime's own engine (the OpenGL driver on a hidden window: run with
-// SDL_VIDEODRIVER=offscreen where there is no display), so the picture is framed exactly
+// lights by the runtime's own engine (the Direct3D driver's software device on a hidden
+// window, SDL_VIDEODRIVER=dummy where there is no display), so the picture is framed exactly
 // as the game frames it; where the set has nothing the picture shows a plain sky. The depth of each pixel is
 // the eye-space distance along the viewing axis of the set's nearest surface under the pixel's centre, the
 // far distance where there is none. Both files are named by the camera's render and depth names (their file
@@ -308,15 +308,16 @@ int RunBake(const std::vector<std::string>& args) {
   std::unique_ptr<platform::Window> window = platform::Window::Create(config);
   if (!window) {
     std::fprintf(stderr,
-                 "qmtool bake: no OpenGL window (SDL_VIDEODRIVER=offscreen runs without a display)\n");
+                 "qmtool bake: no window (SDL_VIDEODRIVER=dummy runs without a display)\n");
     return 1;
   }
   CreateVfs();
   RegisterModel3DDictionary();
   EngineSettings settings;
   settings.window = window.get();
-  if (!CreateEngine(DriverType::OpenGL) || !GetEngine()->InitEngine(settings)) {
-    std::fprintf(stderr, "qmtool bake: the OpenGL engine does not start\n");
+  // The software Direct3D device draws the same bytes on every machine.
+  if (!CreateEngine(DriverType::DirectX) || !GetEngine()->InitEngine(settings)) {
+    std::fprintf(stderr, "qmtool bake: the engine does not start\n");
     DestroyEngine();
     ReleaseVfs();
     return 1;

@@ -11,3 +11,17 @@ qm_test(ui_game_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_screens_test.cpp
 if(TARGET demo_project)
   add_dependencies(ui_game_tests demo_project demo_scenes demo_models demo_scripts demo_fonts demo_gfx demo_sounds)
 endif()
+
+qm_test(ui_interface_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_interface_test.cpp
+  LIBS qm_ui qm_scripting qm_world qm_databases qm_render qm_input qm_core)
+
+# The in-game interface in the demo's farm yard on the real OpenGL engine: goldens and
+# a replay of the player's input through the input driver.
+qm_test(ui_interface_game_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/interface_game_test.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/gl_leak_check.cpp
+  LIBS qm_ui qm_audio qm_scripting qm_models qm_input qm_platform qm_core
+  LABELS e2e
+  ENV QM_NO_MESSAGE_BOXES=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null)
+if(TARGET demo_project)
+  add_dependencies(ui_interface_game_tests demo_project demo_scenes demo_models demo_scripts demo_fonts demo_gfx demo_sounds)
+endif()

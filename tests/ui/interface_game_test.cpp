@@ -185,4 +185,94 @@ TEST_F(InterfaceGameTest, TheInventoryBarHalfOpenWithSixItemsAndTheRightArrow) {
   EXPECT_TRUE(MatchesGolden(Draw(), "inventory_half_open", 8, "ui"));
 }
 
+// Real frames on the real clock, the input replayed through SDL's queue and the input
+// driver. Each replay is written once the game shows what it aims at, and every wait
+// is for the game's own state, with a generous deadline.
+class InterfaceReplayTest : public InterfaceGameTest {
+ protected:
+  void Replay(const std::string& name, const std::string& events) {
+    std::ofstream(name) << events;
+    ASSERT_TRUE(platform::LoadInputReplay(name));
+  }
+  // Runs frames until done() holds; false after a minute of real time.
+  template <class Done>
+  bool FramesUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline || game.Frame() != 0) return false;
+    }
+    return true;
+  }
+  static std::string MoveTo(int ms, float x, float y) {
+    return std::to_string(ms) + " move " + std::to_string(static_cast<int>(x)) + " " +
+           std::to_string(static_cast<int>(y)) + "\n";
+  }
+  static std::string Press(int ms, const char* button) {
+    return std::to_string(ms) + " down " + button + "\n" + std::to_string(ms + 50) + " up " + button + "\n";
+  }
+  bool Running(const char* script) const {
+    for (const auto& s : GetGameScriptManager()->GetScripts()) {
+      if (s->GetName() == script) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(InterfaceReplayTest, TalkingToTheFarmerPutsUpTheRepliesAndHisAnswerStaysAboveHisHeadForItsTime) {
+  ASSERT_TRUE(FramesUntil([&] { return screens->IsOpen(kScreenGame) && entities->GetClump(farmer); }))
+      << qmtest::LogText();
+  ASSERT_TRUE(FramesUntil([&] { return game.GetSceneManager()->GetCamera() >= 0; }));
+  game.Frame();
+  const Vector3 at = OnScreen(farmer);
+  // Hover the farmer, three right clicks from "look" to "talk to", then click.
+  Replay("talk.replay", MoveTo(0, at.x, at.y) + Press(300, "right") + Press(500, "right") +
+                            Press(700, "right") + Press(1000, "left"));
+  ASSERT_TRUE(FramesUntil([&] { return ui->verb() == kVerbTalk && ui->GetHoverEntity() == farmer; }))
+      << "verb " << ui->verb() << ", hovering " << ui->GetHoverEntity();
+  EXPECT_EQ(ui->ActionText(), ui->verbWord(kVerbTalk) + L" farmer");
+  ASSERT_TRUE(FramesUntil([&] { return Running("Farmer_Talk"); })) << qmtest::LogText();
+
+  ASSERT_TRUE(FramesUntil([&] { return ui->mode() == kModeChoosing && ui->choices().itemCount() == 2; }))
+      << qmtest::LogText();
+  EXPECT_TRUE(ui->IsBusy());
+  EXPECT_TRUE(ui->GetSelectedChoice().IsNone());
+  const PlacedGlyph& first = ui->choices().itemGlyphs(0).front();
+  Replay("pick.replay", MoveTo(0, first.x + 4, first.y + 6) + Press(300, "left"));
+  ASSERT_TRUE(FramesUntil([&] { return ui->mode() == kModeNormal; }));
+  EXPECT_EQ(ui->GetSelectedChoice().Id(), "DMTK01");
+
+  // The hero answers first, then the farmer.
+  ASSERT_TRUE(FramesUntil([&] {
+    return entities->GetState(farmer) == kEntityTalking && entities->GetSpokenTextId(farmer).Id() == "DMTK03";
+  })) << qmtest::LogText();
+  const Rgba colour = entities->GetTextColour(farmer);
+  TextRef answer = TextRef::FromId("DMTK03");
+  const std::string line = GetStringManager()->Lookup(answer);
+  const float expected = std::max(1.0f, 1.0f * static_cast<float>(line.size()) * 0.08f);
+  float talked = 0, longestFrame = 0;
+  int framesDrawn = 0, framesAbove = 0;
+  ASSERT_TRUE(FramesUntil([&] {
+    if (entities->GetState(farmer) != kEntityTalking) return true;
+    talked += game.lastFrameDelta();
+    longestFrame = std::max(longestFrame, game.lastFrameDelta());
+    Vector3 head;
+    game.GetEngine()->ProjectToScreen(&head, entities->GetHeadPosition(farmer),
+                                      game.GetSceneManager()->GetRenderCamera());
+    bool drawn = false, above = true;
+    for (const PlacedGlyph& g : ui->speechGlyphs()) {
+      if (g.colour.r != colour.r || g.colour.g != colour.g || g.colour.b != colour.b) continue;
+      drawn = true;
+      above = above && g.y + static_cast<float>(g.glyph->height) <= head.y + 1;
+    }
+    framesDrawn += drawn;
+    framesAbove += drawn && above;
+    return false;
+  }));
+  EXPECT_GT(framesDrawn, 0);
+  EXPECT_EQ(framesAbove, framesDrawn) << "the line sits above the farmer's head";
+  EXPECT_NEAR(talked, expected, 2 * longestFrame + 0.05f) << "text speed x length x 0.08 seconds";
+  EXPECT_TRUE(FramesUntil([&] { return !Running("Farmer_Talk"); })) << "the talk script ends";
+  EXPECT_TRUE(ui->IsInputEnabled()) << "the script gives the controls back";
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "support/test_directory.h"
 #include "ui/user_interface.h"
 #include "ui_fixture.h"
+#include "world/game_scene_manager.h"
 #include "world/project.h"
 
 using uitest::At;
@@ -219,6 +220,38 @@ TEST_F(UserInterfaceTest, AClickOnTheBarsBackgroundStartsNoDefaultScriptAClickOn
   ui->Update(0.01f);
   Click();
   EXPECT_EQ(Started(), std::vector<std::string>{"Default_Look"});
+}
+
+TEST_F(UserInterfaceTest, AnImageAreaOfTheCurrentCameraStartsItsVerbScriptOrTheVerbsDefault) {
+  GameSceneManager scenes;
+  SceneLoader& scene = scenes.GetSceneLoader();
+  scene.NewImageArea("Other camera", 5, 0.0f, 0.0f, 1.0f, 1.0f);
+  ImageArea* door = scene.NewImageArea("Door", scenes.GetCamera(), 0.5f, 0.5f, 0.75f, 0.75f);
+  door->actions[kVerbLook] = "Key";  // the look script of that name: there is none
+  door->actions[kVerbUse] = "Key";
+  ui->SetServices({&entities, &scenes, &scripts});
+  struct Case {
+    int x, y;
+    bool hit;
+  };
+  for (const Case& c :
+       {Case{320, 240, true}, Case{480, 360, true}, Case{319, 240, false}, Case{320, 361, false}}) {
+    Move(c.x, c.y);
+    ui->Update(0.01f);
+    EXPECT_EQ(ui->GetHoverArea(), c.hit ? door : nullptr) << c.x << "," << c.y << ": edges included";
+  }
+  Move(400, 300);
+  ui->Update(0.01f);
+  Click();
+  EXPECT_EQ(Started(), std::vector<std::string>{"Default_Look"})
+      << "no look script for the action: the default";
+  RightClick();
+  RightClick();
+  Click();
+  EXPECT_EQ(Started(), (std::vector<std::string>{"Default_Look", "Key_Use"}))
+      << "the use script of the action";
+  EXPECT_GT(ui->cursorScale(), 0.0f);
+  EXPECT_NE(ui->pulseSpeed(), 0.0f) << "the cursor pulses over an area";
 }
 
 TEST_F(UserInterfaceTest, TheCursorHidesWithoutInputButThePointerShowsOverABoxOrTheChoices) {

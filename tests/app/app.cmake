@@ -10,7 +10,8 @@ endif()
 # The built runtime as a real process: single instance, start-up failures, stop signals.
 # It runs on the demo's content, which only a build with the tools makes.
 if(TARGET demo_project)
-  qm_test(app_runtime_e2e SOURCES runtime_e2e_test.cpp LABELS e2e TIMEOUT 120)
+  qm_test(app_runtime_e2e SOURCES runtime_e2e_test.cpp LIBS qm_render qm_core PNG::PNG ZLIB::ZLIB LABELS e2e
+    TIMEOUT 120)
   target_compile_definitions(app_runtime_e2e PRIVATE QM_RUNTIME_PATH="$<TARGET_FILE:Quenmoor>")
   add_dependencies(app_runtime_e2e Quenmoor demo_content)
 endif()

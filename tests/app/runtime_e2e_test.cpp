@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "render/image.h"
+
 extern char** environ;
 
 namespace {
@@ -439,6 +441,57 @@ TEST_F(RuntimeE2E, TabOpensTheConsoleInTheYardAndItsCommandsRun) {
   }
   EXPECT_NE(ReadFile(dir / "Game.log").find(marker), std::string::npos) << ReadFile(dir / "Game.log");
   ExpectCleanStop(runtime, dir / "Game.log");
+}
+
+// The yard through either driver, as Setup's ".DRIVER" choice starts it: each run logs
+// its driver, and the frames they save agree on all but a few pixels (the characters'
+// idle poses follow each run's own frame times).
+TEST_F(RuntimeE2E, BothDriversShowTheYardAlike) {
+  struct Run {
+    const char* value;
+    const char* line;
+    Image frame{nullptr};
+  } runs[] = {{"0", "[ENGINE]: Init [Driver = DIRECTX]"}, {"1", "[ENGINE]: Init [Driver = OPENGL]"}};
+  for (Run& run : runs) {
+    const std::string config = std::string("[\n  .DRIVER ") + run.value +
+                               "\n  .PROJECT \"Projects/Demo.prj\"\n  .RUNSCENE \"Farm\"\n]\n";
+    fs::path dir = GameDir(std::string("driver") + run.value, config.c_str());
+    Runtime runtime;
+    runtime.AddEnvironment("QM_CAPTURE_FRAME=20");
+    runtime.AddEnvironment("QM_CAPTURE_PATH=" + (dir / "frame.png").string());
+    runtime.Start(dir, lockDir_, StderrFile(std::string("driver") + run.value),
+                  {"*windowed", "*scene", "Farm"});
+    const auto deadline = Clock::now() + kStartTimeout;
+    while (ReadFile(dir / "Game.log").find("Frame 20 saved") == std::string::npos &&
+           Clock::now() < deadline) {
+      ASSERT_TRUE(runtime.running()) << ReadFile(dir / "Game.log");
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    const std::string log = ReadFile(dir / "Game.log");
+    EXPECT_NE(log.find(run.line), std::string::npos) << log;
+    ExpectCleanStop(runtime, dir / "Game.log");
+    ASSERT_TRUE(LoadPng((dir / "frame.png").wstring(), &run.frame)) << log;
+  }
+  const Image& a = runs[0].frame;
+  const Image& b = runs[1].frame;
+  ASSERT_EQ(a.GetWidth(), b.GetWidth());
+  ASSERT_EQ(a.GetHeight(), b.GetHeight());
+  long same = 0, unlikeCorner = 0;
+  for (int y = 0; y < a.GetHeight(); ++y) {
+    const std::uint8_t* pa = const_cast<Image&>(a).GetPixels() + static_cast<std::size_t>(y) * a.GetStride();
+    const std::uint8_t* pb = const_cast<Image&>(b).GetPixels() + static_cast<std::size_t>(y) * b.GetStride();
+    for (int x = 0; x < a.GetWidth() * 4; x += 4) {
+      bool within = true;
+      for (int c = 0; c < 3; ++c) within = within && std::abs(int(pa[x + c]) - int(pb[x + c])) <= 24;
+      same += within;
+      unlikeCorner += std::abs(int(pa[x]) - int(const_cast<Image&>(a).GetPixels()[0])) > 24;
+    }
+  }
+  EXPECT_GT(unlikeCorner, a.GetWidth() * a.GetHeight() / 10)
+      << "the frame shows the yard, not a plain screen";
+  const double agreement = static_cast<double>(same) / (static_cast<double>(a.GetWidth()) * a.GetHeight());
+  std::printf("the yard under both drivers: %.2f %% of the pixels agree\n", agreement * 100);
+  EXPECT_GE(agreement, 0.98);
 }
 
 class RuntimeUsage : public RuntimeE2E, public testing::WithParamInterface<const char*> {};

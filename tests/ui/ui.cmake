@@ -25,3 +25,10 @@ qm_test(ui_interface_game_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/interface_game
 if(TARGET demo_project)
   add_dependencies(ui_interface_game_tests demo_project demo_scenes demo_models demo_scripts demo_fonts demo_gfx demo_sounds)
 endif()
+
+# Picking with the demo's character and its collision model on the engine that draws nothing.
+qm_test(ui_picking_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/picking_test.cpp
+  LIBS qm_ui qm_scripting qm_world qm_models qm_databases qm_render qm_core)
+if(TARGET demo_models)
+  add_dependencies(ui_picking_tests demo_models)
+endif()

@@ -140,6 +140,7 @@ void UserInterface::ResetState() {
   choices_.Clear();
   inventory_.ResetState();
   messageBox_.reset();
+  waitingBoxes_.clear();
   messageBoxResult_ = -1;
   cursorScale_ = 1.0f;
   pulseSpeed_ = 0.0f;
@@ -208,6 +209,12 @@ int UserInterface::EntityAt(int x, int y, bool* fromInventory) {
 // ---------------------------------------------------------------------------- update
 
 void UserInterface::Update(float dt) {
+  // A waiting box opens a frame after the last one closed, once its result was read.
+  if (!messageBox_ && !waitingBoxes_.empty()) {
+    const WaitingBox next = std::move(waitingBoxes_.front());
+    waitingBoxes_.erase(waitingBoxes_.begin());
+    OpenMessageBox(next.ids, next.icon);
+  }
   hoverArea_ = ImageAreaAt(mouseX_, mouseY_);
   if (services_.scenes) {
     int index = -1;
@@ -418,6 +425,16 @@ TextRef UserInterface::GetSelectedChoice() const {
 
 void UserInterface::ShowMessageBox(const std::vector<TextRef>& ids, Sprite* icon) {
   if (ids.empty()) return;
+  // A box never replaces the open one, whose button would then answer the first
+  // question (the quit box's "leave" for a script's "yes"): it waits its turn.
+  if (messageBox_) {
+    waitingBoxes_.push_back({ids, icon});
+    return;
+  }
+  OpenMessageBox(ids, icon);
+}
+
+void UserInterface::OpenMessageBox(const std::vector<TextRef>& ids, Sprite* icon) {
   messageBoxResult_ = -1;
   const int buttons = static_cast<int>(ids.size()) - 1;
   messageBox_ = std::make_unique<MessageBox>(engine_);
@@ -426,8 +443,7 @@ void UserInterface::ShowMessageBox(const std::vector<TextRef>& ids, Sprite* icon
   for (int i = 0; i < buttons; ++i)
     messageBox_->SetButtonCaption(i, LocalisedText(ids[static_cast<std::size_t>(i) + 1].Id(), kTextCapacity));
   messageBox_->StartOpening();
-  // A box over a box keeps the mode the first one interrupted: returning to "box
-  // shown" with no box would leave the interface busy for good.
+  // Returning to "box shown" with no box would leave the interface busy for good.
   if (mode_ != kModeMessageBox) previousMode_ = mode_;
   mode_ = kModeMessageBox;
   cursorScale_ = 1.0f;

@@ -82,6 +82,7 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
     *x = mouseX_;
     *y = mouseY_;
   }
+  // While a box is open the next one waits and opens once it has closed.
   void ShowMessageBox(const std::vector<TextRef>& ids) override { ShowMessageBox(ids, nullptr); }
   void ShowMessageBox(const std::vector<TextRef>& ids, Sprite* icon);
 
@@ -122,6 +123,11 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   static constexpr std::size_t kTextCapacity = 1024;
 
  private:
+  struct WaitingBox {
+    std::vector<TextRef> ids;
+    Sprite* icon = nullptr;
+  };
+  void OpenMessageBox(const std::vector<TextRef>& ids, Sprite* icon);
   void UpdatePulse(float dt);
   void ActWithVerb();
   void StartVerbScript(const std::string& name);
@@ -161,6 +167,7 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   TextList choices_;
   InventoryBar inventory_;
   std::unique_ptr<MessageBox> messageBox_;
+  std::vector<WaitingBox> waitingBoxes_;
   int messageBoxResult_ = -1;
 
   std::vector<PlacedGlyph> actionGlyphs_;

@@ -345,12 +345,18 @@ TEST_F(UserInterfaceTest, ABoxOverTheChoicesReturnsToThemAndAPickEndsChoosing) {
 
   ui->ShowMessageBox({TextRef::FromId("MBOX01"), TextRef::FromId("MBOK01")});
   EXPECT_EQ(ui->mode(), kModeMessageBox);
+  MessageBox* first = ui->messageBox();
   ui->ShowMessageBox({TextRef::FromId("MBOX01")});
-  EXPECT_EQ(ui->mode(), kModeMessageBox);
-  ui->OnKeyDown(kKeyEscape, keys);
-  ui->Update(0.01f);
-  EXPECT_EQ(ui->messageBox(), nullptr);
-  EXPECT_EQ(ui->mode(), kModeChoosing) << "a box over a box still returns to the choices";
+  EXPECT_EQ(ui->messageBox(), first) << "the second box waits for the first";
+  for (int box = 0; box < 2; ++box) {
+    ASSERT_NE(ui->messageBox(), nullptr) << box;
+    ui->OnKeyDown(kKeyEscape, keys);
+    ui->Update(0.01f);
+    EXPECT_EQ(ui->messageBox(), nullptr) << box;
+    EXPECT_EQ(ui->mode(), kModeChoosing) << box << ": a box returns to the choices";
+    ui->Update(0.01f);
+  }
+  EXPECT_EQ(ui->mode(), kModeChoosing) << "both boxes were shown";
 
   // The first choice's line starts 10 pixels into the list, 40 from its left.
   Move(45, 480 - 1 - 480 / 4 + 15);
@@ -360,6 +366,20 @@ TEST_F(UserInterfaceTest, ABoxOverTheChoicesReturnsToThemAndAPickEndsChoosing) {
   EXPECT_EQ(ui->GetSelectedChoice().Id(), "DLGA01");
   ui->SetMode(kModeChoosing);
   EXPECT_TRUE(ui->GetSelectedChoice().IsNone()) << "new choices forget the last pick";
+}
+
+TEST_F(UserInterfaceTest, AScriptsBoxWaitsBehindTheQuitBoxWhoseAnswerStaysThePlayers) {
+  ASSERT_TRUE(ui->ShowQuitBox());
+  ASSERT_EQ(ui->messageBox()->focusedIndex(), 1) << "the focus on \"stay\"";
+  ui->ShowMessageBox({TextRef::FromId("MBOX01"), TextRef::FromId("MBOK01")});
+  EXPECT_FALSE(ui->ShowQuitBox()) << "one quit box at a time";
+  ui->OnKeyDown(kKeyEscape, keys);
+  ui->Update(0.01f);
+  EXPECT_EQ(ui->GetMessageBoxResult(), 1) << "the quit box closed on \"stay\"";
+  ui->Update(0.01f);
+  ASSERT_NE(ui->messageBox(), nullptr) << "then the script's box";
+  EXPECT_EQ(ui->messageBox()->buttonCount(), 1);
+  EXPECT_EQ(ui->GetMessageBoxResult(), -1);
 }
 
 TEST_F(UserInterfaceTest, TheActionLineBreaksAfterTheLastSpaceOrBeforeTheCharacterThatOverflows) {

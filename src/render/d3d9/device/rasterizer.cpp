@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace d3d9 {
 
 namespace {
@@ -375,6 +379,31 @@ inline std::uint32_t LerpPacked(std::uint32_t a, std::uint32_t b, std::uint32_t 
   return rb | ag;
 }
 
+// Four texels mixed by tx / 256 across and ty / 256 down: LerpPacked across the top
+// and bottom pairs, then down, exactly.
+[[gnu::always_inline]] inline std::uint32_t Bilinear(std::uint32_t t00, std::uint32_t t10, std::uint32_t t01,
+                                                     std::uint32_t t11, std::uint32_t tx, std::uint32_t ty) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const auto sx = static_cast<short>(256 - tx), ax = static_cast<short>(tx);
+  const auto sy = static_cast<short>(256 - ty), ay = static_cast<short>(ty);
+  // 16-bit channels: each product is at most 255 x 256 and each pair's sum no more.
+  __m128i top = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(t10), static_cast<int>(t00)), zero);
+  __m128i bottom = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(t11), static_cast<int>(t01)), zero);
+  const __m128i wx = _mm_set_epi16(ax, ax, ax, ax, sx, sx, sx, sx);
+  top = _mm_mullo_epi16(top, wx);
+  bottom = _mm_mullo_epi16(bottom, wx);
+  top = _mm_srli_epi16(_mm_add_epi16(top, _mm_srli_si128(top, 8)), 8);
+  bottom = _mm_srli_epi16(_mm_add_epi16(bottom, _mm_srli_si128(bottom, 8)), 8);
+  __m128i both =
+      _mm_mullo_epi16(_mm_unpacklo_epi64(top, bottom), _mm_set_epi16(ay, ay, ay, ay, sy, sy, sy, sy));
+  both = _mm_srli_epi16(_mm_add_epi16(both, _mm_srli_si128(both, 8)), 8);
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(both, both)));
+#else
+  return LerpPacked(LerpPacked(t00, t10, tx), LerpPacked(t01, t11, tx), ty);
+#endif
+}
+
 // floor for texel addresses, NaN and huge values pinned far outside any texture.
 [[gnu::always_inline]] inline int TexelFloor(float f) {
   f = f > -1e8f ? f : -1e8f;
@@ -465,9 +494,63 @@ std::uint32_t FetchLinear(const FastStage& f, const SamplerSettings& s, int leve
     return texels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] |
            f.alphaOr;
   };
-  const std::uint32_t top = LerpPacked(texel(ix, iy), texel(ix + 1, iy), tx);
-  const std::uint32_t bottom = LerpPacked(texel(ix, iy + 1), texel(ix + 1, iy + 1), tx);
-  return LerpPacked(top, bottom, ty);
+  return Bilinear(texel(ix, iy), texel(ix + 1, iy), texel(ix, iy + 1), texel(ix + 1, iy + 1), tx, ty);
+}
+
+// Four pixels' texel addresses and weights at once; the texels are then mixed one
+// pixel at a time, to the same bytes FetchLinear gives.
+template <Addressing kMode>
+void FetchLinear4(const FastStage& f, int level, const float* u, const float* v, std::uint32_t* out) {
+  const int w = f.width[level], h = f.height[level];
+  const std::uint32_t* texels = f.texels[level];
+#if defined(__SSE2__)
+  const __m128 fx =
+      _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(u), _mm_set1_ps(static_cast<float>(w))), _mm_set1_ps(0.5f));
+  const __m128 fy =
+      _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(v), _mm_set1_ps(static_cast<float>(h))), _mm_set1_ps(0.5f));
+  auto floor4 = [](__m128 f, __m128i* i) {
+    // As TexelFloor: NaN and the very negative to -1e8 first, then the very positive.
+    f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1e8f)), _mm_set1_ps(1e8f));
+    const __m128i t = _mm_cvttps_epi32(f);
+    const __m128 back = _mm_cvtepi32_ps(t);
+    *i = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(back, f)));
+    return f;
+  };
+  __m128i ix, iy;
+  const __m128 cx = floor4(fx, &ix), cy = floor4(fy, &iy);
+  auto weight = [](__m128 f, __m128i i) {
+    __m128 a = _mm_sub_ps(f, _mm_cvtepi32_ps(i));
+    a = _mm_and_ps(a, _mm_and_ps(_mm_cmpge_ps(a, _mm_setzero_ps()), _mm_cmple_ps(a, _mm_set1_ps(1))));
+    return _mm_cvttps_epi32(_mm_mul_ps(a, _mm_set1_ps(256)));
+  };
+  alignas(16) std::int32_t xs[4], ys[4], txs[4], tys[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(xs), ix);
+  _mm_store_si128(reinterpret_cast<__m128i*>(ys), iy);
+  _mm_store_si128(reinterpret_cast<__m128i*>(txs), weight(cx, ix));
+  _mm_store_si128(reinterpret_cast<__m128i*>(tys), weight(cy, iy));
+#else
+  std::int32_t xs[4], ys[4], txs[4], tys[4];
+  for (int k = 0; k < 4; ++k) {
+    const float fx = u[k] * static_cast<float>(w) - 0.5f, fy = v[k] * static_cast<float>(h) - 0.5f;
+    xs[k] = TexelFloor(fx);
+    ys[k] = TexelFloor(fy);
+    float ax = fx - static_cast<float>(xs[k]), ay = fy - static_cast<float>(ys[k]);
+    ax = ax >= 0 && ax <= 1 ? ax : 0;
+    ay = ay >= 0 && ay <= 1 ? ay : 0;
+    txs[k] = static_cast<std::int32_t>(ax * 256);
+    tys[k] = static_cast<std::int32_t>(ay * 256);
+  }
+#endif
+  static_assert(kMode != Addressing::General);
+  for (int k = 0; k < 4; ++k) {
+    int x0 = xs[k], y0 = ys[k], x1 = x0 + 1, y1 = y0 + 1;
+    Address2<kMode>(&x0, &y0, w, h, SamplerSettings{});
+    Address2<kMode>(&x1, &y1, w, h, SamplerSettings{});
+    const std::uint32_t* r0 = texels + static_cast<std::size_t>(y0) * static_cast<std::size_t>(w);
+    const std::uint32_t* r1 = texels + static_cast<std::size_t>(y1) * static_cast<std::size_t>(w);
+    out[k] = Bilinear(r0[x0] | f.alphaOr, r0[x1] | f.alphaOr, r1[x0] | f.alphaOr, r1[x1] | f.alphaOr,
+                      static_cast<std::uint32_t>(txs[k]), static_cast<std::uint32_t>(tys[k]));
+  }
 }
 
 // Bytes of the rounded, clamped 0..1 value; NaN is 0.
@@ -535,6 +618,10 @@ bool Rasterizer::SetUpFastPath() {
     f.alphaOr = t.format() == Format::X8R8G8B8 ? 0xFF000000u : 0;
     const bool pow2 = (t.width() & (t.width() - 1)) == 0 && (t.height() & (t.height() - 1)) == 0;
     const SamplerSettings& sm = st.sampler;
+    f.addressing = sm.u == Address::Wrap && sm.v == Address::Wrap && pow2
+                       ? static_cast<int>(Addressing::WrapPow2)
+                   : sm.u == Address::Clamp && sm.v == Address::Clamp ? static_cast<int>(Addressing::Clamp)
+                                                                      : static_cast<int>(Addressing::General);
     if (sm.u == Address::Wrap && sm.v == Address::Wrap && pow2) {
       f.point = FetchPoint<Addressing::WrapPow2>;
       f.linear = FetchLinear<Addressing::WrapPow2>;
@@ -564,6 +651,81 @@ std::uint32_t Rasterizer::FastSample(float u, float v, float footprint) const {
   const std::uint32_t a = fetch(f, s, level, u, v);
   if (mix == 0 || level + 1 >= f.levels) return a;
   return LerpPacked(a, fetch(f, s, level + 1, u, v), mix);
+}
+
+bool Rasterizer::ConstantLevel(float footprint, int* level, bool* linear) const {
+  const FastStage& f = fastStage_;
+  const SamplerSettings& s = s_.stages[0].sampler;
+  *level = 0;
+  if (!(footprint > 1 && footprint < 3e38f)) {
+    *linear = s.mag == Filter::Linear;
+    return true;
+  }
+  *linear = s.min == Filter::Linear;
+  if (s.mip == Filter::None || f.levels == 1) return true;
+  const float lod = std::min(0.5f * Log2(footprint), static_cast<float>(f.levels - 1));
+  if (s.mip == Filter::Point) {
+    *level = static_cast<int>(lod + 0.5f);
+    return true;
+  }
+  *level = static_cast<int>(lod);
+  const auto mix = static_cast<std::uint32_t>((lod - static_cast<float>(*level)) * 256);
+  return mix == 0 || *level + 1 >= f.levels;
+}
+
+std::uint32_t Rasterizer::BlendPixel(std::uint32_t out, std::uint32_t d) const {
+  if (fastBlend_ == FastBlend::Alpha) {
+    const std::uint32_t a = out >> 24, ia = 255 - a;
+    auto ch = [&](int shift) {
+      const std::uint32_t sv = (out >> shift) & 0xFF, dv = (d >> shift) & 0xFF;
+      return (((sv * a + dv * ia + 127) * 0x8081u) >> 23) << shift;
+    };
+    return ch(24) | ch(16) | ch(8) | ch(0);
+  }
+  if (fastBlend_ == FastBlend::Add) {
+    auto ch = [&](int shift) {
+      return std::min(((out >> shift) & 0xFF) + ((d >> shift) & 0xFF), 255u) << shift;
+    };
+    return ch(24) | ch(16) | ch(8) | ch(0);
+  }
+  return out;
+}
+
+template <int kAddressing, bool kLinear>
+void Rasterizer::TextureSpan(const TextureRun& run, int xa, int xb) {
+  constexpr auto kMode = static_cast<Addressing>(kAddressing);
+  const FastStage& f = fastStage_;
+  const SamplerSettings& s = s_.stages[0].sampler;
+  const bool alphaTest = s_.alphaTest, blend = fastBlend_ != FastBlend::Off;
+  int x = xa;
+  if constexpr (kLinear && kMode != Addressing::General) {
+    for (; x + 3 <= xb; x += 4) {
+      float u[4], v[4];
+      for (int k = 0; k < 4; ++k) {
+        const float dx = static_cast<float>(x + k - run.x0);
+        u[k] = (run.u + run.dudx * dx) * run.w;
+        v[k] = (run.v + run.dvdx * dx) * run.w;
+      }
+      std::uint32_t texels[4];
+      FetchLinear4<kMode>(f, run.level, u, v, texels);
+      for (int k = 0; k < 4; ++k) {
+        std::uint32_t out = texels[k] | run.alphaSet;
+        if (alphaTest && !Passes(s_.alphaFunc, out >> 24, s_.alphaRef & 0xFF)) continue;
+        if (blend) out = BlendPixel(out, run.target[x + k] | run.dstAlpha);
+        run.target[x + k] = out;
+      }
+    }
+  }
+  for (; x <= xb; ++x) {
+    const float dx = static_cast<float>(x - run.x0);
+    const float u = (run.u + run.dudx * dx) * run.w, v = (run.v + run.dvdx * dx) * run.w;
+    std::uint32_t out =
+        (kLinear ? FetchLinear<kMode>(f, s, run.level, u, v) : FetchPoint<kMode>(f, s, run.level, u, v)) |
+        run.alphaSet;
+    if (alphaTest && !Passes(s_.alphaFunc, out >> 24, s_.alphaRef & 0xFF)) continue;
+    if (blend) out = BlendPixel(out, run.target[x] | run.dstAlpha);
+    run.target[x] = out;
+  }
 }
 
 template <bool kDepthTest, bool kAffine, bool kSampled>
@@ -605,12 +767,49 @@ void Rasterizer::FastSpan(int y, int xa, int xb, const Gradients& g) {
   const std::uint32_t flatColour = FastByte(row[3] * affineW) << 24 | FastByte(row[0] * affineW) << 16 |
                                    FastByte(row[1] * affineW) << 8 | FastByte(row[2] * affineW);
   const bool white = flatDiffuse && flatColour == 0xFFFFFFFFu;
-  const bool textureOnly =
-      white && f.colourOp == TextureOp::Modulate && f.colour1 != f.colour2 &&
-      (f.alphaOp == TextureOp::Modulate ? f.alpha1 != f.alpha2
-       : f.alphaOp == TextureOp::SelectArg1
-           ? f.alpha1 == FastStage::Source::Texture
-           : f.alphaOp == TextureOp::SelectArg2 && f.alpha2 == FastStage::Source::Texture);
+  // What the stage gives when the diffuse is white: the texel, its alpha or opaque.
+  using Src = FastStage::Source;
+  auto selects = [](TextureOp op, Src a, Src b, Src which) {
+    return (op == TextureOp::SelectArg1 && a == which) || (op == TextureOp::SelectArg2 && b == which);
+  };
+  const bool colourIsTexel = (f.colourOp == TextureOp::Modulate && f.colour1 != f.colour2) ||
+                             selects(f.colourOp, f.colour1, f.colour2, Src::Texture);
+  const bool alphaIsTexel = (f.alphaOp == TextureOp::Modulate && f.alpha1 != f.alpha2) ||
+                            selects(f.alphaOp, f.alpha1, f.alpha2, Src::Texture);
+  const bool alphaIsOpaque =
+      f.alphaOp == TextureOp::Disable ||
+      (f.alphaOp == TextureOp::Modulate && f.alpha1 == Src::Diffuse && f.alpha2 == Src::Diffuse) ||
+      selects(f.alphaOp, f.alpha1, f.alpha2, Src::Diffuse);
+  const bool textureOnly = white && colourIsTexel && (alphaIsTexel || alphaIsOpaque);
+  const std::uint32_t alphaSet = alphaIsTexel ? 0 : 0xFF000000u;
+  if constexpr (kAffine && kSampled && !kDepthTest) {
+    int level;
+    bool linear;
+    if (textureOnly && cRow && ConstantLevel(footprint, &level, &linear)) {
+      const TextureRun run{cRow, g.x0, uRow, vRow, dUdx, dVdx, affineW, level, alphaSet, dstAlpha};
+      switch (f.addressing * 2 + (linear ? 1 : 0)) {
+        case 0:
+          TextureSpan<0, false>(run, xa, xb);
+          break;
+        case 1:
+          TextureSpan<0, true>(run, xa, xb);
+          break;
+        case 2:
+          TextureSpan<1, false>(run, xa, xb);
+          break;
+        case 3:
+          TextureSpan<1, true>(run, xa, xb);
+          break;
+        case 4:
+          TextureSpan<2, false>(run, xa, xb);
+          break;
+        default:
+          TextureSpan<2, true>(run, xa, xb);
+          break;
+      }
+      return;
+    }
+  }
 
   for (int x = xa; x <= xb; ++x) {
     std::uint32_t zq = 0;
@@ -631,7 +830,7 @@ void Rasterizer::FastSpan(int y, int xa, int xb, const Gradients& g) {
                                                     FastByte((row[2] + step[2] * dx) * w);
     std::uint32_t out = diffuse;
     if (kSampled && textureOnly) {
-      out = FastSample((uRow + dUdx * dx) * w, (vRow + dVdx * dx) * w, footprint);
+      out = FastSample((uRow + dUdx * dx) * w, (vRow + dVdx * dx) * w, footprint) | alphaSet;
     } else if (f.colourOp != TextureOp::Disable) {
       std::uint32_t texel = 0xFFFFFFFFu;
       if constexpr (kSampled) {
@@ -658,21 +857,7 @@ void Rasterizer::FastSpan(int y, int xa, int xb, const Gradients& g) {
     if (s_.alphaTest && !Passes(s_.alphaFunc, out >> 24, s_.alphaRef & 0xFF)) continue;
     if (depthWrite) dRow[x] = zq << 8 | (dRow[x] & 0xFF);
     if (!cRow) continue;
-    if (fastBlend_ == FastBlend::Alpha) {
-      const std::uint32_t d = cRow[x] | dstAlpha;
-      const std::uint32_t a = out >> 24, ia = 255 - a;
-      auto ch = [&](int shift) {
-        const std::uint32_t sv = (out >> shift) & 0xFF, dv = (d >> shift) & 0xFF;
-        return (((sv * a + dv * ia + 127) * 0x8081u) >> 23) << shift;
-      };
-      out = ch(24) | ch(16) | ch(8) | ch(0);
-    } else if (fastBlend_ == FastBlend::Add) {
-      const std::uint32_t d = cRow[x] | dstAlpha;
-      auto ch = [&](int shift) {
-        return std::min(((out >> shift) & 0xFF) + ((d >> shift) & 0xFF), 255u) << shift;
-      };
-      out = ch(24) | ch(16) | ch(8) | ch(0);
-    }
+    if (fastBlend_ != FastBlend::Off) out = BlendPixel(out, cRow[x] | dstAlpha);
     cRow[x] = out;
   }
 }

@@ -72,6 +72,7 @@ struct FastStage {
   const std::uint32_t* texels[kMaxTextureLevels] = {};
   int width[kMaxTextureLevels] = {}, height[kMaxTextureLevels] = {};
   std::uint32_t alphaOr = 0;  // X8R8G8B8 reads as opaque
+  int addressing = 0;         // how texel indices come back into the texture
   // Texel fetchers for this texture's addressing, point and bilinear.
   std::uint32_t (*point)(const FastStage&, const SamplerSettings&, int level, float u, float v) = nullptr;
   std::uint32_t (*linear)(const FastStage&, const SamplerSettings&, int level, float u, float v) = nullptr;
@@ -97,6 +98,18 @@ class Rasterizer {
   void GenericSpan(int y, int xa, int xb, const Gradients& g);
   template <bool kDepthTest, bool kAffine, bool kSampled>
   void FastSpan(int y, int xa, int xb, const Gradients& g);
+  // Texels straight to the target: flat, white, unperspective quads (backgrounds).
+  struct TextureRun {
+    std::uint32_t* target;
+    double x0;
+    float u, v, dudx, dvdx, w;
+    int level;
+    std::uint32_t alphaSet, dstAlpha;
+  };
+  template <int kAddressing, bool kLinear>
+  void TextureSpan(const TextureRun& run, int xa, int xb);
+  bool ConstantLevel(float footprint, int* level, bool* linear) const;
+  std::uint32_t BlendPixel(std::uint32_t source, std::uint32_t target) const;
   // The fast span for perspective-correct and for affine triangles.
   using Span = void (Rasterizer::*)(int y, int xa, int xb, const Gradients& g);
   Span perspectiveSpan_ = nullptr, affineSpan_ = nullptr;

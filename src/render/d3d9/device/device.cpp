@@ -282,18 +282,10 @@ bool Device::EndScene() {
 bool Device::Clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32_t stencil) {
   const bool depthParts = flags & (clear::kZBuffer | clear::kStencil);
   if (depthParts && !depth_) return false;
-  auto fill = [&](Surface& s, auto&& write) {
-    const int x0 = std::max(viewport_.x, 0), y0 = std::max(viewport_.y, 0);
-    const int x1 = std::min(viewport_.x + viewport_.width, s.width());
-    const int y1 = std::min(viewport_.y + viewport_.height, s.height());
-    for (int y = y0; y < y1; ++y) {
-      std::uint32_t* row = s.Row(y);
-      for (int x = x0; x < x1; ++x) write(row[x]);
-    }
-  };
-  if (flags & clear::kTarget) fill(*target_, [argb](std::uint32_t& p) { p = argb; });
+  const ClipRect viewport{viewport_.x, viewport_.y, viewport_.x + viewport_.width,
+                          viewport_.y + viewport_.height};
+  std::uint32_t keep = 0, value = 0;
   if (depthParts) {
-    std::uint32_t keep = 0, value = 0;
     if (flags & clear::kZBuffer) {
       value |= QuantizeDepth(z) << 8;
     } else {
@@ -303,8 +295,10 @@ bool Device::Clear(std::uint32_t flags, std::uint32_t argb, float z, std::uint32
       value |= stencil & 0xFF;
     else
       keep |= 0xFFu;
-    fill(*depth_, [keep, value](std::uint32_t& p) { p = (p & keep) | value; });
   }
+  // Queued like a draw, so it waits for nothing and fills its tiles on the workers.
+  queue_->Clear(flags & clear::kTarget ? target_ : nullptr, argb, depthParts ? depth_ : nullptr, keep, value,
+                viewport);
   return true;
 }
 
@@ -869,15 +863,26 @@ void Device::ReadBackBuffer(std::vector<std::uint8_t>* rgba) const {
 }
 
 void Device::ReadSurface(const Surface& b, std::vector<std::uint8_t>* rgba) const {
-  rgba->resize(b.pixels().size() * 4);
+  const std::span<const std::uint32_t> pixels = b.pixels();
+  rgba->resize(pixels.size() * 4);
   const bool opaque = b.format() == Format::X8R8G8B8;
-  std::uint8_t* out = rgba->data();
-  for (std::uint32_t p : b.pixels()) {
-    *out++ = static_cast<std::uint8_t>(p >> 16);
-    *out++ = static_cast<std::uint8_t>(p >> 8);
-    *out++ = static_cast<std::uint8_t>(p);
-    *out++ = opaque ? 255 : static_cast<std::uint8_t>(p >> 24);
-  }
+  // Bands of rows converted on the workers.
+  constexpr int kBandRows = 32;
+  const int bands = (b.height() + kBandRows - 1) / kBandRows;
+  const auto bandPixels = static_cast<std::size_t>(kBandRows) * static_cast<std::size_t>(b.width());
+  std::uint8_t* const data = rgba->data();
+  queue_->ForEach(bands, [&](int band) {
+    const std::size_t first = static_cast<std::size_t>(band) * bandPixels;
+    const std::size_t last = std::min(pixels.size(), first + bandPixels);
+    std::uint8_t* out = data + first * 4;
+    for (std::size_t i = first; i < last; ++i) {
+      const std::uint32_t p = pixels[i];
+      *out++ = static_cast<std::uint8_t>(p >> 16);
+      *out++ = static_cast<std::uint8_t>(p >> 8);
+      *out++ = static_cast<std::uint8_t>(p);
+      *out++ = opaque ? 255 : static_cast<std::uint8_t>(p >> 24);
+    }
+  });
 }
 
 bool Device::Present(platform::SoftwareSurface& surface) {

@@ -87,6 +87,27 @@ void TileQueue::Triangle(const ScreenVertex& a, const ScreenVertex& b, const Scr
   if (!TriangleBounds(a, b, c, d.cull, d.clip, &box)) return;
   const auto index = static_cast<std::uint32_t>(triangles_.size());
   triangles_.push_back({{a, b, c}, static_cast<std::uint32_t>(draws_.size() - 1)});
+  Bin(index, box);
+}
+
+void TileQueue::Clear(Surface* colour, std::uint32_t argb, Surface* depth, std::uint32_t depthKeep,
+                      std::uint32_t depthValue, ClipRect clip) {
+  BeginDraw(PixelSettings{}, colour, depth, clip, Cull::None);
+  next_.clear = true;
+  next_.argb = argb;
+  next_.depthKeep = depthKeep;
+  next_.depthValue = depthValue;
+  if (StartDraw()) {
+    const auto index = static_cast<std::uint32_t>(triangles_.size());
+    triangles_.push_back({{}, static_cast<std::uint32_t>(draws_.size() - 1)});
+    Bin(index, draws_.back().clip);
+  }
+  // Whatever follows describes its own draw first.
+  next_.clear = false;
+  nextStored_ = false;
+}
+
+void TileQueue::Bin(std::uint32_t index, const ClipRect& box) {
   for (int ty = box.y0 / kTileSize; ty <= (box.y1 - 1) / kTileSize; ++ty)
     for (int tx = box.x0 / kTileSize; tx <= (box.x1 - 1) / kTileSize; ++tx) {
       const auto tile = static_cast<std::uint32_t>(ty * kGridWidth + tx);
@@ -104,20 +125,53 @@ void TileQueue::RunTile(std::size_t tile) {
   for (std::uint32_t index : bins_[tile]) {
     const Queued& q = triangles_[index];
     const Draw& d = draws_[q.draw];
+    const ClipRect clip{std::max(d.clip.x0, tx), std::max(d.clip.y0, ty), std::min(d.clip.x1, tx + kTileSize),
+                        std::min(d.clip.y1, ty + kTileSize)};
+    if (d.clear) {
+      for (int y = clip.y0; y < clip.y1; ++y) {
+        if (d.colour)
+          std::fill(d.colour->RowInFlight(y) + clip.x0, d.colour->RowInFlight(y) + clip.x1, d.argb);
+        if (!d.depth) continue;
+        std::uint32_t* row = d.depth->RowInFlight(y);
+        for (int x = clip.x0; x < clip.x1; ++x) row[x] = (row[x] & d.depthKeep) | d.depthValue;
+      }
+      current = ~0u;
+      continue;
+    }
     if (q.draw != current) {
       current = q.draw;
-      const ClipRect clip{std::max(d.clip.x0, tx), std::max(d.clip.y0, ty),
-                          std::min(d.clip.x1, tx + kTileSize), std::min(d.clip.y1, ty + kTileSize)};
       raster.emplace(d.colour, d.depth, d.settings, clip);
     }
     raster->Triangle(q.v[0], q.v[1], q.v[2], d.cull);
   }
 }
 
-void TileQueue::RunTiles() {
-  for (std::size_t i = nextTile_.fetch_add(1, std::memory_order_relaxed); i < usedTiles_.size();
-       i = nextTile_.fetch_add(1, std::memory_order_relaxed))
-    RunTile(usedTiles_[i]);
+void TileQueue::RunJobs() {
+  for (std::size_t i = nextJob_.fetch_add(1, std::memory_order_relaxed); i < jobCount_;
+       i = nextJob_.fetch_add(1, std::memory_order_relaxed))
+    job_(i);
+}
+
+void TileQueue::Run(std::size_t count, std::function<void(std::size_t)> job) {
+  job_ = std::move(job);
+  jobCount_ = count;
+  nextJob_.store(0, std::memory_order_relaxed);
+  if (workers_.empty() || count == 1) {
+    RunJobs();
+  } else {
+    std::unique_lock lock(mutex_);
+    running_ = static_cast<int>(workers_.size());
+    ++generation_;
+    wake_.notify_all();
+    done_.wait(lock, [&] { return running_ == 0; });
+  }
+  job_ = nullptr;
+  jobCount_ = 0;
+}
+
+void TileQueue::ForEach(int count, const std::function<void(int)>& job) {
+  Finish();
+  if (count > 0) Run(static_cast<std::size_t>(count), [&job](std::size_t i) { job(static_cast<int>(i)); });
 }
 
 void TileQueue::WorkerLoop() {
@@ -129,7 +183,7 @@ void TileQueue::WorkerLoop() {
       if (stop_) return;
       seen = generation_;
     }
-    RunTiles();
+    RunJobs();
     std::lock_guard lock(mutex_);
     if (--running_ == 0) done_.notify_one();
   }
@@ -139,16 +193,10 @@ void TileQueue::Finish() {
   if (finishing_) return;
   finishing_ = true;
   if (!usedTiles_.empty()) {
-    nextTile_.store(0, std::memory_order_relaxed);
-    if (workers_.empty()) {
-      RunTiles();
-    } else {
-      std::unique_lock lock(mutex_);
-      running_ = static_cast<int>(workers_.size());
-      ++generation_;
-      wake_.notify_all();
-      done_.wait(lock, [&] { return running_ == 0; });
-    }
+    // The busiest tiles first, so no worker is left with a long one at the end.
+    std::sort(usedTiles_.begin(), usedTiles_.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return bins_[a].size() > bins_[b].size(); });
+    Run(usedTiles_.size(), [this](std::size_t i) { RunTile(usedTiles_[i]); });
   }
   for (std::uint32_t tile : usedTiles_) bins_[tile].clear();
   usedTiles_.clear();

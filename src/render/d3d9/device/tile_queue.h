@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,7 +33,14 @@ class TileQueue final : public QueuedWork {
   // queue finishes (destroying one finishes it).
   void BeginDraw(const PixelSettings& settings, Surface* colour, Surface* depth, ClipRect clip, Cull cull);
   void Triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+  // After what is queued: the clip rectangle of colour (if any) becomes argb and each
+  // pixel of depth (if any) becomes (pixel & depthKeep) | depthValue.
+  void Clear(Surface* colour, std::uint32_t argb, Surface* depth, std::uint32_t depthKeep,
+             std::uint32_t depthValue, ClipRect clip);
   bool empty() const { return triangles_.empty(); }
+
+  // job(0) .. job(count - 1) spread over the workers (in any order), back when all are done.
+  void ForEach(int count, const std::function<void(int)>& job);
 
   // Rasterises everything queued and forgets it.
   void Finish() override;
@@ -46,6 +54,8 @@ class TileQueue final : public QueuedWork {
     Surface* depth;
     ClipRect clip;
     Cull cull;
+    bool clear = false;
+    std::uint32_t argb = 0, depthKeep = 0, depthValue = 0;
   };
   struct Queued {
     ScreenVertex v[3];
@@ -57,7 +67,9 @@ class TileQueue final : public QueuedWork {
   bool Conflicts(const PixelSettings& settings, const Surface* colour, const Surface* depth) const;
   void RunTile(std::size_t tile);
   void WorkerLoop();
-  void RunTiles();
+  void RunJobs();
+  void Run(std::size_t count, std::function<void(std::size_t)> job);
+  void Bin(std::uint32_t index, const ClipRect& box);
 
   // The draw BeginDraw described, not yet stored (empty draws store nothing).
   Draw next_{};
@@ -77,7 +89,9 @@ class TileQueue final : public QueuedWork {
   std::uint64_t generation_ = 0;
   int running_ = 0;
   bool stop_ = false;
-  std::atomic<std::size_t> nextTile_{0};
+  std::atomic<std::size_t> nextJob_{0};
+  std::size_t jobCount_ = 0;
+  std::function<void(std::size_t)> job_;
 };
 
 }  // namespace d3d9

@@ -362,13 +362,18 @@ std::vector<MeshVertex> ScatteredTriangles() {
 const Matrix kTriangleView = LookAtLH({0, 0, -6}, {0, 0, 0}, {0, 1, 0});
 const Matrix kTriangleProjection = PerspectiveFovLH(0.9f, 4.0f / 3, 0.5f, 50);
 
+// resident_MB is the whole bench process after the frames (the content's pictures and
+// meshes included, no GL loaded yet); device_MB the device's surfaces and textures.
 void DeviceYardFrame(benchmark::State& state) {
-  const double before = ResidentMegabytes();
   DeviceYard yard(static_cast<int>(state.range(0)));
   for (auto _ : state) yard.Frame();
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["resident_MB"] = ResidentMegabytes() - before;
+  state.counters["resident_MB"] = ResidentMegabytes();
+  double bytes = 3.0 * kWidth * kHeight * 4;  // back buffer, depth, depth reference
+  for (const Texture* t : {yard.background.get(), yard.skin.get(), yard.font.get()})
+    for (int i = 0; i < t->levelCount(); ++i) bytes += 4.0 * t->Level(i).width() * t->Level(i).height();
+  state.counters["device_MB"] = bytes / (1 << 20);
 }
 BENCHMARK(DeviceYardFrame)->Arg(0)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -3,9 +3,24 @@
 #include <algorithm>
 #include <optional>
 
+namespace {
+
+// Bin entries after which a batch goes to the workers while the caller queues on.
+constexpr std::size_t kBatchEntries = 2048;
+// One being filled, the rest with the workers.
+constexpr int kBatches = 3;
+
+}  // namespace
+
 namespace d3d9 {
 
-TileQueue::TileQueue(int threads) : bins_(static_cast<std::size_t>(kGridWidth) * kGridWidth) {
+TileQueue::TileQueue(int threads) {
+  for (int i = 0; i < kBatches; ++i) {
+    batches_.push_back(std::make_unique<Batch>());
+    free_.push_back(batches_.back().get());
+  }
+  open_ = free_.back();
+  free_.pop_back();
   // One worker would only hand the work over and wait: the caller does it itself.
   if (threads < 2) return;
   for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
@@ -61,7 +76,7 @@ void TileQueue::Mark(const Surface* s) {
 bool TileQueue::StartDraw() {
   if (nextStored_) return true;
   if (next_.clip.x0 >= next_.clip.x1 || next_.clip.y0 >= next_.clip.y1) return false;
-  if (!triangles_.empty() && Conflicts(next_.settings, next_.colour, next_.depth)) Finish();
+  if (!marked_.empty() && Conflicts(next_.settings, next_.colour, next_.depth)) Finish();
   Mark(next_.colour);
   Mark(next_.depth);
   for (const Surface* s :
@@ -75,19 +90,20 @@ bool TileQueue::StartDraw() {
       if (std::find(sampled_.begin(), sampled_.end(), level) == sampled_.end()) sampled_.push_back(level);
     }
   }
-  draws_.push_back(next_);
+  open_->draws.push_back(next_);
   nextStored_ = true;
   return true;
 }
 
 void TileQueue::Triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
   if (!nextStored_ && !StartDraw()) return;
-  const Draw& d = draws_.back();
+  const Draw& d = open_->draws.back();
   ClipRect box;
   if (!TriangleBounds(a, b, c, d.cull, d.clip, &box)) return;
-  const auto index = static_cast<std::uint32_t>(triangles_.size());
-  triangles_.push_back({{a, b, c}, static_cast<std::uint32_t>(draws_.size() - 1)});
+  const auto index = static_cast<std::uint32_t>(open_->triangles.size());
+  open_->triangles.push_back({{a, b, c}, static_cast<std::uint32_t>(open_->draws.size() - 1)});
   Bin(index, box);
+  if (open_->binned >= kBatchEntries) HandOver();
 }
 
 void TileQueue::Clear(Surface* colour, std::uint32_t argb, Surface* depth, std::uint32_t depthKeep,
@@ -98,9 +114,9 @@ void TileQueue::Clear(Surface* colour, std::uint32_t argb, Surface* depth, std::
   next_.depthKeep = depthKeep;
   next_.depthValue = depthValue;
   if (StartDraw()) {
-    const auto index = static_cast<std::uint32_t>(triangles_.size());
-    triangles_.push_back({{}, static_cast<std::uint32_t>(draws_.size() - 1)});
-    Bin(index, draws_.back().clip);
+    const auto index = static_cast<std::uint32_t>(open_->triangles.size());
+    open_->triangles.push_back({{}, static_cast<std::uint32_t>(open_->draws.size() - 1)});
+    Bin(index, open_->draws.back().clip);
   }
   // Whatever follows describes its own draw first.
   next_.clear = false;
@@ -108,23 +124,26 @@ void TileQueue::Clear(Surface* colour, std::uint32_t argb, Surface* depth, std::
 }
 
 void TileQueue::Bin(std::uint32_t index, const ClipRect& box) {
+  Batch& b = *open_;
   for (int ty = box.y0 / kTileSize; ty <= (box.y1 - 1) / kTileSize; ++ty)
     for (int tx = box.x0 / kTileSize; tx <= (box.x1 - 1) / kTileSize; ++tx) {
       const auto tile = static_cast<std::uint32_t>(ty * kGridWidth + tx);
-      std::vector<std::uint32_t>& bin = bins_[tile];
-      if (bin.empty()) usedTiles_.push_back(tile);
+      if (tile >= b.bins.size()) b.bins.resize(tile + 1);
+      std::vector<std::uint32_t>& bin = b.bins[tile];
+      if (bin.empty()) b.usedTiles.push_back(tile);
       bin.push_back(index);
+      ++b.binned;
     }
 }
 
-void TileQueue::RunTile(std::size_t tile) {
+void TileQueue::RunTile(const Batch& b, std::size_t tile) {
   const int tx = static_cast<int>(tile % kGridWidth) * kTileSize,
             ty = static_cast<int>(tile / kGridWidth) * kTileSize;
   std::optional<Rasterizer> raster;
   std::uint32_t current = ~0u;
-  for (std::uint32_t index : bins_[tile]) {
-    const Queued& q = triangles_[index];
-    const Draw& d = draws_[q.draw];
+  for (std::uint32_t index : b.bins[tile]) {
+    const Queued& q = b.triangles[index];
+    const Draw& d = b.draws[q.draw];
     const ClipRect clip{std::max(d.clip.x0, tx), std::max(d.clip.y0, ty), std::min(d.clip.x1, tx + kTileSize),
                         std::min(d.clip.y1, ty + kTileSize)};
     if (d.clear) {
@@ -146,62 +165,92 @@ void TileQueue::RunTile(std::size_t tile) {
   }
 }
 
-void TileQueue::RunJobs() {
-  for (std::size_t i = nextJob_.fetch_add(1, std::memory_order_relaxed); i < jobCount_;
-       i = nextJob_.fetch_add(1, std::memory_order_relaxed))
-    job_(i);
+void TileQueue::RunItem(Batch& b, std::size_t i) {
+  if (b.job)
+    (*b.job)(static_cast<int>(i));
+  else
+    RunTile(b, b.usedTiles[i]);
 }
 
-void TileQueue::Run(std::size_t count, std::function<void(std::size_t)> job) {
-  job_ = std::move(job);
-  jobCount_ = count;
-  nextJob_.store(0, std::memory_order_relaxed);
-  if (workers_.empty() || count == 1) {
-    RunJobs();
-  } else {
-    std::unique_lock lock(mutex_);
-    running_ = static_cast<int>(workers_.size());
-    ++generation_;
-    wake_.notify_all();
-    done_.wait(lock, [&] { return running_ == 0; });
+void TileQueue::Retire(Batch* b) {
+  for (std::uint32_t tile : b->usedTiles) b->bins[tile].clear();
+  b->usedTiles.clear();
+  b->triangles.clear();
+  b->draws.clear();
+  b->binned = 0;
+  b->job = nullptr;
+  b->count = b->next = b->done = 0;
+  free_.push_back(b);
+  done_.notify_all();
+}
+
+void TileQueue::Submit(Batch* b) {
+  if (!b->job) {
+    // The busiest tiles first, so no worker is left with a long one at the end.
+    std::sort(b->usedTiles.begin(), b->usedTiles.end(),
+              [&](std::uint32_t x, std::uint32_t y) { return b->bins[x].size() > b->bins[y].size(); });
+    b->count = b->usedTiles.size();
   }
-  job_ = nullptr;
-  jobCount_ = 0;
+  if (workers_.empty() || b->count == 0) {
+    for (std::size_t i = 0; i < b->count; ++i) RunItem(*b, i);
+    std::lock_guard lock(mutex_);
+    Retire(b);
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  inFlight_.push_back(b);
+  wake_.notify_all();
+}
+
+void TileQueue::HandOver() {
+  Submit(open_);
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [&] { return !free_.empty(); });
+  open_ = free_.back();
+  free_.pop_back();
+  // The draw under way is stored again in the new batch with its next triangle.
+  nextStored_ = false;
+}
+
+void TileQueue::WorkerLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    // A batch starts only once every item of the one before has finished.
+    wake_.wait(lock, [&] {
+      return stop_ || (!inFlight_.empty() && inFlight_.front()->next < inFlight_.front()->count);
+    });
+    if (stop_) return;
+    Batch* b = inFlight_.front();
+    const std::size_t item = b->next++;
+    lock.unlock();
+    RunItem(*b, item);
+    lock.lock();
+    if (++b->done == b->count) {
+      inFlight_.pop_front();
+      Retire(b);
+      wake_.notify_all();
+    }
+  }
 }
 
 void TileQueue::ForEach(int count, const std::function<void(int)>& job) {
   Finish();
-  if (count > 0) Run(static_cast<std::size_t>(count), [&job](std::size_t i) { job(static_cast<int>(i)); });
-}
-
-void TileQueue::WorkerLoop() {
-  std::uint64_t seen = 0;
-  for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
-    }
-    RunJobs();
-    std::lock_guard lock(mutex_);
-    if (--running_ == 0) done_.notify_one();
-  }
+  if (count <= 0) return;
+  open_->job = &job;
+  open_->count = static_cast<std::size_t>(count);
+  HandOver();
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [&] { return inFlight_.empty(); });
 }
 
 void TileQueue::Finish() {
   if (finishing_) return;
   finishing_ = true;
-  if (!usedTiles_.empty()) {
-    // The busiest tiles first, so no worker is left with a long one at the end.
-    std::sort(usedTiles_.begin(), usedTiles_.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return bins_[a].size() > bins_[b].size(); });
-    Run(usedTiles_.size(), [this](std::size_t i) { RunTile(usedTiles_[i]); });
+  if (!open_->usedTiles.empty()) HandOver();
+  {
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [&] { return inFlight_.empty(); });
   }
-  for (std::uint32_t tile : usedTiles_) bins_[tile].clear();
-  usedTiles_.clear();
-  triangles_.clear();
-  draws_.clear();
   // Triangles of the draw under way that come after this start it again.
   nextStored_ = false;
   for (const Surface* s : marked_) s->SetQueuedWork(nullptr);

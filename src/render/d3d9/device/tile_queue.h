@@ -1,14 +1,17 @@
-// Triangles kept per screen tile until something needs their pixels, then rasterised
-// tile by tile on worker threads. Each tile replays its triangles in the order they
-// were queued and no two tiles share a pixel, so the result is the same bytes whatever
-// the number of threads. One thread (the device's) queues and finishes; the workers
-// only ever run inside Finish.
+// Triangles kept per screen tile and rasterised tile by tile on worker threads. The
+// queue goes to the workers in batches: once a batch holds enough work it is handed
+// over while the caller goes on queuing into the next, and Finish waits for them all.
+// Each tile replays its triangles in the order they were queued, a batch starts only
+// when the one before is done, and no two tiles share a pixel, so the result is the
+// same bytes whatever the number of threads. One thread (the device's) queues and
+// finishes.
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,7 +23,7 @@ namespace d3d9 {
 
 class TileQueue final : public QueuedWork {
  public:
-  // threads 0 or 1: tiles are rasterised on the thread that finishes the queue.
+  // threads 0 or 1: each batch is rasterised on the calling thread when handed over.
   explicit TileQueue(int threads);
   ~TileQueue();
   TileQueue(const TileQueue&) = delete;
@@ -37,7 +40,6 @@ class TileQueue final : public QueuedWork {
   // pixel of depth (if any) becomes (pixel & depthKeep) | depthValue.
   void Clear(Surface* colour, std::uint32_t argb, Surface* depth, std::uint32_t depthKeep,
              std::uint32_t depthValue, ClipRect clip);
-  bool empty() const { return triangles_.empty(); }
 
   // job(0) .. job(count - 1) spread over the workers (in any order), back when all are done.
   void ForEach(int count, const std::function<void(int)>& job);
@@ -61,37 +63,44 @@ class TileQueue final : public QueuedWork {
     ScreenVertex v[3];
     std::uint32_t draw;
   };
+  static constexpr int kGridWidth = (kMaxSurfaceSize + kTileSize - 1) / kTileSize;
+  // Work for the workers: the tiles of queued draws, or a job over indices.
+  struct Batch {
+    std::vector<Draw> draws;
+    std::vector<Queued> triangles;
+    std::vector<std::vector<std::uint32_t>> bins;  // kGridWidth x kGridWidth, triangle indices
+    std::vector<std::uint32_t> usedTiles;
+    std::size_t binned = 0;
+    const std::function<void(int)>* job = nullptr;
+    std::size_t count = 0, next = 0, done = 0;  // items; claimed and finished under mutex_
+  };
 
   bool StartDraw();
   void Mark(const Surface* s);
   bool Conflicts(const PixelSettings& settings, const Surface* colour, const Surface* depth) const;
-  void RunTile(std::size_t tile);
-  void WorkerLoop();
-  void RunJobs();
-  void Run(std::size_t count, std::function<void(std::size_t)> job);
   void Bin(std::uint32_t index, const ClipRect& box);
+  void RunTile(const Batch& b, std::size_t tile);
+  void RunItem(Batch& b, std::size_t i);
+  void WorkerLoop();
+  void Submit(Batch* b);
+  void HandOver();
+  void Retire(Batch* b);
 
   // The draw BeginDraw described, not yet stored (empty draws store nothing).
   Draw next_{};
   bool nextStored_ = true;
 
-  std::vector<Draw> draws_;
-  std::vector<Queued> triangles_;
-  static constexpr int kGridWidth = (kMaxSurfaceSize + kTileSize - 1) / kTileSize;
-  std::vector<std::vector<std::uint32_t>> bins_;  // kGridWidth x kGridWidth, triangle indices
-  std::vector<std::uint32_t> usedTiles_;
+  std::vector<std::unique_ptr<Batch>> batches_;
+  Batch* open_ = nullptr;  // being filled by the caller
   std::vector<const Surface*> marked_, targets_, sampled_;
   bool finishing_ = false;
 
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
-  std::uint64_t generation_ = 0;
-  int running_ = 0;
+  std::deque<Batch*> inFlight_;  // front first; guarded by mutex_
+  std::vector<Batch*> free_;     // guarded by mutex_
   bool stop_ = false;
-  std::atomic<std::size_t> nextJob_{0};
-  std::size_t jobCount_ = 0;
-  std::function<void(std::size_t)> job_;
 };
 
 }  // namespace d3d9

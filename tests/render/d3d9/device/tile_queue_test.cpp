@@ -31,6 +31,9 @@ std::unique_ptr<Texture> Checker(int size) {
   return t;
 }
 
+// Enough to be handed to the workers in several batches while the rest is queued.
+constexpr int kMeshTriangles = 5000;
+
 // A bit of everything the game draws: a lit, textured, depth-tested mesh of many small
 // triangles, a blended and alpha-tested textured layer, a stencil pass, big triangles
 // crossing many tiles, and lines and points in between.
@@ -41,7 +44,7 @@ void DrawMixedScene(Device& d, const Texture& texture) {
     float x, y, z, nx, ny, nz, u, v;
   };
   std::vector<MeshVertex> mesh;
-  for (int i = 0; i < 1500; ++i) {
+  for (int i = 0; i < kMeshTriangles; ++i) {
     const float cx = pos(rng), cy = pos(rng) * 0.75f, cz = pos(rng) * 0.5f;
     for (int k = 0; k < 3; ++k)
       mesh.push_back(
@@ -60,7 +63,7 @@ void DrawMixedScene(Device& d, const Texture& texture) {
   for (SamplerState s : {SamplerState::MinFilter, SamplerState::MagFilter, SamplerState::MipFilter})
     d.SetSamplerState(0, s, static_cast<std::uint32_t>(Filter::Linear));
   d.SetFvf(fvf::kXyz | fvf::kNormal | fvf::kTex1);
-  ASSERT_TRUE(d.DrawPrimitiveUp(Primitive::TriangleList, 1500, Bytes(mesh), sizeof(MeshVertex)));
+  ASSERT_TRUE(d.DrawPrimitiveUp(Primitive::TriangleList, kMeshTriangles, Bytes(mesh), sizeof(MeshVertex)));
 
   // Screen-space layers: blended, alpha-tested, stencil-counted.
   d.SetRenderState(RenderState::Lighting, 0);

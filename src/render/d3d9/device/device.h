@@ -110,7 +110,7 @@ class Device {
   bool Present(const Surface& source, platform::SoftwareSurface& surface);
   void ReadSurface(const Surface& source, std::vector<std::uint8_t>* rgba) const;
   // Finishes every draw before the caller reads or writes a surface or texture itself.
-  void Flush() {}
+  void Flush() { queue_->Finish(); }
 
  private:
   Device() = default;

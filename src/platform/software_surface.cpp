@@ -31,6 +31,9 @@ std::unique_ptr<SoftwareSurface> SoftwareSurface::Create(Window& window, int wid
   }
   window.surface_ = WindowSurface::Software;
   auto* native = static_cast<SDL_Window*>(window.native());
+  // Without it a video driver with no framebuffer of its own (offscreen, dummy) backs the
+  // window with an OpenGL texture: the software device would present through llvmpipe.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Renderer* renderer = SDL_CreateRenderer(native, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) {
     ErrorText() = SDL_GetError();

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/software_surface.h"
 #include "render/d3d9/device/math.h"
 
@@ -874,13 +878,27 @@ void Device::ReadSurface(const Surface& b, std::vector<std::uint8_t>* rgba) cons
   queue_->ForEach(bands, [&](int band) {
     const std::size_t first = static_cast<std::size_t>(band) * bandPixels;
     const std::size_t last = std::min(pixels.size(), first + bandPixels);
+    // Red and blue trade places; the bytes then read R, G, B, A in memory.
+    const std::uint32_t alpha = opaque ? 0xFF000000u : 0;
     std::uint8_t* out = data + first * 4;
-    for (std::size_t i = first; i < last; ++i) {
+    std::size_t i = first;
+#if defined(__SSE2__)
+    const __m128i rb = _mm_set1_epi32(0xFF), ga = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)),
+                  a = _mm_set1_epi32(static_cast<int>(alpha));
+    for (; i + 4 <= last; i += 4, out += 16) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels.data() + i));
+      const __m128i q = _mm_or_si128(
+          _mm_or_si128(_mm_and_si128(p, ga), a),
+          _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 16), rb), _mm_slli_epi32(_mm_and_si128(p, rb), 16)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), q);
+    }
+#endif
+    for (; i < last; ++i, out += 4) {
       const std::uint32_t p = pixels[i];
-      *out++ = static_cast<std::uint8_t>(p >> 16);
-      *out++ = static_cast<std::uint8_t>(p >> 8);
-      *out++ = static_cast<std::uint8_t>(p);
-      *out++ = opaque ? 255 : static_cast<std::uint8_t>(p >> 24);
+      out[0] = static_cast<std::uint8_t>(p >> 16);
+      out[1] = static_cast<std::uint8_t>(p >> 8);
+      out[2] = static_cast<std::uint8_t>(p);
+      out[3] = static_cast<std::uint8_t>((p | alpha) >> 24);
     }
   });
 }

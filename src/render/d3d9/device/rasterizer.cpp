@@ -497,6 +497,42 @@ std::uint32_t FetchLinear(const FastStage& f, const SamplerSettings& s, int leve
   return Bilinear(texel(ix, iy), texel(ix + 1, iy), texel(ix, iy + 1), texel(ix + 1, iy + 1), tx, ty);
 }
 
+#if defined(__SSE2__)
+// TexelFloor of four values: NaN and the very negative to -1e8 first, then the very positive.
+[[gnu::always_inline]] inline __m128i TexelFloor4(__m128 f) {
+  f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1e8f)), _mm_set1_ps(1e8f));
+  const __m128i t = _mm_cvttps_epi32(f);
+  return _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), f)));
+}
+#endif
+
+// Four pixels' nearest texels, their addresses computed at once.
+template <Addressing kMode>
+void FetchPoint4(const FastStage& f, int level, const float* u, const float* v, std::uint32_t* out) {
+  static_assert(kMode != Addressing::General);
+  const int w = f.width[level], h = f.height[level];
+  const std::uint32_t* texels = f.texels[level];
+#if defined(__SSE2__)
+  alignas(16) std::int32_t xs[4], ys[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(xs),
+                  TexelFloor4(_mm_mul_ps(_mm_loadu_ps(u), _mm_set1_ps(static_cast<float>(w)))));
+  _mm_store_si128(reinterpret_cast<__m128i*>(ys),
+                  TexelFloor4(_mm_mul_ps(_mm_loadu_ps(v), _mm_set1_ps(static_cast<float>(h)))));
+#else
+  std::int32_t xs[4], ys[4];
+  for (int k = 0; k < 4; ++k) {
+    xs[k] = TexelFloor(u[k] * static_cast<float>(w));
+    ys[k] = TexelFloor(v[k] * static_cast<float>(h));
+  }
+#endif
+  for (int k = 0; k < 4; ++k) {
+    int x = xs[k], y = ys[k];
+    Address2<kMode>(&x, &y, w, h, SamplerSettings{});
+    out[k] = texels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] |
+             f.alphaOr;
+  }
+}
+
 // Four pixels' texel addresses and weights at once; the texels are then mixed one
 // pixel at a time, to the same bytes FetchLinear gives.
 template <Addressing kMode>
@@ -698,7 +734,7 @@ void Rasterizer::TextureSpan(const TextureRun& run, int xa, int xb) {
   const SamplerSettings& s = s_.stages[0].sampler;
   const bool alphaTest = s_.alphaTest, blend = fastBlend_ != FastBlend::Off;
   int x = xa;
-  if constexpr (kLinear && kMode != Addressing::General) {
+  if constexpr (kMode != Addressing::General) {
     for (; x + 3 <= xb; x += 4) {
       float u[4], v[4];
       for (int k = 0; k < 4; ++k) {
@@ -707,7 +743,14 @@ void Rasterizer::TextureSpan(const TextureRun& run, int xa, int xb) {
         v[k] = (run.v + run.dvdx * dx) * run.w;
       }
       std::uint32_t texels[4];
-      FetchLinear4<kMode>(f, run.level, u, v, texels);
+      if constexpr (kLinear)
+        FetchLinear4<kMode>(f, run.level, u, v, texels);
+      else
+        FetchPoint4<kMode>(f, run.level, u, v, texels);
+      if (!alphaTest && !blend) {
+        for (int k = 0; k < 4; ++k) run.target[x + k] = texels[k] | run.alphaSet;
+        continue;
+      }
       for (int k = 0; k < 4; ++k) {
         std::uint32_t out = texels[k] | run.alphaSet;
         if (alphaTest && !Passes(s_.alphaFunc, out >> 24, s_.alphaRef & 0xFF)) continue;

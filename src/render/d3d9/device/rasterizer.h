@@ -1,8 +1,8 @@
 // Triangles, lines and points in screen space onto a colour and a depth-stencil
 // surface. Pixel centres sit on integer coordinates; positions snap to 1/256 pixel and
 // coverage follows the top-left rule, so triangles sharing an edge meet without gap or
-// overlap. The rasteriser writes only inside its clip rectangle: the caller passes the
-// viewport cut to the surfaces, and a tiled renderer would pass a tile.
+// overlap. The rasteriser writes only inside its clip rectangle: the tile queue passes
+// the viewport cut to one tile, lines and points the viewport.
 #pragma once
 
 #include <array>

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Bin entries after which a batch goes to the workers while the caller queues on.
@@ -152,7 +156,20 @@ void TileQueue::RunTile(const Batch& b, std::size_t tile) {
           std::fill(d.colour->RowInFlight(y) + clip.x0, d.colour->RowInFlight(y) + clip.x1, d.argb);
         if (!d.depth) continue;
         std::uint32_t* row = d.depth->RowInFlight(y);
-        for (int x = clip.x0; x < clip.x1; ++x) row[x] = (row[x] & d.depthKeep) | d.depthValue;
+        if (d.depthKeep == 0) {
+          std::fill(row + clip.x0, row + clip.x1, d.depthValue);
+          continue;
+        }
+        int x = clip.x0;
+#if defined(__SSE2__)
+        const __m128i keep = _mm_set1_epi32(static_cast<int>(d.depthKeep)),
+                      value = _mm_set1_epi32(static_cast<int>(d.depthValue));
+        for (; x + 4 <= clip.x1; x += 4) {
+          auto* p = reinterpret_cast<__m128i*>(row + x);
+          _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), keep), value));
+        }
+#endif
+        for (; x < clip.x1; ++x) row[x] = (row[x] & d.depthKeep) | d.depthValue;
       }
       current = ~0u;
       continue;

@@ -5,8 +5,12 @@
 #include "render/d3d9/engine_directx.h"
 #include "render/engine.h"
 #include "render/opengl/engine_opengl.h"
+#include "video/ffmpeg_video_player.h"
 
 bool CreateEngine(DriverType driver) {
+  // The engine asks for its intro player by driver type when the game first wants one
+  // (a player already registered, a test's, stays).
+  if (!GetVideoPlayerFactory()) SetVideoPlayerFactory(&CreateVideoPlayer);
   if (GetEngine()) return true;
   switch (driver) {
     case DriverType::DirectX:

@@ -52,10 +52,12 @@ std::unique_ptr<SoftwareSurface> SoftwareSurface::Create(Window& window, int wid
   surface->texture_ = texture;
   surface->width_ = width;
   surface->height_ = height;
+  window.software_ = surface.get();
   return surface;
 }
 
 SoftwareSurface::~SoftwareSurface() {
+  if (window_ && window_->software_ == this) window_->software_ = nullptr;
   if (texture_) SDL_DestroyTexture(static_cast<SDL_Texture*>(texture_));
   if (renderer_) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(renderer_));
 }

@@ -38,6 +38,7 @@ class SoftwareSurface {
   static const std::string& LastError();
 
  private:
+  friend class Window;
   SoftwareSurface() = default;
   Window* window_ = nullptr;
   void* renderer_ = nullptr;  // SDL_Renderer*

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/sdl_internal.h"
+#include "platform/software_surface.h"
 #include "platform/system.h"
 
 namespace platform {
@@ -146,6 +147,7 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& config) {
 }
 
 Window::~Window() {
+  if (software_) software_->window_ = nullptr;
   DestroyNative();
 }
 

@@ -15,6 +15,8 @@
 
 namespace platform {
 
+class SoftwareSurface;
+
 struct WindowConfig {
   std::string title = "Quenmoor";
   int width = 640;  // the frame; 0 or less means the screen's size
@@ -47,6 +49,9 @@ class Window {
   // What the driver made of the window, and for OpenGL the samples it obtained.
   WindowSurface surface() const { return surface_; }
   int surfaceSamples() const { return samples_; }
+  // The CPU-presentation surface living on the window now, if any: whoever else wants
+  // to show frames there (the intro video) goes through it, as a window takes one.
+  SoftwareSurface* softwareSurface() const { return software_; }
 
   Viewport FrameViewport() const;
   // A point in window coordinates mapped into the frame (not clamped).
@@ -76,6 +81,7 @@ class Window {
   int colorBits_ = 32;
   void* native_ = nullptr;
   bool visible_ = false;
+  SoftwareSurface* software_ = nullptr;
   int frameWidth_ = 640;  // the frame every module sees
   int frameHeight_ = 480;
 };

@@ -363,6 +363,10 @@ void SetVideoPlayerFactory(VideoPlayerFactory factory) {
   gVideoFactory = factory;
 }
 
+VideoPlayerFactory GetVideoPlayerFactory() {
+  return gVideoFactory;
+}
+
 VideoPlayer* Engine::GetVideo() {
   if (video_) return video_.get();
   std::unique_ptr<VideoPlayer> player;

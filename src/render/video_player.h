@@ -28,3 +28,4 @@ class NullVideoPlayer : public VideoPlayer {
 // A driver that plays video registers its player here (by driver number).
 using VideoPlayerFactory = std::unique_ptr<VideoPlayer> (*)(int driverType);
 void SetVideoPlayerFactory(VideoPlayerFactory factory);
+VideoPlayerFactory GetVideoPlayerFactory();

@@ -1,9 +1,13 @@
-// Sound files for the audio tests, written with the module's own encoder, and a
-// wait that polls for an event instead of sleeping for a guess.
+// Sound files for the audio tests, written with the module's own encoder, the mix the
+// wave backend recorded, and a wait that polls for an event instead of sleeping for a guess.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +25,42 @@ inline std::string WriteLevelWave(const std::string& path, double seconds, std::
   out.Raw(EncodeWave16({1, 16, rate}, samples));
   out.SaveTo(path);
   return path;
+}
+
+// What OpenAL Soft's wave backend recorded (complete once the device is closed): the
+// 16-bit frames, as the largest magnitude of either channel.
+inline std::vector<int> RecordedMix(const std::string& path = "mix.wav") {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  BinaryReader r(bytes);
+  r.Skip(12);
+  std::uint32_t channels = 0;
+  std::vector<int> frames;
+  while (r.ok() && !r.AtEnd()) {
+    const std::uint32_t id = r.U32();
+    std::uint32_t size = r.U32();
+    if (id == 0x20746d66) {  // "fmt "
+      r.Skip(2);
+      channels = r.U8();
+      r.Skip(size - 3);
+    } else if (id == 0x61746164) {  // "data"
+      size = static_cast<std::uint32_t>(std::min<std::size_t>(size, r.remaining()));
+      if (channels == 0) break;
+      for (std::uint32_t i = 0; i + 2 * channels <= size; i += 2 * channels) {
+        int peak = 0;
+        for (std::uint32_t c = 0; c < channels; ++c) {
+          const auto lo = r.U8();
+          const auto s = static_cast<std::int16_t>(lo | r.U8() << 8);
+          peak = std::max(peak, std::abs(static_cast<int>(s)));
+        }
+        frames.push_back(peak);
+      }
+      break;
+    } else {
+      r.Skip(size);
+    }
+  }
+  return frames;
 }
 
 template <class Predicate>

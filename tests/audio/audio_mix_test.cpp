@@ -17,45 +17,11 @@
 
 namespace {
 
+using qmtest::RecordedMix;
 using qmtest::WaitFor;
 
 const std::string kClick = std::string(QM_GAME_DIR) + "/Sounds/Click.wav";
 constexpr int kMixRate = 44100;
-
-// The recorded 16-bit frames, as the largest magnitude of either channel.
-std::vector<int> RecordedMix() {
-  std::ifstream in("mix.wav", std::ios::binary);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  BinaryReader r(bytes);
-  r.Skip(12);
-  std::uint32_t channels = 0;
-  std::vector<int> frames;
-  while (r.ok() && !r.AtEnd()) {
-    const std::uint32_t id = r.U32();
-    std::uint32_t size = r.U32();
-    if (id == 0x20746d66) {  // "fmt "
-      r.Skip(2);
-      channels = r.U8();
-      r.Skip(size - 3);
-    } else if (id == 0x61746164) {  // "data"
-      size = static_cast<std::uint32_t>(std::min<std::size_t>(size, r.remaining()));
-      EXPECT_GT(channels, 0u);
-      for (std::uint32_t i = 0; i + 2 * channels <= size; i += 2 * channels) {
-        int peak = 0;
-        for (std::uint32_t c = 0; c < channels; ++c) {
-          const auto lo = r.U8();
-          const auto s = static_cast<std::int16_t>(lo | r.U8() << 8);
-          peak = std::max(peak, std::abs(static_cast<int>(s)));
-        }
-        frames.push_back(peak);
-      }
-      break;
-    } else {
-      r.Skip(size);
-    }
-  }
-  return frames;
-}
 
 int Peak(const std::vector<int>& frames) {
   return frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());

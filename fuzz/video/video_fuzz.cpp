@@ -1,0 +1,38 @@
+// The intro player's open and decode path on any bytes: FFmpeg picks the demuxer, and
+// whatever it makes of them is converted into frames and stereo samples of our sizes.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "video/media_file.h"
+
+namespace {
+
+// Enough packets to reach a change of size or format, few enough to stay quick.
+constexpr int kMaxSteps = 200;
+constexpr int kFrameWidth = 160;
+constexpr int kFrameHeight = 120;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  av_log_set_level(AV_LOG_QUIET);
+  auto file =
+      video::MediaFile::Open(video::OpenMemorySource({data, size}), "fuzz", kFrameWidth, kFrameHeight);
+  if (!file) return 0;
+  std::vector<video::VideoFrame> frames;
+  std::vector<std::int16_t> samples;
+  for (int i = 0; i < kMaxSteps && file->Step(&frames, &samples); ++i) {
+    for (const video::VideoFrame& f : frames) {
+      if (f.rgba.size() != static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 4) __builtin_trap();
+    }
+    if (samples.size() % video::kAudioChannels != 0) __builtin_trap();
+    frames.clear();
+    samples.clear();
+  }
+  return 0;
+}

@@ -1,0 +1,449 @@
+#include "video/media_file.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/text.h"
+#include "core/vfs.h"
+
+namespace video {
+
+namespace {
+
+constexpr const wchar_t* kTag = L"VIDEO";
+constexpr std::size_t kTextCapacity = 1024;
+constexpr int kIoBufferBytes = 32 * 1024;
+// Consecutive sound packets that fail before the sound is given up and the picture
+// plays alone.
+constexpr int kAudioFailureLimit = 8;
+constexpr int kMaxAudioRate = 384000;
+constexpr double kDefaultFrameSeconds = 1.0 / 25.0;
+// One packet may decode into this much sound at most; more is a broken stream.
+constexpr int kMaxSamplesPerPacket = 1 << 20;
+
+class FileSource : public ByteSource {
+ public:
+  FileSource(std::FILE* file, std::int64_t size) : file_(file), size_(size) {}
+  ~FileSource() override {
+    if (Vfs* vfs = GetVfs()) {
+      vfs->Close(file_);
+    } else {
+      std::fclose(file_);
+    }
+  }
+  std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+    const std::size_t got = std::fread(buffer, 1, size, file_);
+    position_ += static_cast<std::int64_t>(got);
+    return got;
+  }
+  bool SeekTo(std::int64_t position) override {
+    if (position < 0 || position > size_ || std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0)
+      return false;
+    position_ = position;
+    return true;
+  }
+  std::int64_t Position() const override { return position_; }
+  std::int64_t Size() const override { return size_; }
+
+ private:
+  std::FILE* file_;
+  std::int64_t size_;
+  std::int64_t position_ = 0;
+};
+
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
+    const std::size_t n = std::min(size, bytes_.size() - position_);
+    if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+  bool SeekTo(std::int64_t position) override {
+    if (position < 0 || static_cast<std::uint64_t>(position) > bytes_.size()) return false;
+    position_ = static_cast<std::size_t>(position);
+    return true;
+  }
+  std::int64_t Position() const override { return static_cast<std::int64_t>(position_); }
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+};
+
+int ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
+  auto* source = static_cast<ByteSource*>(opaque);
+  if (size <= 0) return 0;
+  const std::size_t got = source->Read(buffer, static_cast<std::size_t>(size));
+  return got == 0 ? AVERROR_EOF : static_cast<int>(got);
+}
+
+std::int64_t SeekSource(void* opaque, std::int64_t offset, int whence) {
+  auto* source = static_cast<ByteSource*>(opaque);
+  if (whence & AVSEEK_SIZE) return source->Size();
+  whence &= ~AVSEEK_FORCE;
+  std::int64_t base = 0;
+  if (whence == SEEK_CUR) {
+    base = source->Position();
+  } else if (whence == SEEK_END) {
+    base = source->Size();
+  } else if (whence != SEEK_SET) {
+    return AVERROR(EINVAL);
+  }
+  if (offset > 0 && base > INT64_MAX - offset) return AVERROR(EINVAL);
+  const std::int64_t target = base + offset;
+  return source->SeekTo(target) ? target : AVERROR(EINVAL);
+}
+
+int Interrupted(void* opaque) {
+  const auto* cancel = static_cast<const std::atomic<bool>*>(opaque);
+  return cancel && cancel->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+// A demuxer that would open further files or addresses (playlists, references) is
+// refused them: the intro is the one file it was given.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+  return AVERROR(EPERM);
+}
+
+bool TooLarge(int width, int height) {
+  return width > kMaxVideoSide || height > kMaxVideoSide;
+}
+
+void Refuse(const std::string& name, const char* reason) {
+  WriteLog(kTag, L"WARNING cannot play %ls: %ls", Widen(name, kTextCapacity).c_str(),
+           Widen(reason, kTextCapacity).c_str());
+}
+
+bool Sane(double seconds) {
+  return std::isfinite(seconds) && seconds > 0.0 && seconds < 1e7;
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenFileSource(const std::string& name) {
+  Vfs* vfs = GetVfs();
+  std::FILE* file = vfs ? vfs->Open(name, "rb") : std::fopen(name.c_str(), "rb");
+  if (!file) return nullptr;
+  std::int64_t size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
+    if (vfs) {
+      vfs->Close(file);
+    } else {
+      std::fclose(file);
+    }
+    return nullptr;
+  }
+  return std::make_unique<FileSource>(file, size);
+}
+
+std::unique_ptr<ByteSource> OpenMemorySource(std::span<const std::uint8_t> bytes) {
+  return std::make_unique<MemorySource>(bytes);
+}
+
+std::unique_ptr<MediaFile> MediaFile::Open(std::unique_ptr<ByteSource> source, const std::string& name,
+                                           int frameWidth, int frameHeight, const std::atomic<bool>* cancel) {
+  if (!source) {
+    Refuse(name, "the file cannot be opened");
+    return nullptr;
+  }
+  if (frameWidth <= 0 || frameHeight <= 0 || TooLarge(frameWidth, frameHeight)) {
+    Refuse(name, "no frame size");
+    return nullptr;
+  }
+  if (source->Size() == 0) {
+    Refuse(name, "the file is empty");
+    return nullptr;
+  }
+  std::unique_ptr<MediaFile> file(new MediaFile());
+  file->source_ = std::move(source);
+  file->cancel_ = cancel;
+  file->frameWidth_ = frameWidth;
+  file->frameHeight_ = frameHeight;
+  if (!file->OpenStreams(name)) return nullptr;
+  return file;
+}
+
+bool MediaFile::OpenStreams(const std::string& name) {
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
+  if (!buffer) return false;
+  io_ = avio_alloc_context(buffer, kIoBufferBytes, 0, source_.get(), &ReadPacket, nullptr, &SeekSource);
+  if (!io_) {
+    av_free(buffer);
+    Refuse(name, "out of memory");
+    return false;
+  }
+  format_ = avformat_alloc_context();
+  if (!format_) {
+    Refuse(name, "out of memory");
+    return false;
+  }
+  format_->pb = io_;
+  format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+  format_->interrupt_callback.callback = &Interrupted;
+  format_->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(cancel_);
+  format_->io_open = &RefuseNestedOpen;
+  // No file name: the demuxer is chosen by the bytes, never by a name pattern.
+  if (avformat_open_input(&format_, "", nullptr, nullptr) < 0) {
+    Refuse(name, "no demuxer reads it");
+    return false;  // format_ was freed and nulled
+  }
+  for (unsigned i = 0; i < format_->nb_streams; ++i) {
+    const AVCodecParameters* p = format_->streams[i]->codecpar;
+    if (p->codec_type == AVMEDIA_TYPE_VIDEO && TooLarge(p->width, p->height)) {
+      Refuse(name, "the picture is larger than 4096 x 4096");
+      return false;
+    }
+  }
+  // The probe decodes a few frames: it must meet the same size limit.
+  const unsigned probed = format_->nb_streams;
+  std::vector<AVDictionary*> options(probed, nullptr);
+  for (AVDictionary*& o : options)
+    av_dict_set_int(&o, "max_pixels", static_cast<std::int64_t>(kMaxVideoSide) * kMaxVideoSide, 0);
+  const int found = avformat_find_stream_info(format_, probed ? options.data() : nullptr);
+  for (AVDictionary*& o : options) av_dict_free(&o);
+  if (found < 0 && format_->nb_streams == 0) {
+    Refuse(name, "no stream found");
+    return false;
+  }
+
+  videoStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  audioStream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (videoStream_ >= 0) {
+    const AVCodecParameters* p = format_->streams[videoStream_]->codecpar;
+    if (TooLarge(p->width, p->height)) {
+      Refuse(name, "the picture is larger than 4096 x 4096");
+      return false;
+    }
+  }
+  auto openDecoder = [&](int stream) -> AVCodecContext* {
+    if (stream < 0) return nullptr;
+    const AVCodecParameters* p = format_->streams[stream]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(p->codec_id);
+    if (!codec) return nullptr;
+    AVCodecContext* c = avcodec_alloc_context3(codec);
+    if (!c) return nullptr;
+    c->max_pixels = static_cast<std::int64_t>(kMaxVideoSide) * kMaxVideoSide;
+    c->thread_count = 1;
+    if (avcodec_parameters_to_context(c, p) < 0 || avcodec_open2(c, codec, nullptr) < 0) {
+      avcodec_free_context(&c);
+      return nullptr;
+    }
+    return c;
+  };
+  video_ = openDecoder(videoStream_);
+  if (!video_) videoStream_ = -1;
+  audio_ = openDecoder(audioStream_);
+  if (audio_) {
+    audioRate_ =
+        audio_->sample_rate > 0 && audio_->sample_rate <= kMaxAudioRate ? audio_->sample_rate : 48000;
+  } else {
+    audioStream_ = -1;
+  }
+  if (!video_ && !audio_) {
+    Refuse(name, "no stream decodes");
+    return false;
+  }
+  if (format_->duration != AV_NOPTS_VALUE) {
+    const double seconds = static_cast<double>(format_->duration) / AV_TIME_BASE;
+    if (Sane(seconds)) duration_ = seconds;
+  }
+  if (format_->start_time != AV_NOPTS_VALUE) {
+    const double seconds = static_cast<double>(format_->start_time) / AV_TIME_BASE;
+    if (std::isfinite(seconds) && std::fabs(seconds) < 1e7) startTime_ = seconds;
+  }
+  packet_ = av_packet_alloc();
+  frame_ = av_frame_alloc();
+  if (!packet_ || !frame_) {
+    Refuse(name, "out of memory");
+    return false;
+  }
+  return true;
+}
+
+MediaFile::~MediaFile() {
+  av_frame_free(&frame_);
+  av_packet_free(&packet_);
+  avcodec_free_context(&video_);
+  avcodec_free_context(&audio_);
+  sws_freeContext(scaler_);
+  swr_free(&resampler_);
+  avformat_close_input(&format_);
+  if (io_) {
+    av_freep(&io_->buffer);
+    avio_context_free(&io_);
+  }
+}
+
+void MediaFile::DropAudio() {
+  avcodec_free_context(&audio_);
+  audioStream_ = -1;
+}
+
+double MediaFile::Seconds(std::int64_t pts, int streamIndex) const {
+  const AVRational base = format_->streams[streamIndex]->time_base;
+  if (base.num <= 0 || base.den <= 0) return 0.0;
+  const double seconds = static_cast<double>(pts) * av_q2d(base) - startTime_;
+  return std::isfinite(seconds) ? seconds : 0.0;
+}
+
+bool MediaFile::Step(std::vector<VideoFrame>* frames, std::vector<std::int16_t>* samples, bool convert) {
+  if (drained_) return false;
+  if (av_read_frame(format_, packet_) < 0) {
+    // The end (or a read that failed for good): what the decoders still hold comes out.
+    if (video_) DecodeVideo(nullptr, frames, convert);
+    if (audio_) DecodeAudio(nullptr, samples);
+    drained_ = true;
+    return true;
+  }
+  if (packet_->stream_index == videoStream_ && video_) {
+    DecodeVideo(packet_, frames, convert);
+  } else if (packet_->stream_index == audioStream_ && audio_) {
+    DecodeAudio(packet_, samples);
+  }
+  av_packet_unref(packet_);
+  return true;
+}
+
+void MediaFile::DecodeVideo(const AVPacket* packet, std::vector<VideoFrame>* frames, bool convert) {
+  // A packet the decoder refuses is skipped; the next key frame picks up again.
+  if (avcodec_send_packet(video_, packet) < 0 && packet) return;
+  const AVStream* stream = format_->streams[videoStream_];
+  double frameSeconds = kDefaultFrameSeconds;
+  if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0) {
+    const double rate = av_q2d(stream->avg_frame_rate);
+    if (rate > 0.5 && rate < 1000.0) frameSeconds = 1.0 / rate;
+  }
+  while (avcodec_receive_frame(video_, frame_) == 0) {
+    if (frame_->width <= 0 || frame_->height <= 0 || TooLarge(frame_->width, frame_->height)) {
+      av_frame_unref(frame_);
+      continue;
+    }
+    double seconds = nextVideoSeconds_;
+    if (frame_->best_effort_timestamp != AV_NOPTS_VALUE)
+      seconds = Seconds(frame_->best_effort_timestamp, videoStream_);
+    nextVideoSeconds_ = seconds + frameSeconds;
+    if (convert && frames) {
+      VideoFrame out;
+      out.seconds = seconds;
+      if (Convert(frame_, &out)) frames->push_back(std::move(out));
+    }
+    av_frame_unref(frame_);
+  }
+}
+
+void MediaFile::DecodeAudio(const AVPacket* packet, std::vector<std::int16_t>* samples) {
+  if (avcodec_send_packet(audio_, packet) < 0 && packet) {
+    if (++audioFailures_ >= kAudioFailureLimit && video_) DropAudio();
+    return;
+  }
+  while (audio_) {
+    const int r = avcodec_receive_frame(audio_, frame_);
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
+    if (r < 0) {
+      if (++audioFailures_ >= kAudioFailureLimit && video_) DropAudio();
+      break;
+    }
+    if (!audioDecoded_) {
+      audioDecoded_ = true;
+      if (frame_->best_effort_timestamp != AV_NOPTS_VALUE)
+        audioStart_ = std::max(0.0, Seconds(frame_->best_effort_timestamp, audioStream_));
+    }
+    if (samples && Resample(frame_, samples)) {
+      audioFailures_ = 0;
+    } else if (++audioFailures_ >= kAudioFailureLimit && video_) {
+      av_frame_unref(frame_);
+      DropAudio();
+      break;
+    }
+    av_frame_unref(frame_);
+  }
+}
+
+bool MediaFile::Convert(const AVFrame* frame, VideoFrame* out) {
+  if (frame->format < 0) return false;
+  double sar = 1.0;
+  if (frame->sample_aspect_ratio.num > 0 && frame->sample_aspect_ratio.den > 0) {
+    sar = std::clamp(av_q2d(frame->sample_aspect_ratio), 0.1, 10.0);
+  }
+  const double aspect = frame->width * sar / frame->height;
+  int width = frameWidth_;
+  int height = static_cast<int>(std::lround(frameWidth_ / aspect));
+  if (height > frameHeight_) {
+    height = frameHeight_;
+    width = static_cast<int>(std::lround(frameHeight_ * aspect));
+  }
+  width = std::clamp(width, 1, frameWidth_);
+  height = std::clamp(height, 1, frameHeight_);
+  scaler_ =
+      sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                           width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!scaler_) return false;
+  const std::size_t bytes = static_cast<std::size_t>(frameWidth_) * frameHeight_ * 4;
+  const bool bars = width != frameWidth_ || height != frameHeight_;
+  if (out->rgba.size() != bytes || bars) {
+    out->rgba.assign(bytes, 0);
+    for (std::size_t i = 3; i < bytes; i += 4) out->rgba[i] = 255;
+  }
+  const int x = (frameWidth_ - width) / 2;
+  const int y = (frameHeight_ - height) / 2;
+  std::uint8_t* dst[4] = {out->rgba.data() + (static_cast<std::size_t>(y) * frameWidth_ + x) * 4, nullptr,
+                          nullptr, nullptr};
+  const int dstStride[4] = {frameWidth_ * 4, 0, 0, 0};
+  return sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, dst, dstStride) > 0;
+}
+
+bool MediaFile::Resample(const AVFrame* frame, std::vector<std::int16_t>* samples) {
+  const int channels = frame->ch_layout.nb_channels;
+  if (channels <= 0 || frame->sample_rate <= 0 || frame->sample_rate > kMaxAudioRate ||
+      frame->nb_samples <= 0 || frame->nb_samples > kMaxSamplesPerPacket || frame->format < 0)
+    return false;
+  if (!resampler_ || resamplerFormat_ != frame->format || resamplerRate_ != frame->sample_rate ||
+      resamplerChannels_ != channels) {
+    swr_free(&resampler_);
+    AVChannelLayout in{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+      av_channel_layout_default(&in, channels);
+    } else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0) {
+      return false;
+    }
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    const int made =
+        swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, audioRate_, &in,
+                            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&in);
+    if (made < 0 || swr_init(resampler_) < 0) {
+      swr_free(&resampler_);
+      return false;
+    }
+    resamplerFormat_ = frame->format;
+    resamplerRate_ = frame->sample_rate;
+    resamplerChannels_ = channels;
+  }
+  const int room = swr_get_out_samples(resampler_, frame->nb_samples);
+  if (room <= 0 || room > kMaxSamplesPerPacket) return false;
+  const std::size_t old = samples->size();
+  samples->resize(old + static_cast<std::size_t>(room) * kAudioChannels);
+  auto* out = reinterpret_cast<std::uint8_t*>(samples->data() + old);
+  const int got = swr_convert(resampler_, &out, room, const_cast<const std::uint8_t**>(frame->extended_data),
+                              frame->nb_samples);
+  samples->resize(old + static_cast<std::size_t>(std::max(got, 0)) * kAudioChannels);
+  return got >= 0;
+}
+
+}  // namespace video

@@ -1,0 +1,114 @@
+// A video file opened with FFmpeg: its picture decoded into 32-bit RGBA frames of a
+// fixed size (aspect kept, black bars) and its sound into 16-bit stereo samples. The
+// bytes come through a reader of our own (a file found through the VFS, or memory),
+// so every input meets the same open and decode path.
+//
+// Open refuses, with one log line and nothing kept, bytes no demuxer takes, files
+// without a stream it can decode and pictures larger than kMaxVideoSide on a side
+// (before any picture memory is taken). A sound stream that does not decode is dropped
+// and the picture plays alone. One thread uses a MediaFile at a time.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVIOContext;
+struct AVPacket;
+struct SwrContext;
+struct SwsContext;
+
+namespace video {
+
+constexpr int kMaxVideoSide = 4096;
+constexpr int kAudioChannels = 2;
+
+// What FFmpeg reads from. Read answers the bytes read, 0 at the end.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::size_t Read(std::uint8_t* buffer, std::size_t size) = 0;
+  // False when the position is outside the data.
+  virtual bool SeekTo(std::int64_t position) = 0;
+  virtual std::int64_t Position() const = 0;
+  virtual std::int64_t Size() const = 0;
+};
+
+// A game file through the VFS (logged like every open); null when it cannot be opened.
+std::unique_ptr<ByteSource> OpenFileSource(const std::string& name);
+// The bytes must outlive the source.
+std::unique_ptr<ByteSource> OpenMemorySource(std::span<const std::uint8_t> bytes);
+
+struct VideoFrame {
+  double seconds = 0.0;            // from the start of the file
+  std::vector<std::uint8_t> rgba;  // frameWidth x frameHeight, packed rows, top first
+};
+
+class MediaFile {
+ public:
+  // frameWidth x frameHeight is the size every picture is scaled into. cancel (may be
+  // null) aborts a slow open or read when set.
+  static std::unique_ptr<MediaFile> Open(std::unique_ptr<ByteSource> source, const std::string& name,
+                                         int frameWidth, int frameHeight,
+                                         const std::atomic<bool>* cancel = nullptr);
+  ~MediaFile();
+  MediaFile(const MediaFile&) = delete;
+  MediaFile& operator=(const MediaFile&) = delete;
+
+  bool hasVideo() const { return video_ != nullptr; }
+  bool hasAudio() const { return audio_ != nullptr; }
+  int audioRate() const { return audioRate_; }
+  // What the container says, seconds; 0 when it does not say.
+  double duration() const { return duration_; }
+  int frameWidth() const { return frameWidth_; }
+  int frameHeight() const { return frameHeight_; }
+
+  // Reads one packet and decodes it: pictures are appended to frames, sound to samples
+  // (interleaved stereo). False once the file has ended and the decoders are drained.
+  // convert false leaves the pictures decoded but unconverted (frames stays empty).
+  bool Step(std::vector<VideoFrame>* frames, std::vector<std::int16_t>* samples, bool convert = true);
+  // Seconds from the start of the file of the first sound sample decoded; 0 before.
+  double audioStart() const { return audioStart_; }
+  // The sound stream is given up (the output failed, say); the picture goes on.
+  void DropAudio();
+
+ private:
+  MediaFile() = default;
+  bool OpenStreams(const std::string& name);
+  void DecodeVideo(const AVPacket* packet, std::vector<VideoFrame>* frames, bool convert);
+  void DecodeAudio(const AVPacket* packet, std::vector<std::int16_t>* samples);
+  bool Convert(const AVFrame* frame, VideoFrame* out);
+  bool Resample(const AVFrame* frame, std::vector<std::int16_t>* samples);
+  double Seconds(std::int64_t pts, int streamIndex) const;
+
+  std::unique_ptr<ByteSource> source_;
+  const std::atomic<bool>* cancel_ = nullptr;
+  AVIOContext* io_ = nullptr;
+  AVFormatContext* format_ = nullptr;
+  AVCodecContext* video_ = nullptr;
+  AVCodecContext* audio_ = nullptr;
+  int videoStream_ = -1, audioStream_ = -1;
+  AVPacket* packet_ = nullptr;
+  AVFrame* frame_ = nullptr;
+  SwsContext* scaler_ = nullptr;
+  SwrContext* resampler_ = nullptr;
+  int resamplerFormat_ = -1, resamplerRate_ = 0, resamplerChannels_ = 0;
+  int frameWidth_ = 0, frameHeight_ = 0;
+  int audioRate_ = 0;
+  int audioFailures_ = 0;
+  bool audioDecoded_ = false;
+  double audioStart_ = 0.0;
+  double duration_ = 0.0;
+  double startTime_ = 0.0;
+  double nextVideoSeconds_ = 0.0;
+  bool drained_ = false;
+};
+
+}  // namespace video

@@ -1,0 +1,245 @@
+// The intro player on files the test writes with FFmpeg: pictures reach the window
+// scaled into the frame, sound and picture end together, and broken files neither
+// hang nor crash.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+
+#include "render/engine.h"
+#include "video/video_fixture.h"
+
+namespace {
+
+using qmtest::MediaSpec;
+using qmtest::Near;
+using qmtest::WriteMedia;
+
+MediaSpec Picture(int width, int height, double seconds) {
+  MediaSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.videoSeconds = seconds;
+  return spec;
+}
+
+// Matroska states its length in its header: a file that says one second and holds many.
+bool WriteLongerThanItSays(const std::string& path) {
+  MediaSpec spec = Picture(64, 48, 30.0);
+  spec.muxer = "matroska";
+  if (!WriteMedia(path, spec)) return false;
+  std::vector<std::uint8_t> bytes = qmtest::ReadBytes(path);
+  for (std::size_t i = 0; i + 11 < bytes.size() && i < 4096; ++i) {
+    if (bytes[i] != 0x44 || bytes[i + 1] != 0x89) continue;  // the Duration element
+    if (bytes[i + 2] == 0x88) {
+      const double ms = 1000.0;
+      std::uint64_t bits;
+      std::memcpy(&bits, &ms, 8);
+      for (int b = 0; b < 8; ++b) bytes[i + 3 + b] = static_cast<std::uint8_t>(bits >> (56 - 8 * b));
+    } else if (bytes[i + 2] == 0x84) {
+      const float ms = 1000.0f;
+      std::uint32_t bits;
+      std::memcpy(&bits, &ms, 4);
+      for (int b = 0; b < 4; ++b) bytes[i + 3 + b] = static_cast<std::uint8_t>(bits >> (24 - 8 * b));
+    } else {
+      continue;
+    }
+    qmtest::WriteBytes(path, bytes);
+    return true;
+  }
+  return false;
+}
+
+class VideoPlayerTest : public qmtest::VideoTest {
+ protected:
+  void SetUp() override {
+    VideoTest::SetUp();
+    if (!window) return;
+    StartSound();
+  }
+};
+
+TEST_F(VideoPlayerTest, PlaysAPictureToItsLastFrame) {
+  MediaSpec spec = Picture(160, 120, 1.0);
+  ASSERT_TRUE(WriteMedia("green.mpg", spec));
+  const qmtest::PlayResult r = Play("green.mpg");
+  ASSERT_TRUE(r.started);
+  EXPECT_TRUE(r.finished);
+  EXPECT_FALSE(r.stats.cutOff);
+  ASSERT_TRUE(r.lastShown);
+  EXPECT_GE(*r.lastShown, 0.9) << "the last frame must be shown before the end";
+  EXPECT_TRUE(Near(ShownAt(320, 240), spec.colour));
+}
+
+TEST_F(VideoPlayerTest, PictureAndSoundEndTogether) {
+  MediaSpec spec = Picture(160, 120, 2.0);
+  spec.audioRate = 44100;
+  spec.audioSeconds = 2.0;
+  ASSERT_TRUE(WriteMedia("both.mpg", spec));
+  const qmtest::PlayResult r = Play("both.mpg");
+  ASSERT_TRUE(r.started);
+  EXPECT_TRUE(r.finished);
+  EXPECT_TRUE(r.stats.audio);
+  EXPECT_FALSE(r.stats.cutOff);
+  ASSERT_TRUE(r.lastShown);
+  EXPECT_GE(*r.lastShown, 1.9);
+  // The sound clock runs in real time: two seconds of it cannot be over sooner.
+  EXPECT_GE(r.elapsed.count(), 1.8);
+}
+
+struct ShapeCase {
+  const char* name;
+  int width, height;
+  int barX, barY;  // a point of the frame that must stay black
+};
+
+class VideoShapeTest : public VideoPlayerTest, public testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(VideoShapeTest, ScalesIntoTheFrameKeepingItsShape) {
+  const ShapeCase& c = GetParam();
+  MediaSpec spec = Picture(c.width, c.height, 0.4);
+  ASSERT_TRUE(WriteMedia("shape.mpg", spec));
+  ASSERT_TRUE(Play("shape.mpg").started);
+  EXPECT_TRUE(Near(ShownAt(320, 240), spec.colour));
+  EXPECT_TRUE(Near(ShownAt(c.barX, c.barY), {0, 0, 0}, 4)) << "no black bar at " << c.barX << "," << c.barY;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, VideoShapeTest,
+                         testing::Values(ShapeCase{"wide", 320, 120, 320, 40},
+                                         ShapeCase{"tall", 160, 240, 40, 240},
+                                         ShapeCase{"larger", 1280, 480, 320, 60}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadFile {
+  const char* name;
+  const char* file;
+  std::function<bool(const std::string& path)> make;
+  bool plays;   // false: Play refuses it
+  bool cutOff;  // it only ends through the length cap
+};
+
+void PrintTo(const BadFile& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class VideoBadFileTest : public VideoPlayerTest, public testing::WithParamInterface<BadFile> {};
+
+TEST_P(VideoBadFileTest, NeverHangsNorCrashes) {
+  const BadFile& c = GetParam();
+  ASSERT_TRUE(c.make(c.file));
+  const qmtest::PlayResult r = Play(c.file);
+  ASSERT_EQ(r.started, c.plays);
+  if (!c.plays) {
+    EXPECT_NE(qmtest::LogText().find("[VIDEO]: WARNING cannot play"), std::string::npos);
+    return;
+  }
+  EXPECT_TRUE(r.finished);
+  EXPECT_EQ(r.stats.cutOff, c.cutOff);
+  ASSERT_TRUE(r.lastShown) << "no picture shown";
+  EXPECT_LT(*r.lastShown, 10.0) << "played past the length the file states";
+  EXPECT_TRUE(Near(ShownAt(320, 240), MediaSpec{}.colour)) << "the picture was not shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, VideoBadFileTest,
+    testing::Values(BadFile{"ZeroLength", "empty.mpg",
+                            [](const std::string& p) { return qmtest::WriteBytes(p, {}), true; }, false,
+                            false},
+                    BadFile{"Garbage", "garbage.mpg",
+                            [](const std::string& p) {
+                              std::string text;
+                              while (text.size() < 64 * 1024) text += "This is the intro, honestly. ";
+                              qmtest::WriteBytes(p, std::vector<std::uint8_t>(text.begin(), text.end()));
+                              return true;
+                            },
+                            false, false},
+                    BadFile{"RandomBytes", "random.mpg",
+                            [](const std::string& p) {
+                              std::mt19937 random(3);
+                              std::vector<std::uint8_t> bytes(64 * 1024);
+                              for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+                              qmtest::WriteBytes(p, bytes);
+                              return true;
+                            },
+                            false, false},
+                    BadFile{"Truncated", "truncated.mpg",
+                            [](const std::string& p) {
+                              MediaSpec spec = Picture(160, 120, 2.0);
+                              spec.audioRate = 44100;
+                              spec.audioSeconds = 2.0;
+                              if (!WriteMedia(p, spec)) return false;
+                              std::vector<std::uint8_t> bytes = qmtest::ReadBytes(p);
+                              bytes.resize(bytes.size() * 2 / 5);
+                              qmtest::WriteBytes(p, bytes);
+                              return true;
+                            },
+                            true, false},
+                    BadFile{"WrongExtension", "intro.wav",
+                            [](const std::string& p) { return WriteMedia(p, Picture(160, 120, 0.5)); }, true,
+                            false},
+                    BadFile{"HugeResolution", "huge.mkv",
+                            [](const std::string& p) {
+                              MediaSpec spec;
+                              spec.muxer = "matroska";
+                              spec.declaredWidth = 8192;
+                              spec.declaredHeight = 8192;
+                              return WriteMedia(p, spec);
+                            },
+                            false, false},
+                    BadFile{"OneHugeSide", "side.mkv",
+                            [](const std::string& p) {
+                              MediaSpec spec;
+                              spec.muxer = "matroska";
+                              spec.declaredWidth = 5000;
+                              spec.declaredHeight = 16;
+                              return WriteMedia(p, spec);
+                            },
+                            false, false},
+                    BadFile{"BrokenSoundGoodPicture", "broken_sound.mkv",
+                            [](const std::string& p) {
+                              MediaSpec spec = Picture(160, 120, 1.0);
+                              spec.muxer = "matroska";
+                              spec.audioRate = 44100;
+                              spec.audioSeconds = 1.0;
+                              spec.junkAudio = true;
+                              return WriteMedia(p, spec);
+                            },
+                            true, false},
+                    BadFile{"LongerThanItSays", "forever.mkv", WriteLongerThanItSays, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VideoPlayerTest, StopIsHarmlessTwiceAndAfterTheEnd) {
+  ASSERT_TRUE(WriteMedia("short.mpg", Picture(64, 48, 0.3)));
+  player.Stop();
+  ASSERT_TRUE(player.Play("short.mpg", window.get()));
+  player.Stop();
+  player.Stop();
+  EXPECT_TRUE(player.IsFinished());
+  // Played to its end, then stopped, then played again from the start.
+  ASSERT_TRUE(Play("short.mpg").finished);
+  player.Stop();
+  EXPECT_TRUE(Play("short.mpg").finished);
+  EXPECT_EQ(window->softwareSurface(), nullptr) << "the player's own surface outlived the playback";
+}
+
+TEST_F(VideoPlayerTest, MissingFileIsRefused) {
+  EXPECT_FALSE(player.Play("Videos/none.mpg", window.get()));
+  EXPECT_TRUE(player.IsFinished());
+}
+
+TEST(VideoEngine, ThePlayerComesWithTheDirectXDriverOnly) {
+  SetVideoPlayerFactory(&CreateVideoPlayer);
+  for (DriverType type : {DriverType::DirectX, DriverType::OpenGL}) {
+    Engine engine(std::make_unique<Driver>());
+    engine.SetDriverType(type);
+    VideoPlayer* first = engine.GetVideo();
+    EXPECT_EQ(first != nullptr, type == DriverType::DirectX);
+    EXPECT_EQ(engine.GetVideo(), first) << "made once, on first use";
+    if (first) {
+      EXPECT_NE(dynamic_cast<FfmpegVideoPlayer*>(first), nullptr);
+    }
+  }
+}
+
+}  // namespace

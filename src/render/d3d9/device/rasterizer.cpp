@@ -120,16 +120,8 @@ float Combine(TextureOp op, float a, float b) {
   return a;
 }
 
-}  // namespace
-
-std::uint32_t QuantizeDepth(float z) {
-  if (!(z > 0)) return 0;
-  if (z >= 1) return kMaxDepth;
-  // In double: a float cannot hold every 24-bit step near 1 plus the rounding half.
-  return std::min(kMaxDepth, static_cast<std::uint32_t>(z * static_cast<double>(kMaxDepth) + 0.5));
-}
-
-bool Passes(Compare f, std::uint32_t value, std::uint32_t reference) {
+// Passes, inlined into the pixel loops.
+[[gnu::always_inline]] inline bool Compares(Compare f, std::uint32_t value, std::uint32_t reference) {
   switch (f) {
     case Compare::Never:
       return false;
@@ -149,6 +141,19 @@ bool Passes(Compare f, std::uint32_t value, std::uint32_t reference) {
       return true;
   }
   return true;
+}
+
+}  // namespace
+
+std::uint32_t QuantizeDepth(float z) {
+  if (!(z > 0)) return 0;
+  if (z >= 1) return kMaxDepth;
+  // In double: a float cannot hold every 24-bit step near 1 plus the rounding half.
+  return std::min(kMaxDepth, static_cast<std::uint32_t>(z * static_cast<double>(kMaxDepth) + 0.5));
+}
+
+bool Passes(Compare f, std::uint32_t value, std::uint32_t reference) {
+  return Compares(f, value, reference);
 }
 
 // What a pixel's shading needs, already perspective-corrected; texture coordinate
@@ -753,7 +758,7 @@ void Rasterizer::TextureSpan(const TextureRun& run, int xa, int xb) {
       }
       for (int k = 0; k < 4; ++k) {
         std::uint32_t out = texels[k] | run.alphaSet;
-        if (alphaTest && !Passes(s_.alphaFunc, out >> 24, s_.alphaRef & 0xFF)) continue;
+        if (alphaTest && !Compares(s_.alphaFunc, out >> 24, s_.alphaRef & 0xFF)) continue;
         if (blend) out = BlendPixel(out, run.target[x + k] | run.dstAlpha);
         run.target[x + k] = out;
       }
@@ -765,7 +770,7 @@ void Rasterizer::TextureSpan(const TextureRun& run, int xa, int xb) {
     std::uint32_t out =
         (kLinear ? FetchLinear<kMode>(f, s, run.level, u, v) : FetchPoint<kMode>(f, s, run.level, u, v)) |
         run.alphaSet;
-    if (alphaTest && !Passes(s_.alphaFunc, out >> 24, s_.alphaRef & 0xFF)) continue;
+    if (alphaTest && !Compares(s_.alphaFunc, out >> 24, s_.alphaRef & 0xFF)) continue;
     if (blend) out = BlendPixel(out, run.target[x] | run.dstAlpha);
     run.target[x] = out;
   }
@@ -858,7 +863,7 @@ void Rasterizer::FastSpan(int y, int xa, int xb, const Gradients& g) {
     std::uint32_t zq = 0;
     if constexpr (kDepthTest) {
       zq = QuantizeDepth(static_cast<float>(zRow + g.dzdx * (x - g.x0)));
-      if (!Passes(zFunc, zq, dRow[x] >> 8)) continue;
+      if (!Compares(zFunc, zq, dRow[x] >> 8)) continue;
     }
     const float dx = static_cast<float>(x - g.x0);
     float w = affineW, q = g.q0;
@@ -897,7 +902,7 @@ void Rasterizer::FastSpan(int y, int xa, int xb, const Gradients& g) {
           f.alphaOp == TextureOp::Disable ? diffuse : combine(f.alphaOp, f.alpha1, f.alpha2);
       out = (rgb & 0x00FFFFFFu) | (alpha & 0xFF000000u);
     }
-    if (s_.alphaTest && !Passes(s_.alphaFunc, out >> 24, s_.alphaRef & 0xFF)) continue;
+    if (s_.alphaTest && !Compares(s_.alphaFunc, out >> 24, s_.alphaRef & 0xFF)) continue;
     if (depthWrite) dRow[x] = zq << 8 | (dRow[x] & 0xFF);
     if (!cRow) continue;
     if (fastBlend_ != FastBlend::Off) out = BlendPixel(out, cRow[x] | dstAlpha);
@@ -964,7 +969,7 @@ void Rasterizer::ShadePixel(int x, int y, std::uint32_t zq, const Interpolated& 
   const bool depthTest = dp && s_.zEnable;
   const bool stencil = dp && s_.stencil;
   // Without stencil side effects a failed depth test can skip the shading.
-  if (depthTest && !stencil && !Passes(s_.zFunc, zq, *dp >> 8)) return;
+  if (depthTest && !stencil && !Compares(s_.zFunc, zq, *dp >> 8)) return;
 
   Colour4 current = in.diffuse;
   for (int i = 0; i < kMaxStages; ++i) {
@@ -1013,7 +1018,7 @@ void Rasterizer::ShadePixel(int x, int y, std::uint32_t zq, const Interpolated& 
   }
   current = {Clamp01(current.r), Clamp01(current.g), Clamp01(current.b), Clamp01(current.a)};
 
-  if (s_.alphaTest && !Passes(s_.alphaFunc, ToByte(current.a), s_.alphaRef & 0xFF)) return;
+  if (s_.alphaTest && !Compares(s_.alphaFunc, ToByte(current.a), s_.alphaRef & 0xFF)) return;
 
   if (depthTest || stencil) {
     // Only the write mask's bits of the stencil change.
@@ -1021,12 +1026,12 @@ void Rasterizer::ShadePixel(int x, int y, std::uint32_t zq, const Interpolated& 
       return ((old & ~s_.stencilWriteMask) | (next & s_.stencilWriteMask)) & 0xFFu;
     };
     std::uint32_t depthValue = *dp >> 8, stencilValue = *dp & 0xFF;
-    if (stencil && !Passes(s_.stencilFunc, s_.stencilRef & s_.stencilMask, stencilValue & s_.stencilMask)) {
+    if (stencil && !Compares(s_.stencilFunc, s_.stencilRef & s_.stencilMask, stencilValue & s_.stencilMask)) {
       *dp =
           depthValue << 8 | Masked(stencilValue, ApplyStencilOp(s_.stencilFail, stencilValue, s_.stencilRef));
       return;
     }
-    if (depthTest && !Passes(s_.zFunc, zq, depthValue)) {
+    if (depthTest && !Compares(s_.zFunc, zq, depthValue)) {
       if (stencil) {
         *dp = depthValue << 8 |
               Masked(stencilValue, ApplyStencilOp(s_.stencilZFail, stencilValue, s_.stencilRef));

@@ -203,9 +203,10 @@ void TileQueue::Retire(Batch* b) {
 
 void TileQueue::Submit(Batch* b) {
   if (!b->job) {
-    // The busiest tiles first, so no worker is left with a long one at the end.
-    std::sort(b->usedTiles.begin(), b->usedTiles.end(),
-              [&](std::uint32_t x, std::uint32_t y) { return b->bins[x].size() > b->bins[y].size(); });
+    // The busiest tiles first, so no worker is left with a long one at the end; equal
+    // ones keep their order, neighbours after each other.
+    std::stable_sort(b->usedTiles.begin(), b->usedTiles.end(),
+                     [&](std::uint32_t x, std::uint32_t y) { return b->bins[x].size() > b->bins[y].size(); });
     b->count = b->usedTiles.size();
   }
   if (workers_.empty() || b->count == 0) {

@@ -740,6 +740,25 @@ void Rasterizer::TextureSpan(const TextureRun& run, int xa, int xb) {
   const bool alphaTest = s_.alphaTest, blend = fastBlend_ != FastBlend::Off;
   int x = xa;
   if constexpr (kMode != Addressing::General) {
+#if defined(__SSE2__)
+    {
+      // The row below reads the texture row(s) below: asked for now, they arrive while
+      // this row is drawn, instead of one cache miss after another.
+      const int w = f.width[run.level], h = f.height[run.level];
+      const float half = kLinear ? 0.5f : 0;
+      const int t0 = std::clamp(
+          TexelFloor((run.u + run.dudx * static_cast<float>(xa - run.x0)) * run.w * w - half), 0, w - 1);
+      const int t1 = std::clamp(
+          TexelFloor((run.u + run.dudx * static_cast<float>(xb - run.x0)) * run.w * w - half) + 1, 0, w - 1);
+      const int row = std::clamp(TexelFloor(run.vNext * run.w * h - half), 0, h - 1);
+      for (int r = row; r <= std::min(row + (kLinear ? 1 : 0), h - 1); ++r) {
+        const std::uint32_t* texels =
+            f.texels[run.level] + static_cast<std::size_t>(r) * static_cast<std::size_t>(w);
+        for (int i = std::min(t0, t1); i <= std::max(t0, t1); i += 16)
+          _mm_prefetch(reinterpret_cast<const char*>(texels + i), _MM_HINT_T0);
+      }
+    }
+#endif
     for (; x + 3 <= xb; x += 4) {
       float u[4], v[4];
       for (int k = 0; k < 4; ++k) {
@@ -834,7 +853,8 @@ void Rasterizer::FastSpan(int y, int xa, int xb, const Gradients& g) {
     int level;
     bool linear;
     if (textureOnly && cRow && ConstantLevel(footprint, &level, &linear)) {
-      const TextureRun run{cRow, g.x0, uRow, vRow, dUdx, dVdx, affineW, level, alphaSet, dstAlpha};
+      const TextureRun run{cRow,    g.x0,        uRow,  vRow,     dUdx,    dVdx,
+                           affineW, vRow + dVdy, level, alphaSet, dstAlpha};
       switch (f.addressing * 2 + (linear ? 1 : 0)) {
         case 0:
           TextureSpan<0, false>(run, xa, xb);

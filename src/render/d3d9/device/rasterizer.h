@@ -103,6 +103,7 @@ class Rasterizer {
     std::uint32_t* target;
     double x0;
     float u, v, dudx, dvdx, w;
+    float vNext;  // v at the start of the row below, whose texels are fetched ahead
     int level;
     std::uint32_t alphaSet, dstAlpha;
   };

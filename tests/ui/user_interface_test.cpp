@@ -366,6 +366,15 @@ TEST_F(UserInterfaceTest, ABoxOverTheChoicesReturnsToThemAndAPickEndsChoosing) {
   EXPECT_EQ(ui->GetSelectedChoice().Id(), "DLGA01");
   ui->SetMode(kModeChoosing);
   EXPECT_TRUE(ui->GetSelectedChoice().IsNone()) << "new choices forget the last pick";
+
+  // Choices a script puts up under an open box come up when it closes.
+  ui->SetMode(kModeNormal);
+  ui->ShowMessageBox({TextRef::FromId("MBOX01")});
+  ui->SetMode(kModeChoosing);
+  EXPECT_EQ(ui->mode(), kModeMessageBox);
+  ui->OnKeyDown(kKeyEscape, keys);
+  ui->Update(0.01f);
+  EXPECT_EQ(ui->mode(), kModeChoosing);
 }
 
 TEST_F(UserInterfaceTest, AScriptsBoxWaitsBehindTheQuitBoxWhoseAnswerStaysThePlayers) {

@@ -1,12 +1,14 @@
-// The in-game interface in the demo's farm yard on the real OpenGL engine: goldens of
-// the action line, a speech text moved in from the right edge, a message box and the
-// half-open inventory bar, stepped with fixed time steps; and a replay of the
+// The in-game interface in the demo's farm yard on the real engines: goldens of the
+// action line, a speech text moved in from the right edge, a message box and the
+// half-open inventory bar, stepped with fixed time steps, drawn by OpenGL and held to
+// the same pictures on Direct3D 9; and, on OpenGL, a replay of the
 // player's input through the input driver in real time: hover the farmer, right-click
 // to "talk to", click, pick the first reply and watch the farmer answer above his head.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -48,7 +50,7 @@ class InterfaceGameTest : public ::testing::Test {
     RegisterModel3DDictionary();
     StartupParams params;
     params.window = window.get();
-    params.driver = DriverType::OpenGL;
+    params.driver = Driver();
     params.projectPath = "Projects/Demo.prj";
     params.startWithMenu = false;
     params.runScene = "Farm";
@@ -65,6 +67,8 @@ class InterfaceGameTest : public ::testing::Test {
     entities = game.GetEntityManager();
     farmer = entities->Find("Farmer");
   }
+  // Named here, so a change of the default driver leaves these runs alone.
+  virtual DriverType Driver() const { return DriverType::OpenGL; }
   void TearDown() override {
     ReleaseGame();
     ReleaseVfs();
@@ -110,6 +114,17 @@ class InterfaceGameTest : public ::testing::Test {
     return frame;
   }
 
+  // OpenGL draws the goldens; Direct3D 9 rasterises and filters a little differently.
+  void ExpectGolden(const Frame32& frame, const std::string& name) {
+    if (Driver() == DriverType::OpenGL) {
+      EXPECT_TRUE(MatchesGolden(frame, name, 8, "ui"));
+      return;
+    }
+    const double agreement = GoldenAgreement(frame, name, 24, "ui");
+    std::printf("%s: %.2f %% of the pixels agree with the OpenGL frame\n", name.c_str(), agreement * 100);
+    EXPECT_GE(agreement, 0.98) << name;
+  }
+
   qmtest::TestDirectory dir;
   std::unique_ptr<platform::Window> window;
   Game& game = *CreateGame();
@@ -119,17 +134,22 @@ class InterfaceGameTest : public ::testing::Test {
   int farmer = -1;
 };
 
-TEST_F(InterfaceGameTest, TheLookCursorOverTheFarmerShowsTheActionLine) {
+class InterfaceFrames : public InterfaceGameTest, public ::testing::WithParamInterface<DriverType> {
+ protected:
+  DriverType Driver() const override { return GetParam(); }
+};
+
+TEST_P(InterfaceFrames, TheLookCursorOverTheFarmerShowsTheActionLine) {
   OpenYard(kFadeInSeconds + 0.5f);
   const Vector3 at = OnScreen(farmer);
   Move(static_cast<int>(at.x), static_cast<int>(at.y));
   screens->Update(0);
   ASSERT_EQ(ui->GetHoverEntity(), farmer);
   EXPECT_EQ(ui->ActionText(), ui->verbWord(kVerbLook) + L" farmer");
-  EXPECT_TRUE(MatchesGolden(Draw(), "look_farmer", 8, "ui"));
+  ExpectGolden(Draw(), "look_farmer");
 }
 
-TEST_F(InterfaceGameTest, ASpeechTextNearTheRightEdgeMovesLeftOntoTheScreen) {
+TEST_P(InterfaceFrames, ASpeechTextNearTheRightEdgeMovesLeftOntoTheScreen) {
   // The farmer's greeting is over by then; he walks to the right of the yard.
   OpenYard(kFadeInSeconds + 3.0f);
   ASSERT_NE(entities->GetState(farmer), kEntityTalking);
@@ -153,10 +173,10 @@ TEST_F(InterfaceGameTest, ASpeechTextNearTheRightEdgeMovesLeftOntoTheScreen) {
   EXPECT_EQ(tops.size(), 2u) << "half the screen wide at most";
   EXPECT_LT(right, 640.0f) << "kept on the screen";
   EXPECT_GT(right, 600.0f) << "moved no further than its overflow";
-  EXPECT_TRUE(MatchesGolden(frame, "speech_right_edge", 8, "ui"));
+  ExpectGolden(frame, "speech_right_edge");
 }
 
-TEST_F(InterfaceGameTest, AMessageBoxWithTwoButtons) {
+TEST_P(InterfaceFrames, AMessageBoxWithTwoButtons) {
   OpenYard(kFadeInSeconds + 0.5f);
   Move(320, 400);
   ui->ShowMessageBox({TextRef::FromId("DMLK01"), TextRef::FromId("UIPA01"), TextRef::FromId("UIPA02")});
@@ -164,10 +184,10 @@ TEST_F(InterfaceGameTest, AMessageBoxWithTwoButtons) {
   ASSERT_NE(ui->messageBox(), nullptr);
   ASSERT_TRUE(ui->messageBox()->shown());
   EXPECT_TRUE(ui->IsBusy());
-  EXPECT_TRUE(MatchesGolden(Draw(), "message_box_two_buttons", 8, "ui"));
+  ExpectGolden(Draw(), "message_box_two_buttons");
 }
 
-TEST_F(InterfaceGameTest, TheInventoryBarHalfOpenWithSixItemsAndTheRightArrow) {
+TEST_P(InterfaceFrames, TheInventoryBarHalfOpenWithSixItemsAndTheRightArrow) {
   OpenYard(kFadeInSeconds + 0.5f);
   const int hero = entities->Find("Hero");
   for (int i = 0; i < 3; ++i) {
@@ -182,8 +202,13 @@ TEST_F(InterfaceGameTest, TheInventoryBarHalfOpenWithSixItemsAndTheRightArrow) {
   ASSERT_EQ(bar.items().size(), 6u);
   EXPECT_TRUE(bar.rightArrowShown());
   EXPECT_FALSE(bar.leftArrowShown());
-  EXPECT_TRUE(MatchesGolden(Draw(), "inventory_half_open", 8, "ui"));
+  ExpectGolden(Draw(), "inventory_half_open");
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, InterfaceFrames, ::testing::Values(DriverType::OpenGL, DriverType::DirectX),
+                         [](const auto& info) {
+                           return info.param == DriverType::OpenGL ? "OpenGL" : "DirectX";
+                         });
 
 // Real frames on the real clock, the input replayed through SDL's queue and the input
 // driver. Each replay is written once the game shows what it aims at, and every wait

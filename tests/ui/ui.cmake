@@ -15,7 +15,7 @@ endif()
 qm_test(ui_interface_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/user_interface_test.cpp
   LIBS qm_ui qm_scripting qm_world qm_databases qm_render qm_input qm_core)
 
-# The in-game interface in the demo's farm yard on the real OpenGL engine: goldens and
+# The in-game interface in the demo's farm yard on both engines: goldens and
 # a replay of the player's input through the input driver.
 qm_test(ui_interface_game_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/interface_game_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/gl_leak_check.cpp

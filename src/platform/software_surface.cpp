@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "platform/window.h"
 
 namespace platform {
@@ -85,9 +87,20 @@ bool SoftwareSurface::Present(std::span<const std::uint8_t> rgba, int stride) {
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, &target);
-  // The software renderer can read what it drew only before the present hands it on.
-  lastDrawable_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
-  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, lastDrawable_.data(), w * 4) == 0) {
+  lastDrawable_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  if (w == width_ && h == height_) {
+    // Shown one to one, the drawable is the frame itself (opaque): a copy costs a
+    // fraction of reading the window's pixels back and converting them.
+    for (int y = 0; y < height_; ++y) {
+      std::memcpy(&lastDrawable_[static_cast<std::size_t>(y) * row],
+                  rgba.data() + static_cast<std::size_t>(y) * pitch, row);
+    }
+    for (std::size_t i = 3; i < lastDrawable_.size(); i += 4) lastDrawable_[i] = 255;
+    lastWidth_ = w;
+    lastHeight_ = h;
+  } else if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, lastDrawable_.data(), w * 4) ==
+             0) {
+    // The software renderer can read what it drew only before the present hands it on.
     lastWidth_ = w;
     lastHeight_ = h;
   } else {

@@ -287,7 +287,10 @@ bool FfmpegVideoPlayer::IsFinished() {
   bool due = false;
   video::VideoFrame frame;
   while (!frames_.empty() && frames_.front().seconds <= clock + kEarlySeconds) {
-    if (due) ++stats_.framesDropped;
+    if (due) {
+      ++stats_.framesDropped;
+      media_->Recycle(std::move(frame.rgba));
+    }
     frame = std::move(frames_.front());
     frames_.pop_front();
     due = true;
@@ -299,6 +302,7 @@ bool FfmpegVideoPlayer::IsFinished() {
     wake_.notify_all();
     surface_->Present(frame.rgba);
     if (observer_) observer_({frame.seconds, clock, *surface_});
+    media_->Recycle(std::move(frame.rgba));
     lock.lock();
     ++stats_.framesShown;
   }

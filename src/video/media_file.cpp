@@ -32,6 +32,8 @@ constexpr int kMaxAudioRate = 384000;
 constexpr double kDefaultFrameSeconds = 1.0 / 25.0;
 // One packet may decode into this much sound at most; more is a broken stream.
 constexpr int kMaxSamplesPerPacket = 1 << 20;
+// Shown frames kept for refilling: a frame of pixels is large, its allocation not free.
+constexpr std::size_t kMaxSpareFrames = 8;
 
 class FileSource : public ByteSource {
  public:
@@ -375,6 +377,11 @@ void MediaFile::DecodeAudio(const AVPacket* packet, std::vector<std::int16_t>* s
   }
 }
 
+void MediaFile::Recycle(std::vector<std::uint8_t> rgba) {
+  std::lock_guard lock(spareMutex_);
+  if (spare_.size() < kMaxSpareFrames) spare_.push_back(std::move(rgba));
+}
+
 bool MediaFile::Convert(const AVFrame* frame, VideoFrame* out) {
   if (frame->format < 0) return false;
   double sar = 1.0;
@@ -395,6 +402,13 @@ bool MediaFile::Convert(const AVFrame* frame, VideoFrame* out) {
                            width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!scaler_) return false;
   const std::size_t bytes = static_cast<std::size_t>(frameWidth_) * frameHeight_ * 4;
+  if (out->rgba.empty()) {
+    std::lock_guard lock(spareMutex_);
+    if (!spare_.empty()) {
+      out->rgba = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
   const bool bars = width != frameWidth_ || height != frameHeight_;
   if (out->rgba.size() != bytes || bars) {
     out->rgba.assign(bytes, 0);

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -74,6 +75,8 @@ class MediaFile {
   // (interleaved stereo). False once the file has ended and the decoders are drained.
   // convert false leaves the pictures decoded but unconverted (frames stays empty).
   bool Step(std::vector<VideoFrame>* frames, std::vector<std::int16_t>* samples, bool convert = true);
+  // A frame's pixels handed back once shown, to be filled again (any thread).
+  void Recycle(std::vector<std::uint8_t> rgba);
   // Seconds from the start of the file of the first sound sample decoded; 0 before.
   double audioStart() const { return audioStart_; }
   // The sound stream is given up (the output failed, say); the picture goes on.
@@ -89,6 +92,8 @@ class MediaFile {
   double Seconds(std::int64_t pts, int streamIndex) const;
 
   std::unique_ptr<ByteSource> source_;
+  std::mutex spareMutex_;
+  std::vector<std::vector<std::uint8_t>> spare_;
   const std::atomic<bool>* cancel_ = nullptr;
   AVIOContext* io_ = nullptr;
   AVFormatContext* format_ = nullptr;

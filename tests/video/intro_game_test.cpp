@@ -1,21 +1,24 @@
 // The demo's intro ("Videos/Vennacre0001.mpg", made by qmtool video at build time)
 // through the game's own loop on the Direct3D driver: the title card on screen, the
-// loop's length, and which replayed input skips it.
+// loop's length, which replayed input skips it, and the start-up that plays it only
+// on that driver.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "core/clock.h"
-#include "drivers/drivers.h"
 #include "platform/input_events.h"
 #include "platform/software_surface.h"
 #include "render/engine.h"
 #include "render/golden.h"
 #include "support/demo_game.h"
+#include "support/gl_leak_check.h"
 #include "video/ffmpeg_video_player.h"
 #include "video/video_fixture.h"
 #include "world/game.h"
+#include "world/project.h"
 
 namespace {
 
@@ -32,15 +35,6 @@ class IntroTest : public qmtest::DemoGameTest {
     DemoGameTest::SetUp();
     if (!window) return;
     qmtest::PinSurfaceDrivers(*window);
-    // Driver 0 asked for explicitly. While this build falls back to OpenGL for it, an
-    // engine that draws nothing stands in, typed as the Direct3D driver: its window
-    // stays plain and the player shows the intro on a software surface of its own.
-    ASSERT_TRUE(CreateEngine(DriverType::DirectX));
-    if (GetEngine()->GetDriverType() != DriverType::DirectX) {
-      DestroyEngine();
-      CreateModule<Engine>(nullptr, nullptr, std::make_unique<Driver>());
-      GetEngine()->SetDriverType(DriverType::DirectX);
-    }
     StartupParams params;
     params.window = window.get();
     params.driver = DriverType::DirectX;
@@ -120,6 +114,52 @@ INSTANTIATE_TEST_SUITE_P(Input, IntroReplayTest,
                                              "2000 keydown Space\n2040 keyup Space\n"
                                              "2100 keydown Return\n2140 keyup Return\n",
                                              false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StartCase {
+  const char* name;
+  DriverType driver;
+  bool plays;
+};
+
+class IntroStartTest : public qmtest::DemoGameTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(IntroStartTest, StartUpPlaysTheIntroOnlyOnTheDirectXDriver) {
+  if (!window) return;
+  qmtest::PinSurfaceDrivers(*window);
+  // The demo's project as it is, naming the intro.
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(GetVfs()->ReadAll("Projects/Demo.prj", &bytes));
+  Project project;
+  ASSERT_TRUE(project.LoadFromMemory(bytes));
+  project.introVideo = kIntro;
+  const std::string path = (std::filesystem::current_path() / "Intro.prj").string();
+  ASSERT_TRUE(project.Save(path));
+
+  StartupParams params;
+  params.window = window.get();
+  params.driver = GetParam().driver;
+  params.projectPath = path.c_str();
+  Game game;
+  Clock clock;
+  const long double start = clock.ElapsedMs();
+  ASSERT_TRUE(game.InitGame(params)) << qmtest::LogText();
+  const double seconds = static_cast<double>(clock.ElapsedMs() - start) / 1000.0;
+  if (GetParam().driver == DriverType::OpenGL) KeepGlDriversLoaded();
+  const std::string log = qmtest::LogText();
+  EXPECT_EQ(log.find("Vennacre0001.mpg") != std::string::npos, GetParam().plays) << log;
+  if (GetParam().plays) {
+    EXPECT_GE(seconds, kIntroSeconds - 0.3) << "start-up did not wait for the intro";
+  } else {
+    EXPECT_EQ(game.GetEngine()->GetVideo(), nullptr);
+  }
+  EXPECT_FALSE(game.videoPlaying());
+  game.StopGame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, IntroStartTest,
+                         testing::Values(StartCase{"DirectX", DriverType::DirectX, true},
+                                         StartCase{"OpenGL", DriverType::OpenGL, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,6 +14,7 @@ extern "C" {
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -31,6 +32,8 @@ struct MediaSpec {
   double toneHz = 440.0;
   bool junkAudio = false;                     // the sound's packets are random bytes
   int declaredWidth = 0, declaredHeight = 0;  // a picture stream of junk that says this size
+  // Fills picture i (YUV 4:2:0 of the spec's size) instead of the plain colour.
+  std::function<void(int index, AVFrame* frame)> paint;
 };
 
 constexpr int kTestFps = 25;
@@ -177,12 +180,16 @@ class MediaWriter {
     const auto y = static_cast<std::uint8_t>(16 + 219 * (0.299 * r + 0.587 * g + 0.114 * b));
     const auto u = static_cast<std::uint8_t>(128 + 224 * (-0.169 * r - 0.331 * g + 0.5 * b));
     const auto v = static_cast<std::uint8_t>(128 + 224 * (0.5 * r - 0.419 * g - 0.081 * b));
-    for (int row = 0; row < spec_.height; ++row) {
-      std::fill_n(frame_->data[0] + row * frame_->linesize[0], spec_.width, y);
-    }
-    for (int row = 0; row < (spec_.height + 1) / 2; ++row) {
-      std::fill_n(frame_->data[1] + row * frame_->linesize[1], (spec_.width + 1) / 2, u);
-      std::fill_n(frame_->data[2] + row * frame_->linesize[2], (spec_.width + 1) / 2, v);
+    if (spec_.paint) {
+      spec_.paint(index, frame_);
+    } else {
+      for (int row = 0; row < spec_.height; ++row) {
+        std::fill_n(frame_->data[0] + row * frame_->linesize[0], spec_.width, y);
+      }
+      for (int row = 0; row < (spec_.height + 1) / 2; ++row) {
+        std::fill_n(frame_->data[1] + row * frame_->linesize[1], (spec_.width + 1) / 2, u);
+        std::fill_n(frame_->data[2] + row * frame_->linesize[2], (spec_.width + 1) / 2, v);
+      }
     }
     frame_->pts = index;
     const bool ok = avcodec_send_frame(video_, frame_) >= 0 && Drain(video_, videoStream_);

@@ -1,0 +1,165 @@
+// The demo's 640 x 480 intro: what FFmpeg's decoding alone costs, what the player's
+// whole path costs (decode, convert to 32-bit, present on a software surface), and how
+// far picture and sound drift apart when it plays in real time with a soundtrack.
+// Run from the build tree; SDL_VIDEODRIVER=offscreen (or dummy) and ALSOFT_DRIVERS=null
+// without a display or a sound card.
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio_openal.h"
+#include "platform/software_surface.h"
+#include "platform/window.h"
+#include "video/ffmpeg_video_player.h"
+#include "video/media_file.h"
+#include "video/media_writer.h"
+
+namespace {
+
+const std::string kIntro = QM_GAME_DIR "/Videos/Vennacre0001.mpg";
+
+std::vector<std::uint8_t> ReadIntro() {
+  std::ifstream in(kIntro, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One pass over the file; convert and present decide how much of the player's work it does.
+int Pass(const std::vector<std::uint8_t>& bytes, bool convert, platform::SoftwareSurface* surface) {
+  auto file = video::MediaFile::Open(video::OpenMemorySource(bytes), kIntro, 640, 480);
+  if (!file) return -1;
+  std::vector<video::VideoFrame> frames;
+  std::vector<std::int16_t> samples;
+  int count = 0;
+  while (file->Step(&frames, &samples, convert)) {
+    for (video::VideoFrame& f : frames) {
+      if (surface) surface->Present(f.rgba);
+      file->Recycle(std::move(f.rgba));
+      ++count;
+    }
+    frames.clear();
+    samples.clear();
+  }
+  return count;
+}
+
+double Milliseconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Decoding alone and the whole path, each over the whole intro, in the same run.
+void BM_IntroPlaybackCost(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes = ReadIntro();
+  auto window = platform::Window::Create(platform::WindowConfig{});
+  auto surface = window ? platform::SoftwareSurface::Create(*window) : nullptr;
+  if (bytes.empty() || !surface) {
+    state.SkipWithError("no intro or no window surface");
+    return;
+  }
+  double decodeMs = 0, playbackMs = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    Pass(bytes, false, nullptr);
+    auto t1 = std::chrono::steady_clock::now();
+    frames = Pass(bytes, true, surface.get());
+    auto t2 = std::chrono::steady_clock::now();
+    decodeMs += Milliseconds(t1 - t0);
+    playbackMs += Milliseconds(t2 - t1);
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frames"] = frames;
+  state.counters["decode_ms"] = decodeMs / n;
+  state.counters["playback_ms"] = playbackMs / n;
+  state.counters["playback_per_decode"] = playbackMs / decodeMs;
+}
+BENCHMARK(BM_IntroPlaybackCost)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The intro's pictures again with a tone under them, encoded as the tests write files.
+bool WriteIntroWithSound(const std::string& out) {
+  AVFormatContext* in = nullptr;
+  if (avformat_open_input(&in, kIntro.c_str(), nullptr, nullptr) < 0) return false;
+  std::vector<AVFrame*> pictures;
+  if (avformat_find_stream_info(in, nullptr) >= 0) {
+    const int vs = av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = vs >= 0 ? avcodec_find_decoder(in->streams[vs]->codecpar->codec_id) : nullptr;
+    AVCodecContext* dec = codec ? avcodec_alloc_context3(codec) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    if (dec && avcodec_parameters_to_context(dec, in->streams[vs]->codecpar) >= 0 &&
+        avcodec_open2(dec, codec, nullptr) >= 0) {
+      auto receive = [&] {
+        while (avcodec_receive_frame(dec, frame) == 0) pictures.push_back(av_frame_clone(frame));
+      };
+      while (av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index == vs && avcodec_send_packet(dec, packet) >= 0) receive();
+        av_packet_unref(packet);
+      }
+      avcodec_send_packet(dec, nullptr);
+      receive();
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&dec);
+  }
+  avformat_close_input(&in);
+  qmtest::MediaSpec spec;
+  spec.width = 640;
+  spec.height = 480;
+  spec.videoSeconds = static_cast<double>(pictures.size()) / qmtest::kTestFps;
+  spec.audioRate = 44100;
+  spec.audioSeconds = spec.videoSeconds;
+  spec.toneHz = 330.0;
+  spec.paint = [&](int i, AVFrame* f) { av_frame_copy(f, pictures[static_cast<std::size_t>(i)]); };
+  const bool ok = !pictures.empty() && qmtest::WriteMedia(out, spec);
+  for (AVFrame*& f : pictures) av_frame_free(&f);
+  return ok;
+}
+
+// The intro with a soundtrack played in real time, as the game's loop does it: the
+// largest distance between a frame's time and the sound's clock when it was shown.
+void BM_IntroAudioVideoDrift(benchmark::State& state) {
+  const std::string file = "intro_with_sound.mpg";
+  auto window = platform::Window::Create(platform::WindowConfig{});
+  auto audio = std::make_unique<AudioOpenAL>();
+  if (!window || !audio->Initialize(nullptr)) {
+    state.SkipWithError("no window or no sound device");
+    return;
+  }
+  if (!WriteIntroWithSound(file)) {
+    state.SkipWithError("the intro with a soundtrack could not be written");
+    return;
+  }
+  FfmpegVideoPlayer player;
+  player.Init();
+  FfmpegVideoPlayer::Stats stats;
+  for (auto _ : state) {
+    if (!player.Play(file, window.get())) {
+      state.SkipWithError("the intro did not play");
+      return;
+    }
+    while (!player.IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stats = player.stats();
+    player.Stop();
+  }
+  state.counters["max_drift_ms"] = stats.maxAudioDrift * 1000.0;
+  state.counters["frames_shown"] = stats.framesShown;
+  state.counters["frames_dropped"] = stats.framesDropped;
+  state.counters["sound"] = stats.audio ? 1 : 0;
+}
+BENCHMARK(BM_IntroAudioVideoDrift)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

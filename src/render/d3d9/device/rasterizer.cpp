@@ -23,6 +23,13 @@ std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
   return -FloorDiv(-a, b);
 }
 
+// A position in subpixels, halves away from zero as llround does, without the call:
+// inside the guard band a float times 256 plus a half is exact in double.
+std::int64_t Snap(float f) {
+  const double t = static_cast<double>(f) * kSubpixel;
+  return static_cast<std::int64_t>(t + (t >= 0 ? 0.5 : -0.5));
+}
+
 bool InGuardBand(const ScreenVertex& v) {
   return std::fabs(v.x) <= kGuardBand + 1 && std::fabs(v.y) <= kGuardBand + 1 && std::isfinite(v.z) &&
          std::isfinite(v.invW);
@@ -202,8 +209,8 @@ bool TriangleBounds(const ScreenVertex& a, const ScreenVertex& b, const ScreenVe
   const ScreenVertex* v[3] = {&a, &b, &c};
   std::int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
-    X[i] = std::llround(static_cast<double>(v[i]->x) * kSubpixel);
-    Y[i] = std::llround(static_cast<double>(v[i]->y) * kSubpixel);
+    X[i] = Snap(v[i]->x);
+    Y[i] = Snap(v[i]->y);
   }
   const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0) return false;
@@ -239,8 +246,8 @@ void Rasterizer::Triangle(const ScreenVertex& a, const ScreenVertex& b, const Sc
   const ScreenVertex* v[3] = {&a, &b, &c};
   std::int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
-    X[i] = std::llround(static_cast<double>(v[i]->x) * kSubpixel);
-    Y[i] = std::llround(static_cast<double>(v[i]->y) * kSubpixel);
+    X[i] = Snap(v[i]->x);
+    Y[i] = Snap(v[i]->y);
   }
   std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
   if (area == 0) return;

@@ -54,7 +54,7 @@ TEST(Qmtool, DemoSourcesRoundTripThroughTheRuntimeReaders) {
   EXPECT_TRUE(project.hasPauseTexts());
   EXPECT_EQ(project.pauseTexts[2].Id(), "UIPA03");
   EXPECT_FLOAT_EQ(project.menuColour.r, 0.9f);
-  EXPECT_TRUE(project.introVideo.empty());
+  EXPECT_EQ(project.introVideo, "Videos/Vennacre0001.mpg");
 
   Bytes fli = BuildDumpBuild("build " + kDemo + "Text_SP.po", "Text_SP.fli", ".po");
   std::vector<StringRecord> strings;

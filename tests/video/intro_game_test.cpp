@@ -1,14 +1,14 @@
-// The demo's intro ("Videos/Vennacre0001.mpg", made by qmtool video at build time)
-// through the game's own loop on the Direct3D driver: the title card on screen, the
-// loop's length, which replayed input skips it, and the start-up that plays it only
-// on that driver.
+// The demo's intro ("Videos/Vennacre0001.mpg", made by qmtool video at build time and
+// named by the demo's project) played by the game's start-up on the Direct3D driver:
+// the title card on screen, the loop's length, which replayed input skips it; and the
+// start-up on OpenGL that goes straight on.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "core/clock.h"
+#include "drivers/drivers.h"
 #include "platform/input_events.h"
 #include "platform/software_surface.h"
 #include "render/engine.h"
@@ -18,7 +18,6 @@
 #include "video/ffmpeg_video_player.h"
 #include "video/video_fixture.h"
 #include "world/game.h"
-#include "world/project.h"
 
 namespace {
 
@@ -35,12 +34,10 @@ class IntroTest : public qmtest::DemoGameTest {
     DemoGameTest::SetUp();
     if (!window) return;
     qmtest::PinSurfaceDrivers(*window);
-    StartupParams params;
-    params.window = window.get();
-    params.driver = DriverType::DirectX;
-    params.projectPath = "Projects/Demo.prj";
-    ASSERT_TRUE(game.InitGame(params)) << qmtest::LogText();
-    player = dynamic_cast<FfmpegVideoPlayer*>(game.GetEngine()->GetVideo());
+    // The engine the start-up will adopt, asked for its player before it starts so
+    // that the frames the start-up shows are watched.
+    ASSERT_TRUE(CreateEngine(DriverType::DirectX));
+    player = dynamic_cast<FfmpegVideoPlayer*>(GetEngine()->GetVideo());
     ASSERT_NE(player, nullptr) << "no intro player on the Direct3D driver";
     player->SetPresentObserver([this](const FfmpegVideoPlayer::Shown& shown) {
       lastShown = shown.seconds;
@@ -53,14 +50,20 @@ class IntroTest : public qmtest::DemoGameTest {
   }
   void TearDown() override {
     game.StopGame();
+    DestroyEngine();  // when the start-up never took it
     DemoGameTest::TearDown();
   }
 
-  // Plays the intro through the game's loop; answers how long it took on the game's clock.
-  double PlayIntro() {
+  // The game's start on the demo project, the intro included; answers how long it took
+  // on the game's clock.
+  double StartGame() {
+    StartupParams params;
+    params.window = window.get();
+    params.driver = DriverType::DirectX;
+    params.projectPath = "Projects/Demo.prj";
     Clock clock;
     const long double start = clock.ElapsedMs();
-    game.PlayVideo(kIntro);
+    EXPECT_TRUE(game.InitGame(params)) << qmtest::LogText();
     return static_cast<double>(clock.ElapsedMs() - start) / 1000.0;
   }
 
@@ -71,10 +74,11 @@ class IntroTest : public qmtest::DemoGameTest {
 };
 
 TEST_F(IntroTest, ShowsTheTitleCardAndEndsAfterFourSeconds) {
-  const double seconds = PlayIntro();
+  const double seconds = StartGame();
+  EXPECT_NE(qmtest::LogText().find(kIntro), std::string::npos) << "the demo's project names no intro";
   EXPECT_FALSE(game.videoPlaying());
-  EXPECT_GE(seconds, kIntroSeconds - 0.3) << "the loop ended before the intro did";
-  EXPECT_LT(seconds, FfmpegVideoPlayer::PlaybackCap(kIntroSeconds)) << "the intro was cut off, not finished";
+  EXPECT_GE(seconds, kIntroSeconds - 0.3) << "the start-up did not wait for the intro";
+  EXPECT_FALSE(player->stats().cutOff) << "the intro was cut off, not finished";
   ASSERT_TRUE(lastShown);
   EXPECT_GE(*lastShown, kIntroSeconds - 0.1) << "the last frame was not shown";
   for (int i = 0; i < 3; ++i) {
@@ -86,7 +90,7 @@ TEST_F(IntroTest, ShowsTheTitleCardAndEndsAfterFourSeconds) {
 
 struct ReplayCase {
   const char* name;
-  const char* events;  // ms from the loop's first poll
+  const char* events;  // ms from the first poll, the intro loop's
   bool skips;
 };
 
@@ -96,7 +100,7 @@ TEST_P(IntroReplayTest, OnlyEscapeSkipsTheRest) {
   const ReplayCase& c = GetParam();
   std::ofstream("replay.txt") << c.events;
   ASSERT_TRUE(platform::LoadInputReplay("replay.txt"));
-  PlayIntro();
+  StartGame();
   EXPECT_EQ(platform::PendingReplayEvents(), 0u) << "the loop did not take the replayed input";
   ASSERT_TRUE(lastShown);
   if (c.skips) {
@@ -116,50 +120,18 @@ INSTANTIATE_TEST_SUITE_P(Input, IntroReplayTest,
                                              false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct StartCase {
-  const char* name;
-  DriverType driver;
-  bool plays;
-};
+using IntroOnOpenGL = qmtest::DemoGameTest;
 
-class IntroStartTest : public qmtest::DemoGameTest, public testing::WithParamInterface<StartCase> {};
-
-TEST_P(IntroStartTest, StartUpPlaysTheIntroOnlyOnTheDirectXDriver) {
-  if (!window) return;
-  qmtest::PinSurfaceDrivers(*window);
-  // The demo's project as it is, naming the intro.
-  std::vector<std::uint8_t> bytes;
-  ASSERT_TRUE(GetVfs()->ReadAll("Projects/Demo.prj", &bytes));
-  Project project;
-  ASSERT_TRUE(project.LoadFromMemory(bytes));
-  project.introVideo = kIntro;
-  const std::string path = (std::filesystem::current_path() / "Intro.prj").string();
-  ASSERT_TRUE(project.Save(path));
-
-  StartupParams params;
-  params.window = window.get();
-  params.driver = GetParam().driver;
-  params.projectPath = path.c_str();
+TEST_F(IntroOnOpenGL, StartUpGoesStraightOn) {
+  StartupParams params = DirectSceneRun("Farm");
+  params.startWithMenu = true;
   Game game;
-  Clock clock;
-  const long double start = clock.ElapsedMs();
   ASSERT_TRUE(game.InitGame(params)) << qmtest::LogText();
-  const double seconds = static_cast<double>(clock.ElapsedMs() - start) / 1000.0;
-  if (GetParam().driver == DriverType::OpenGL) KeepGlDriversLoaded();
-  const std::string log = qmtest::LogText();
-  EXPECT_EQ(log.find("Vennacre0001.mpg") != std::string::npos, GetParam().plays) << log;
-  if (GetParam().plays) {
-    EXPECT_GE(seconds, kIntroSeconds - 0.3) << "start-up did not wait for the intro";
-  } else {
-    EXPECT_EQ(game.GetEngine()->GetVideo(), nullptr);
-  }
+  KeepGlDriversLoaded();
+  EXPECT_EQ(game.GetEngine()->GetVideo(), nullptr);
   EXPECT_FALSE(game.videoPlaying());
+  EXPECT_EQ(qmtest::LogText().find("Vennacre0001"), std::string::npos) << "the intro was opened";
   game.StopGame();
 }
-
-INSTANTIATE_TEST_SUITE_P(Drivers, IntroStartTest,
-                         testing::Values(StartCase{"DirectX", DriverType::DirectX, true},
-                                         StartCase{"OpenGL", DriverType::OpenGL, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The in-game interface in the demo's farm yard on the real engines: goldens of the
 // action line, a speech text moved in from the right edge, a message box and the
 // half-open inventory bar, stepped with fixed time steps, drawn by OpenGL and held to
-// the same pictures on Direct3D 9; and, on OpenGL, a replay of the
+// the same pictures on Direct3D 9; and, on each driver, a replay of the
 // player's input through the input driver in real time: hover the farmer, right-click
 // to "talk to", click, pick the first reply and watch the farmer answer above his head.
 #include <gtest/gtest.h>
@@ -213,8 +213,9 @@ INSTANTIATE_TEST_SUITE_P(Drivers, InterfaceFrames, ::testing::Values(DriverType:
 // Real frames on the real clock, the input replayed through SDL's queue and the input
 // driver. Each replay is written once the game shows what it aims at, and every wait
 // is for the game's own state, with a generous deadline.
-class InterfaceReplayTest : public InterfaceGameTest {
+class InterfaceReplayTest : public InterfaceGameTest, public ::testing::WithParamInterface<DriverType> {
  protected:
+  DriverType Driver() const override { return GetParam(); }
   void Replay(const std::string& name, const std::string& events) {
     std::ofstream(name) << events;
     ASSERT_TRUE(platform::LoadInputReplay(name));
@@ -243,7 +244,7 @@ class InterfaceReplayTest : public InterfaceGameTest {
   }
 };
 
-TEST_F(InterfaceReplayTest, TalkingToTheFarmerPutsUpTheRepliesAndHisAnswerStaysAboveHisHeadForItsTime) {
+TEST_P(InterfaceReplayTest, TalkingToTheFarmerPutsUpTheRepliesAndHisAnswerStaysAboveHisHeadForItsTime) {
   ASSERT_TRUE(FramesUntil([&] { return screens->IsOpen(kScreenGame) && entities->GetClump(farmer); }))
       << qmtest::LogText();
   ASSERT_TRUE(FramesUntil([&] { return game.GetSceneManager()->GetCamera() >= 0; }));
@@ -299,5 +300,10 @@ TEST_F(InterfaceReplayTest, TalkingToTheFarmerPutsUpTheRepliesAndHisAnswerStaysA
   EXPECT_TRUE(FramesUntil([&] { return !Running("Farmer_Talk"); })) << "the talk script ends";
   EXPECT_TRUE(ui->IsInputEnabled()) << "the script gives the controls back";
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, InterfaceReplayTest,
+                         ::testing::Values(DriverType::OpenGL, DriverType::DirectX), [](const auto& info) {
+                           return info.param == DriverType::OpenGL ? "OpenGL" : "DirectX";
+                         });
 
 }  // namespace

@@ -97,6 +97,35 @@ void FullScreenTexturedQuad(benchmark::State& state) {
 }
 BENCHMARK(FullScreenTexturedQuad)->Arg(0)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Writing the background's depth the way the driver does on a scene change: a row of
+// pre-transformed points per line of the screen, depth written, no colour.
+void DepthReferenceRows(benchmark::State& state) {
+  auto d = Device::Create({640, 480, Format::A8R8G8B8, Format::D24S8});
+  auto reference = d->CreateDepthStencilSurface(640, 480);
+  d->SetDepthStencilSurface(reference.get());
+  d->SetRenderState(RenderState::Lighting, 0);
+  d->SetRenderState(RenderState::LastPixel, 0);
+  d->SetRenderState(RenderState::ColourWriteEnable, 0);
+  d->SetFvf(fvf::kXyzRhw);
+  struct DepthPoint {
+    float x, y, z, rhw;
+  };
+  std::vector<DepthPoint> row(640);
+  for (auto _ : state) {
+    d->BeginScene();
+    for (int y = 0; y < 480; ++y) {
+      for (int x = 0; x < 640; ++x)
+        row[static_cast<std::size_t>(x)] = {static_cast<float>(x), static_cast<float>(y), (x + y) / 1120.0f,
+                                            1};
+      d->DrawPrimitiveUp(Primitive::PointList, 640, std::as_bytes(std::span<const DepthPoint>(row)),
+                         sizeof(DepthPoint));
+    }
+    d->EndScene();
+    benchmark::DoNotOptimize(reference->pixels().data());
+  }
+}
+BENCHMARK(DepthReferenceRows)->Unit(benchmark::kMillisecond);
+
 void StretchRectOfTheDepthReference(benchmark::State& state) {
   auto d = Device::Create({640, 480, Format::A8R8G8B8, Format::D24S8});
   auto reference = d->CreateDepthStencilSurface(640, 480);

@@ -190,6 +190,11 @@ Rasterizer::Rasterizer(Surface* colour, Surface* depth, const PixelSettings& set
       needSpecular_ = needSpecular_ || a == TextureArg::Specular;
     needFootprint_ = needFootprint_ || (st.texture && st.texture->NeedsFootprint(st.sampler));
   }
+  // The fast path is chosen with the first triangle: points and lines never need it.
+}
+
+void Rasterizer::ChooseSpans() {
+  spansChosen_ = true;
   fast_ = SetUpFastPath();
   if (fast_) {
     const bool depthTest = depth_ && s_.zEnable, sampled = fastStage_.sampled;
@@ -243,6 +248,7 @@ struct Rasterizer::Gradients {
 
 void Rasterizer::Triangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, Cull cull) {
   if (!InGuardBand(a) || !InGuardBand(b) || !InGuardBand(c)) return;
+  if (!spansChosen_) ChooseSpans();
   const ScreenVertex* v[3] = {&a, &b, &c};
   std::int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {

@@ -116,13 +116,14 @@ class Rasterizer {
   Span perspectiveSpan_ = nullptr, affineSpan_ = nullptr;
   std::uint32_t FastSample(float u, float v, float footprint) const;
   bool SetUpFastPath();
+  void ChooseSpans();
 
   Surface* colour_;
   Surface* depth_;
   const PixelSettings& s_;
   ClipRect clip_;
   bool textured_ = false, needSpecular_ = false, needFootprint_ = false;
-  bool fast_ = false;
+  bool fast_ = false, spansChosen_ = false;
   FastStage fastStage_;
   FastBlend fastBlend_ = FastBlend::Off;
 };

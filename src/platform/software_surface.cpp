@@ -92,10 +92,16 @@ bool SoftwareSurface::Present(std::span<const std::uint8_t> rgba, int stride) {
     // Shown one to one, the drawable is the frame itself (opaque): a copy costs a
     // fraction of reading the window's pixels back and converting them.
     for (int y = 0; y < height_; ++y) {
-      std::memcpy(&lastDrawable_[static_cast<std::size_t>(y) * row],
-                  rgba.data() + static_cast<std::size_t>(y) * pitch, row);
+      std::uint8_t* out = &lastDrawable_[static_cast<std::size_t>(y) * row];
+      std::memcpy(out, rgba.data() + static_cast<std::size_t>(y) * pitch, row);
+      // Opaque, a whole pixel at a time: in RGBA byte order alpha is the top byte.
+      for (int x = 0; x < width_; ++x) {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, out + 4 * x, 4);
+        pixel |= 0xff000000u;
+        std::memcpy(out + 4 * x, &pixel, 4);
+      }
     }
-    for (std::size_t i = 3; i < lastDrawable_.size(); i += 4) lastDrawable_[i] = 255;
     lastWidth_ = w;
     lastHeight_ = h;
   } else if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, lastDrawable_.data(), w * 4) ==

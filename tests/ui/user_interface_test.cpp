@@ -254,6 +254,16 @@ TEST_F(UserInterfaceTest, AnImageAreaOfTheCurrentCameraStartsItsVerbScriptOrTheV
   EXPECT_NE(ui->pulseSpeed(), 0.0f) << "the cursor pulses over an area";
 }
 
+TEST_F(UserInterfaceTest, AFadeInGivesThePlayerTheControlsBack) {
+  GameSceneManager scenes;
+  ui->SetServices({&entities, &scenes, &scripts});
+  ui->SetInputEnabled(false);
+  scenes.FadeOut();
+  EXPECT_FALSE(ui->IsInputEnabled());
+  scenes.FadeIn();
+  EXPECT_TRUE(ui->IsInputEnabled());
+}
+
 TEST_F(UserInterfaceTest, TheCursorHidesWithoutInputButThePointerShowsOverABoxOrTheChoices) {
   struct Case {
     const char* name;

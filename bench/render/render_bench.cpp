@@ -63,7 +63,11 @@ void BM_SyntheticFrameOpenGL(benchmark::State& state) {
   engine->StopEngine();
   DestroyEngine();
 }
-BENCHMARK(BM_SyntheticFrameOpenGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_SyntheticFrameOpenGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(3.0);
 
 // The same frame from a plain fixed-function GL program, the anchor the engine's frame
 // is measured against: the mesh in buffer objects, the glyphs in one client-array draw,
@@ -297,7 +301,11 @@ void BM_SyntheticFrameRawGL(benchmark::State& state) {
   GLuint buffers[2] = {frame.vertices, frame.indices};
   glDeleteBuffers(2, buffers);
 }
-BENCHMARK(BM_SyntheticFrameRawGL)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_SyntheticFrameRawGL)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->MinTime(3.0);
 
 void BM_EngineCpu10000Objects(benchmark::State& state) {
   auto* engine = static_cast<NullEngine*>(CreateModule<Engine, NullEngine>(nullptr, nullptr));

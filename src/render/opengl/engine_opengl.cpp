@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -24,6 +25,10 @@ void (*glActiveTextureARBPtr)(unsigned) = nullptr;
 void (*glClientActiveTextureARBPtr)(unsigned) = nullptr;
 void (*glPointParameterfARBPtr)(unsigned, float) = nullptr;
 void (*glPointParameterfvARBPtr)(unsigned, const float*) = nullptr;
+void (*glGenBuffersPtr)(int, unsigned*) = nullptr;
+void (*glDeleteBuffersPtr)(int, const unsigned*) = nullptr;
+void (*glBindBufferPtr)(unsigned, unsigned) = nullptr;
+void (*glBufferDataPtr)(unsigned, std::ptrdiff_t, const void*, unsigned) = nullptr;
 
 const float kMirrorMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1};
 
@@ -157,6 +162,29 @@ void EngineOpenGL::LoadExtensions(DriverCaps* caps) {
   if (!glPointParameterfARBPtr || !glPointParameterfvARBPtr) {
     WriteLog(L"ENGINE_OPENGL", L"One or more GL_ARB_point_parameters functions were not found.");
   }
+  LoadBufferFunctions();
+}
+
+void EngineOpenGL::LoadBufferFunctions() {
+  glGenBuffersPtr = nullptr;
+  glDeleteBuffersPtr = nullptr;
+  glBindBufferPtr = nullptr;
+  glBufferDataPtr = nullptr;
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  int major = 0, minor = 0;
+  if (version) std::sscanf(version, "%d.%d", &major, &minor);
+  if (major * 10 + minor < 15 && !HasExtension(extensions, "GL_ARB_vertex_buffer_object")) return;
+  auto gen = reinterpret_cast<void (*)(int, unsigned*)>(context_->GetProcAddress("glGenBuffers"));
+  auto remove = reinterpret_cast<void (*)(int, const unsigned*)>(context_->GetProcAddress("glDeleteBuffers"));
+  auto bind = reinterpret_cast<void (*)(unsigned, unsigned)>(context_->GetProcAddress("glBindBuffer"));
+  auto data = reinterpret_cast<void (*)(unsigned, std::ptrdiff_t, const void*, unsigned)>(
+      context_->GetProcAddress("glBufferData"));
+  if (!gen || !remove || !bind || !data) return;
+  glGenBuffersPtr = gen;
+  glDeleteBuffersPtr = remove;
+  glBindBufferPtr = bind;
+  glBufferDataPtr = data;
 }
 
 void EngineOpenGL::LoadSyncFunctions() {

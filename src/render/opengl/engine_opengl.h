@@ -2,6 +2,7 @@
 // Only the drivers library includes this header; game code sees render/engine.h.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,7 @@ class EngineOpenGL : public Driver {
   bool CreateSystemFont();
   void ReleaseContext();
   void ClearFrame();
+  void LoadBufferFunctions();
   void LoadSyncFunctions();
   void BoundFramesInFlight();
   void DeleteFences();
@@ -99,6 +101,11 @@ extern void (*glActiveTextureARBPtr)(unsigned);
 extern void (*glClientActiveTextureARBPtr)(unsigned);
 extern void (*glPointParameterfARBPtr)(unsigned, float);
 extern void (*glPointParameterfvARBPtr)(unsigned, const float*);
+// Buffer objects (GL 1.5); null without them.
+extern void (*glGenBuffersPtr)(int, unsigned*);
+extern void (*glDeleteBuffersPtr)(int, const unsigned*);
+extern void (*glBindBufferPtr)(unsigned, unsigned);
+extern void (*glBufferDataPtr)(unsigned, std::ptrdiff_t, const void*, unsigned);
 
 // The mirror diag(1, 1, -1, 1): the engine's left-handed world into GL's.
 extern const float kMirrorMatrix[16];

@@ -404,6 +404,14 @@ void FontOpenGL::DrawBatch() {
 
 // ---------------------------------------------------------------------------- vertex buffers
 
+VertexBufferOpenGL::~VertexBufferOpenGL() {
+  if (glDeleteBuffersPtr) {
+    for (unsigned name : {vertexBuffer_, indexBuffer_}) {
+      if (name != 0) glDeleteBuffersPtr(1, &name);
+    }
+  }
+}
+
 void VertexBufferOpenGL::Draw() {
   if (vertices_.empty()) return;
   if (dirty_) {
@@ -430,6 +438,21 @@ void VertexBufferOpenGL::Draw() {
     for (std::uint32_t index : indices_) {
       if (index < vertices_.size()) drawIndices_.push_back(index);
     }
+    // In buffer objects the driver neither copies the arrays nor scans the indices at
+    // every draw.
+    if (glGenBuffersPtr) {
+      if (vertexBuffer_ == 0) glGenBuffersPtr(1, &vertexBuffer_);
+      if (indexBuffer_ == 0) glGenBuffersPtr(1, &indexBuffer_);
+      glBindBufferPtr(GL_ARRAY_BUFFER, vertexBuffer_);
+      glBufferDataPtr(GL_ARRAY_BUFFER, static_cast<std::ptrdiff_t>(drawVertices_.size() * sizeof(DrawVertex)),
+                      drawVertices_.data(), GL_STATIC_DRAW);
+      glBindBufferPtr(GL_ARRAY_BUFFER, 0);
+      glBindBufferPtr(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+      glBufferDataPtr(GL_ELEMENT_ARRAY_BUFFER,
+                      static_cast<std::ptrdiff_t>(drawIndices_.size() * sizeof(std::uint32_t)),
+                      drawIndices_.data(), GL_STATIC_DRAW);
+      glBindBufferPtr(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
     dirty_ = false;
   }
   GLenum mode = GL_TRIANGLES;
@@ -455,11 +478,21 @@ void VertexBufferOpenGL::Draw() {
   if (engine) engine->SetWorldTransform(frame_.get());
   LightSet* lights = engine ? engine->GetLights() : nullptr;
   if (lit_ && lights) lights->SetLightingEnabled(true);
-  glInterleavedArrays(GL_C4F_N3F_V3F, 0, drawVertices_.data());
+  const bool buffered = vertexBuffer_ != 0 && indexBuffer_ != 0;
+  if (buffered) {
+    glBindBufferPtr(GL_ARRAY_BUFFER, vertexBuffer_);
+    glBindBufferPtr(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  }
+  glInterleavedArrays(GL_C4F_N3F_V3F, 0, buffered ? nullptr : drawVertices_.data());
   if (indices_.empty()) {
     glDrawArrays(mode, 0, static_cast<GLsizei>(drawVertices_.size()));
   } else if (!drawIndices_.empty()) {
-    glDrawElements(mode, static_cast<GLsizei>(drawIndices_.size()), GL_UNSIGNED_INT, drawIndices_.data());
+    glDrawElements(mode, static_cast<GLsizei>(drawIndices_.size()), GL_UNSIGNED_INT,
+                   buffered ? nullptr : drawIndices_.data());
+  }
+  if (buffered) {
+    glBindBufferPtr(GL_ARRAY_BUFFER, 0);
+    glBindBufferPtr(GL_ELEMENT_ARRAY_BUFFER, 0);
   }
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_NORMAL_ARRAY);

@@ -70,6 +70,7 @@ class FontOpenGL : public Font {
 class VertexBufferOpenGL : public VertexBuffer {
  public:
   using VertexBuffer::VertexBuffer;
+  ~VertexBufferOpenGL() override;
   void Draw() override;
 
  private:
@@ -80,6 +81,8 @@ class VertexBufferOpenGL : public VertexBuffer {
   };
   std::vector<DrawVertex> drawVertices_;
   std::vector<std::uint32_t> drawIndices_;
+  // Buffer objects holding them once uploaded (0: drawn from the arrays above).
+  unsigned vertexBuffer_ = 0, indexBuffer_ = 0;
 };
 
 class MaterialOpenGL : public Material {

@@ -90,10 +90,9 @@ void BM_FbsLoad(benchmark::State& state) {
 BENCHMARK(BM_FbsLoad)->Unit(benchmark::kMillisecond);
 
 // The demo game's FBS files as the game reads them at start (each character's model,
-// then the animations), in a new thread each time: with
-// arg 0 one thread reads them all (each load reuses the spare storage of the one
-// before), with arg 1 each file gets a thread of its own (no spare to reuse). held_KB is
-// what stays allocated after the sequence in the reading thread (the spare).
+// then the animations), in a new thread each time: with arg 0 one thread reads them all
+// one after the other, with arg 1 each file gets a thread of its own. held_KB is what
+// stays allocated in the reading thread after the sequence.
 void BM_FbsDemoLoadSequence(benchmark::State& state) {
   const std::string models = std::string(QM_GAME_DIR) + "/Models/";
   std::vector<std::string> files;
@@ -253,11 +252,11 @@ void BM_TokenizePlainByteLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_TokenizePlainByteLoop)->Unit(benchmark::kMillisecond);
 
-// The first load of a process: no spare storage from an earlier document (each
-// iteration runs in a new thread) and every page of the storage fresh from the system.
-// The allocator keeps freed blocks for reuse after the first large ones, which would
-// make later "first" loads look like repeated ones, so from here on it hands every
-// large block back at once. Registered last, since the setting stays for the process.
+// The first load of a process: every page of the storage fresh from the system (each
+// iteration runs in a new thread). The allocator keeps freed blocks for reuse after
+// the first large ones, which would make later "first" loads look like repeated ones,
+// so from here on it hands every large block back at once. Registered last, since the
+// setting stays for the process.
 void BM_FbsFirstLoad(benchmark::State& state) {
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   mallopt(M_TRIM_THRESHOLD, 0);

@@ -292,8 +292,8 @@ void Tokenizer::Clear() {
 // ---- Storage ----
 
 // Everything a document needs: its text, its nodes and the child ranges of its blocks
-// and lists. Kept, buffers and all, for the thread's next document: on this kind of
-// machine touching fresh pages costs more than tokenizing and parsing them.
+// and lists. It goes with its document: the C library's allocator keeps freed blocks
+// for the next load, and a spare kept here as well bought no speed, only held memory.
 //
 // Nodes sit in chunks of kChunkBytes aligned on their size; the first slot of a chunk
 // names the storage, so that a node finds its document from its own address. Node i
@@ -409,7 +409,15 @@ const FbsNode* FbsNode::Find(std::string_view name) const {
 
 int FbsNode::AsInt() const {
   if (!IsNumber(GetType())) return -1;
-  ScalarText s(TokenAt(value_ & kPayloadMask, kScalarChars));
+  std::string_view v = TokenAt(value_ & kPayloadMask, kScalarChars);
+  // Decimal digits convert exactly as strtol reads them (it stops where from_chars does);
+  // anything else, an overflow among them, goes through strtol itself.
+  long parsed = 0;
+  if (auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), parsed, 10); ec == std::errc()) {
+    (void)ptr;
+    return static_cast<int>(parsed);
+  }
+  ScalarText s(v);
   // atoi's result is strtol's, truncated to int.
   return static_cast<int>(std::strtol(s.text, nullptr, 10));
 }
@@ -436,43 +444,6 @@ void FbsNode::AsString(char* dst, std::size_t capacity) const {
 
 std::string FbsNode::AsStdString(std::string_view fallback) const {
   return std::string(GetType() == FbsType::String ? value() : fallback);
-}
-
-namespace {
-
-// Spare storage kept only when it is no bigger than this (a large model's worth).
-constexpr std::size_t kRetainedBytes = std::size_t(512) << 20;
-
-// Plain thread-locals stay usable while static objects (a module holding a document)
-// are destroyed at exit; the closer frees the spare when the thread ends.
-thread_local FbsStorage* tSpareStorage = nullptr;
-thread_local bool tSpareClosed = false;
-struct SpareCloser {
-  ~SpareCloser();
-};
-thread_local SpareCloser tSpareCloser;
-
-void KeepSpare(std::unique_ptr<FbsStorage> storage) {
-  if (tSpareClosed || tSpareStorage || storage->Footprint() > kRetainedBytes) return;
-  (void)&tSpareCloser;  // registers its destructor for this thread
-  tSpareStorage = storage.release();
-}
-
-std::unique_ptr<FbsStorage> TakeStorage() {
-  if (tSpareStorage) {
-    std::unique_ptr<FbsStorage> storage(tSpareStorage);
-    tSpareStorage = nullptr;
-    return storage;
-  }
-  return std::make_unique<FbsStorage>();
-}
-
-}  // namespace
-
-SpareCloser::~SpareCloser() {
-  delete tSpareStorage;
-  tSpareStorage = nullptr;
-  tSpareClosed = true;
 }
 
 // ---- Parser ----
@@ -646,9 +617,7 @@ FbsFile::~FbsFile() {
 void FbsFile::Clear() {
   root_ = nullptr;
   tokenizer_.Clear();
-  if (!storage_) return;
-  storage_->text.clear();
-  KeepSpare(std::move(storage_));
+  storage_.reset();
 }
 
 bool FbsFile::Parse() {
@@ -670,7 +639,7 @@ bool FbsFile::Parse() {
 
 bool FbsFile::Load(const std::string& path) {
   Clear();
-  storage_ = TakeStorage();
+  storage_ = std::make_unique<FbsStorage>();
   WriteLog(L"FBS", L"Loading fbs file: %ls", Widen(path).c_str());
   Vfs* vfs = GetVfs();
   std::unique_ptr<Vfs> local;  // tools and tests may read documents without the process-wide VFS
@@ -684,7 +653,7 @@ bool FbsFile::Load(const std::string& path) {
 
 bool FbsFile::LoadFromMemory(std::string_view text) {
   Clear();
-  storage_ = TakeStorage();
+  storage_ = std::make_unique<FbsStorage>();
   storage_->text.assign(text.begin(), text.end());
   return Parse();
 }

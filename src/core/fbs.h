@@ -108,8 +108,7 @@ class FbsFile {
   bool Load(const std::string& path);
   // The same from text already in memory (copied); nothing is logged for the file.
   bool LoadFromMemory(std::string_view text);
-  // Drops the document; the big buffers are kept for the thread's next load, since
-  // fresh memory costs more than the parsing itself.
+  // Drops the document and its memory.
   void Clear();
 
   const FbsNode* GetRoot() const { return root_; }

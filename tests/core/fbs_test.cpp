@@ -55,7 +55,11 @@ TEST(Tokenizer, LexicalRulesAndErrors) {
       {"block comment anywhere", "a/* x\n y */b", {"a", "b"}, nullptr},
       {"string keeps line breaks and slashes", "\"a\nb // c\"", {"a\nb // c"}, nullptr},
       {"empty string", "\"\"", {""}, nullptr},
-      {"high bytes are symbols", "a\xe9" "b", {"a", "\xe9", "b"}, nullptr},
+      {"high bytes are symbols",
+       "a\xe9"
+       "b",
+       {"a", "\xe9", "b"},
+       nullptr},
   };
   for (const LexCase& c : cases) {
     Tokenizer t;
@@ -86,8 +90,8 @@ TEST(Tokenizer, ErrorsAreLoggedInTheirOwnLanguage) {
 
 TEST(Tokenizer, TokenArrayIsAllocatedAtItsExactSize) {
   for (std::size_t length : {1u, 63u, 64u, 65u, 128u, 1000u}) {
-    for (const std::string& text : {std::string(length, 'a'), "x " + std::string(length, 'b'),
-                                    std::string(length, '(')}) {
+    for (const std::string& text :
+         {std::string(length, 'a'), "x " + std::string(length, 'b'), std::string(length, '(')}) {
       Tokenizer t;
       ASSERT_TRUE(t.Tokenize(text.data(), text.size()));
       EXPECT_EQ(t.tokens().capacity(), t.count()) << text.size() << " bytes of " << text.back();
@@ -135,7 +139,8 @@ TEST(Tokenizer, MatchesPlainRulesOnRandomText) {
 
 TEST(Tokenizer, TokensAcrossBlockBoundaries) {
   for (std::size_t pad = 0; pad < 130; ++pad) {
-    std::string text = std::string(pad, ' ') + "word123 \"quoted text\" /* c */ x" + std::string(pad % 7, 'y');
+    std::string text =
+        std::string(pad, ' ') + "word123 \"quoted text\" /* c */ x" + std::string(pad % 7, 'y');
     std::vector<std::string> expected;
     ASSERT_TRUE(ReferenceTokenize(text, &expected));
     Tokenizer t;
@@ -207,10 +212,12 @@ struct TypeCase {
 
 TEST(Fbs, ScalarsAreTypedByTheirFirstCharacter) {
   const TypeCase cases[] = {
-      {"DIRECTX", FbsType::String},      {"\"Demo Project\"", FbsType::String}, {"\"\"", FbsType::String},
-      {"\"12\"", FbsType::Integer},      {"12", FbsType::Integer},              {"-12", FbsType::Integer},
-      {"2.75", FbsType::Float},          {"\"*a.b\"", FbsType::Float},          {"\"/x.y\"", FbsType::Float},
-      {"_under", FbsType::Integer},      {"1e5", FbsType::Integer},             {"\"12 Main St.\"", FbsType::Float},
+      {"DIRECTX", FbsType::String}, {"\"Demo Project\"", FbsType::String},
+      {"\"\"", FbsType::String},    {"\"12\"", FbsType::Integer},
+      {"12", FbsType::Integer},     {"-12", FbsType::Integer},
+      {"2.75", FbsType::Float},     {"\"*a.b\"", FbsType::Float},
+      {"\"/x.y\"", FbsType::Float}, {"_under", FbsType::Integer},
+      {"1e5", FbsType::Integer},    {"\"12 Main St.\"", FbsType::Float},
   };
   for (const TypeCase& c : cases) {
     FbsFile file;
@@ -223,8 +230,10 @@ TEST(Fbs, ScalarsAreTypedByTheirFirstCharacter) {
 
 TEST(Fbs, NumbersConvertLikeTheCLibrary) {
   FbsFile file;
-  ASSERT_TRUE(file.LoadFromMemory(
-      "[ .A 2.75 .B 7 .C -12 .D \" 42\" .E \"+5.5\" .F 0x10 .G 1e999 .H Text .I ( ) .J -0.5e1 .K \"-\" ]"));
+  ASSERT_TRUE(
+      file.LoadFromMemory("[ .A 2.75 .B 7 .C -12 .D \" 42\" .E \"+5.5\" .F 0x10 .G 1e999 .H Text .I ( ) .J "
+                          "-0.5e1 .K \"-\" .L 4294967297 .M "
+                          "99999999999999999999 ]"));
   const FbsNode* root = file.GetRoot();
   EXPECT_EQ(root->Find(".A")->AsInt(), 2);
   EXPECT_DOUBLE_EQ(root->Find(".A")->AsFloat(), 2.75);
@@ -242,6 +251,10 @@ TEST(Fbs, NumbersConvertLikeTheCLibrary) {
   EXPECT_EQ(root->Find(".I")->AsInt(), -1);
   EXPECT_DOUBLE_EQ(root->Find(".J")->AsFloat(), -5.0);
   EXPECT_DOUBLE_EQ(root->Find(".K")->AsFloat(), 0.0);
+  EXPECT_EQ(root->Find(".K")->AsInt(), 0);
+  // atoi is strtol cut to int: past int the low bits, past long LONG_MAX's.
+  EXPECT_EQ(root->Find(".L")->AsInt(), 1);
+  EXPECT_EQ(root->Find(".M")->AsInt(), -1);
 }
 
 TEST(Fbs, NumbersReadAtMost255Characters) {
@@ -275,7 +288,7 @@ TEST(Fbs, FindIgnoresCaseAndTakesTheFirstMatch) {
   ASSERT_NE(root->Find(".fullscreen"), nullptr);
   EXPECT_EQ(root->Find(".fullscreen")->AsInt(), 1);
   EXPECT_EQ(root->Find(".dup")->AsInt(), 1);
-  EXPECT_EQ(root->Find("FULLSCREEN"), nullptr);  // the dot is part of the name
+  EXPECT_EQ(root->Find("FULLSCREEN"), nullptr);      // the dot is part of the name
   EXPECT_EQ(root->Find(".L")->Find(".X"), nullptr);  // only blocks answer
   EXPECT_EQ(root->Find(".FULLSCREEN")->Find(".X"), nullptr);
 }
@@ -320,12 +333,12 @@ TEST(Fbs, MalformedStructureIsRefused) {
   ScratchDir dir;
   CreateLog(true, true);
   const char* bad[] = {
-      "[ 5 ]",            // a value before any name
-      "[ [ ] ]",          // a block before any name
-      "[ .A ( 1 2 ",      // unclosed list
-      "[ .A [ .B 1 ]",    // unclosed block
-      "[",                // only the opener
-      "[ .A ( 1 2 ] ",    // the list swallows the bracket and never closes
+      "[ 5 ]",          // a value before any name
+      "[ [ ] ]",        // a block before any name
+      "[ .A ( 1 2 ",    // unclosed list
+      "[ .A [ .B 1 ]",  // unclosed block
+      "[",              // only the opener
+      "[ .A ( 1 2 ] ",  // the list swallows the bracket and never closes
   };
   for (const char* text : bad) {
     FbsFile file;

@@ -1,5 +1,7 @@
 // One log line into "Game.log", against the plain way of writing it (the file opened,
-// appended and closed for every line, and the line echoed to stderr).
+// appended and closed for every line, and the line echoed to stderr), and against the
+// floor of a line the file holds at once: a finished line handed to the system, one
+// write a line, on a file kept open.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -39,5 +41,17 @@ void BM_LogLineReopenedAndEchoedPlainly(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LogLineReopenedAndEchoedPlainly);
+
+void BM_LogLineFloorOneWriteALine(benchmark::State& state) {
+  const std::string path = bench_scratch::File("Floor.log");
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  const char line[] = "[VFS]: Opening file: Data/Text.fli (1)\r\n";
+  for (auto _ : state) {
+    std::fwrite(line, 1, sizeof line - 1, f);
+    std::fflush(f);
+  }
+  std::fclose(f);
+}
+BENCHMARK(BM_LogLineFloorOneWriteALine);
 
 }  // namespace

@@ -151,35 +151,42 @@ bool FormatLatin1(const wchar_t* format, va_list args, std::wstring* out) {
   return true;
 }
 
-// vswprintf reports truncation as failure, so grow until the text fits, then cut.
-std::wstring FormatWide(const wchar_t* format, va_list args, std::size_t capacity) {
+// vswprintf reports truncation as failure, so grow until the text fits, then cut. The
+// text stays in a buffer of the thread's, valid until its next call.
+std::wstring_view FormatWideInPlace(const wchar_t* format, va_list args, std::size_t capacity) {
   // Kept between lines: a fresh 8 KB buffer for every line costs more than the format.
   // A buffer grown past capacity earlier only means the text is cut below instead.
   thread_local std::vector<wchar_t> buffer;
+  thread_local std::wstring fallback;
   if (buffer.size() < capacity) buffer.resize(capacity);
+  int n = 0;
   for (;;) {
     va_list copy;
     va_copy(copy, args);
     errno = 0;
-    int n = std::vswprintf(buffer.data(), buffer.size(), format, copy);
+    n = std::vswprintf(buffer.data(), buffer.size(), format, copy);
     bool unconvertible = n < 0 && errno == EILSEQ;
     va_end(copy);
     if (n >= 0) break;
     if (unconvertible || buffer.size() >= (1u << 20)) {
-      std::wstring text;
+      fallback.clear();
       va_copy(copy, args);
-      bool ok = FormatLatin1(format, copy, &text);
+      bool ok = FormatLatin1(format, copy, &fallback);
       va_end(copy);
       // Nothing else can be done: log the format itself.
-      if (!ok) text = format;
-      if (text.size() > capacity - 1) text.resize(capacity - 1);
-      return text;
+      if (!ok) fallback = format;
+      if (fallback.size() > capacity - 1) fallback.resize(capacity - 1);
+      return fallback;
     }
     buffer.resize(buffer.size() * 4);
   }
-  std::wstring text(buffer.data());
-  if (text.size() > capacity - 1) text.resize(capacity - 1);
-  return text;
+  // The text ends at its first terminator, as a C string would.
+  std::wstring_view text(buffer.data(), std::wcslen(buffer.data()));
+  return text.substr(0, capacity - 1);
+}
+
+std::wstring FormatWide(const wchar_t* format, va_list args, std::size_t capacity) {
+  return std::wstring(FormatWideInPlace(format, args, capacity));
 }
 
 std::string FormatNarrow(const char* format, va_list args, std::size_t capacity) {
@@ -223,6 +230,32 @@ Log::~Log() {
   if (file_) std::fclose(file_);
 }
 
+void Log::WriteTagged(std::wstring_view tag, std::wstring_view message) {
+  if (echo_ || !file_) {
+    WriteLine(ComposeLine(std::wstring(tag), std::wstring(message)));
+    return;
+  }
+  // The bytes ComposeLine and WriteLine would give, without the wide copies between.
+  thread_local std::string bytes;
+  bytes.clear();
+  std::size_t room = kLineCapacity - 2;
+  auto put = [&](std::wstring_view part) {
+    const std::size_t n = std::min(part.size(), room);
+    for (std::size_t i = 0; i < n; ++i) {
+      const wchar_t c = part[i];
+      bytes += (c >= 0 && c < 256) ? static_cast<char>(c) : '?';
+    }
+    room -= n;
+  };
+  put(L"[");
+  put(tag);
+  put(L"]: ");
+  put(message);
+  bytes += "\r\n";
+  std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  std::fflush(file_);
+}
+
 void Log::WriteLine(const std::wstring& line) {
   if (echo_) platform::DebugOutput(ToUtf8(line) + "\n");
   if (!file_) return;
@@ -252,9 +285,9 @@ void WriteLog(const wchar_t* tag, const wchar_t* format, ...) {
   if (!gLog) return;
   va_list args;
   va_start(args, format);
-  std::wstring message = FormatWide(format, args, kWideMessageCapacity);
+  std::wstring_view message = FormatWideInPlace(format, args, kWideMessageCapacity);
   va_end(args);
-  gLog->WriteLine(ComposeLine(tag, message));
+  gLog->WriteTagged(tag ? std::wstring_view(tag) : std::wstring_view(), message);
 }
 
 void WriteLogA(const char* tag, const char* format, ...) {

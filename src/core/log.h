@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 class Log {
  public:
@@ -23,6 +24,8 @@ class Log {
   // Sends one finished line (without its line break) to the file, if enabled, and to
   // stderr when asked for.
   void WriteLine(const std::wstring& line);
+  // The same for the line "[tag]: message".
+  void WriteTagged(std::wstring_view tag, std::wstring_view message);
 
  private:
   bool fileEnabled_;

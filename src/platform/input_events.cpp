@@ -131,7 +131,14 @@ void PushDueReplayEvents() {
     replay.started = true;
     replay.startTicks = now;
   }
-  while (replay.next < replay.events.size() && replay.events[replay.next].atMs <= now - replay.startTicks) {
+  // A replay stands for a person at the controls: moments the file keeps apart reach
+  // separate polls even when a frame runs long, so what one moment changes (Tab handing
+  // the input to the console) has happened before the next moment arrives.
+  constexpr std::uint32_t kMomentMs = 16;
+  const std::uint32_t elapsed = now - replay.startTicks;
+  const std::size_t first = replay.next;
+  while (replay.next < replay.events.size() && replay.events[replay.next].atMs <= elapsed &&
+         replay.events[replay.next].atMs - replay.events[first].atMs <= kMomentMs) {
     const ReplayEvent& due = replay.events[replay.next];
     if (due.close) {
       PushCloseRequest();

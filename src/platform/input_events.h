@@ -70,8 +70,9 @@ bool HasJoystick();
 //   <ms> down <button>      <ms> up <button>      left, right or middle
 //   <ms> wheel <notches>     <ms> close              the window's close request
 // Times count from the first poll after the file was loaded, in milliseconds, and do
-// not decrease. False (with the line on stderr) when the file cannot be read or a
-// line is not understood.
+// not decrease. A late poll takes the events of one moment only (those due within
+// 16 ms of the first it takes); the next moment waits for the next poll. False (with the line on stderr) when
+// the file cannot be read or a line is not understood.
 bool LoadInputReplay(const std::string& path);
 // Loads the file named by QM_INPUT_REPLAY, once; true when there is none.
 bool LoadInputReplayFromEnvironment();

@@ -416,6 +416,32 @@ TEST(PlatformInput, ReplayFileIsInjectedWhenItsTimeComes) {
   EXPECT_FALSE(platform::LoadInputReplay("backwards.txt"));
 }
 
+// A frame that runs long (a loaded machine) still sees the replay's moments one poll
+// at a time, so a key that swaps the listeners is handled before the next moment.
+TEST(PlatformInput, ALatePollTakesOneMomentOfTheReplay) {
+  qmtest::TestDirectory dir;
+  std::ofstream("moments.replay") << "0 keydown Tab\n100 keyup Tab\n110 keydown Return\n200 text x\n";
+  ASSERT_TRUE(platform::LoadInputReplay("moments.replay"));
+  EventInputDriver driver;
+  ASSERT_TRUE(driver.Init(nullptr, true));
+  Recorder listener;
+  driver.AddListener(&listener);
+  driver.SetAcquired(true);
+  auto poll = [&driver, &listener] {
+    listener.calls.clear();
+    driver.Poll();
+    driver.DispatchAll();
+    return listener.calls;
+  };
+  using Calls = std::vector<std::string>;
+  EXPECT_EQ(poll(), (Calls{"down 15 held"}));
+  // A long frame: every later event is due by the next poll.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(poll(), (Calls{"up 15 free", "down 28 held"}));
+  EXPECT_EQ(poll(), (Calls{"char 120"}));
+  EXPECT_EQ(platform::PendingReplayEvents(), 0u);
+}
+
 // A typed text is the rest of its line, so lines with spaces can be replayed.
 TEST(PlatformInput, ReplayedTextKeepsItsInnerSpaces) {
   qmtest::TestDirectory dir;

@@ -45,8 +45,8 @@ int Pass(const std::vector<std::uint8_t>& bytes, bool convert, platform::Softwar
   int count = 0;
   while (file->Step(&frames, &samples, convert)) {
     for (video::VideoFrame& f : frames) {
-      if (surface) surface->Present(f.rgba);
-      file->Recycle(std::move(f.rgba));
+      if (surface) surface->Present(f.pixels, 0, platform::PixelLayout::Xrgb);
+      file->Recycle(std::move(f.pixels));
       ++count;
     }
     frames.clear();

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::int16_t> samples;
   for (int i = 0; i < kMaxSteps && file->Step(&frames, &samples); ++i) {
     for (const video::VideoFrame& f : frames) {
-      if (f.rgba.size() != static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 4) __builtin_trap();
+      if (f.pixels.size() != static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 4) __builtin_trap();
     }
     if (samples.size() % video::kAudioChannels != 0) __builtin_trap();
     frames.clear();

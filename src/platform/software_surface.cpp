@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstring>
-
 #include "platform/window.h"
 
 namespace platform {
@@ -41,8 +39,9 @@ std::unique_ptr<SoftwareSurface> SoftwareSurface::Create(Window& window, int wid
     ErrorText() = SDL_GetError();
     return nullptr;
   }
+  // The window's own format with no blending: showing a frame one to one is a plain copy.
   SDL_Texture* texture =
-      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width, height);
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_XRGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
   if (!texture) {
     ErrorText() = SDL_GetError();
     SDL_DestroyRenderer(renderer);
@@ -61,19 +60,31 @@ std::unique_ptr<SoftwareSurface> SoftwareSurface::Create(Window& window, int wid
 SoftwareSurface::~SoftwareSurface() {
   if (window_ && window_->software_ == this) window_->software_ = nullptr;
   if (texture_) SDL_DestroyTexture(static_cast<SDL_Texture*>(texture_));
+  if (rgbaTexture_) SDL_DestroyTexture(static_cast<SDL_Texture*>(rgbaTexture_));
   if (renderer_) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(renderer_));
 }
 
-bool SoftwareSurface::Present(std::span<const std::uint8_t> rgba, int stride) {
+bool SoftwareSurface::Present(std::span<const std::uint8_t> pixels, int stride, PixelLayout layout) {
   const std::size_t row = static_cast<std::size_t>(width_) * 4;
   const std::size_t pitch = stride > 0 ? static_cast<std::size_t>(stride) : row;
-  if (pitch < row || rgba.size() < pitch * static_cast<std::size_t>(height_ - 1) + row) {
+  if (pitch < row || pixels.size() < pitch * static_cast<std::size_t>(height_ - 1) + row) {
     ErrorText() = "the frame buffer is smaller than the frame";
     return false;
   }
   auto* renderer = static_cast<SDL_Renderer*>(renderer_);
-  auto* texture = static_cast<SDL_Texture*>(texture_);
-  if (SDL_UpdateTexture(texture, nullptr, rgba.data(), static_cast<int>(pitch)) != 0) {
+  if (layout == PixelLayout::Rgba && !rgbaTexture_) {
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width_, height_);
+    if (!t) {
+      ErrorText() = SDL_GetError();
+      return false;
+    }
+    // Shown as it is, alpha ignored: blending with the black behind would darken it.
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    rgbaTexture_ = t;
+  }
+  auto* texture = static_cast<SDL_Texture*>(layout == PixelLayout::Rgba ? rgbaTexture_ : texture_);
+  if (SDL_UpdateTexture(texture, nullptr, pixels.data(), static_cast<int>(pitch)) != 0) {
     ErrorText() = SDL_GetError();
     return false;
   }
@@ -84,44 +95,30 @@ bool SoftwareSurface::Present(std::span<const std::uint8_t> rgba, int stride) {
   }
   const Viewport v = FitFrame(w, h, width_, height_);
   const SDL_Rect target{v.x, v.y, v.width, v.height};
-  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, &target);
-  lastDrawable_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-  if (w == width_ && h == height_) {
-    // Shown one to one, the drawable is the frame itself (opaque): a copy costs a
-    // fraction of reading the window's pixels back and converting them.
-    for (int y = 0; y < height_; ++y) {
-      std::uint8_t* out = &lastDrawable_[static_cast<std::size_t>(y) * row];
-      std::memcpy(out, rgba.data() + static_cast<std::size_t>(y) * pitch, row);
-      // Opaque, a whole pixel at a time: in RGBA byte order alpha is the top byte.
-      for (int x = 0; x < width_; ++x) {
-        std::uint32_t pixel;
-        std::memcpy(&pixel, out + 4 * x, 4);
-        pixel |= 0xff000000u;
-        std::memcpy(out + 4 * x, &pixel, 4);
-      }
-    }
-    lastWidth_ = w;
-    lastHeight_ = h;
-  } else if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, lastDrawable_.data(), w * 4) ==
-             0) {
-    // The software renderer can read what it drew only before the present hands it on.
-    lastWidth_ = w;
-    lastHeight_ = h;
-  } else {
-    lastDrawable_.clear();
-    lastWidth_ = lastHeight_ = 0;
+  if (v.x > 0 || v.y > 0 || v.width < w || v.height < h) {
+    // Only the bars need clearing: the frame covers the rest.
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
   }
+  SDL_RenderCopy(renderer, texture, nullptr, &target);
   SDL_RenderPresent(renderer);
+  presented_ = true;
   return true;
 }
 
 bool SoftwareSurface::ReadBack(std::vector<std::uint8_t>* rgba, int* width, int* height) const {
-  if (lastDrawable_.empty()) return false;
-  *rgba = lastDrawable_;
-  *width = lastWidth_;
-  *height = lastHeight_;
+  if (!presented_) return false;
+  auto* renderer = static_cast<SDL_Renderer*>(renderer_);
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
+  rgba->resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, rgba->data(), w * 4) != 0) {
+    rgba->clear();
+    return false;
+  }
+  for (std::size_t i = 3; i < rgba->size(); i += 4) (*rgba)[i] = 255;
+  *width = w;
+  *height = h;
   return true;
 }
 

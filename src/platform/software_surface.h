@@ -1,6 +1,6 @@
 // A window surface for frames drawn on the CPU (a software driver, a video): the
-// owner hands it whole RGBA frames of its fixed size and it shows them, scaled with
-// the aspect kept and black bars around in full screen, like the OpenGL frame.
+// owner hands it whole frames of its fixed size and it shows them, scaled with the
+// aspect kept and black bars around in full screen, like the OpenGL frame.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,11 @@
 namespace platform {
 
 class Window;
+
+// How a frame's pixels lie in memory. Xrgb is the window's own: 32-bit words 0xXXRRGGBB
+// in the machine's byte order, the top byte ignored (the software device's X8R8G8B8 and
+// A8R8G8B8 alike); it is shown without any conversion. Rgba is bytes R, G, B, A.
+enum class PixelLayout { Xrgb, Rgba };
 
 class SoftwareSurface {
  public:
@@ -29,10 +34,11 @@ class SoftwareSurface {
   int width() const { return width_; }
   int height() const { return height_; }
 
-  // Shows one frame: height rows of width RGBA pixels, stride bytes apart (0: packed).
-  // False, and nothing shown, when the buffer is smaller than that.
-  bool Present(std::span<const std::uint8_t> rgba, int stride = 0);
-  // The window's whole drawable as last presented, RGBA rows, top row first.
+  // Shows one frame: height rows of width pixels, stride bytes apart (0: packed).
+  // False, and nothing shown, when the buffer is smaller than that. Alpha plays no part.
+  bool Present(std::span<const std::uint8_t> pixels, int stride = 0, PixelLayout layout = PixelLayout::Rgba);
+  // The window's whole drawable as last presented, opaque RGBA rows, top row first.
+  // Read from the window when asked: presenting keeps no copy for it.
   bool ReadBack(std::vector<std::uint8_t>* rgba, int* width, int* height) const;
 
   static const std::string& LastError();
@@ -41,11 +47,11 @@ class SoftwareSurface {
   friend class Window;
   SoftwareSurface() = default;
   Window* window_ = nullptr;
-  void* renderer_ = nullptr;  // SDL_Renderer*
-  void* texture_ = nullptr;   // SDL_Texture*
+  void* renderer_ = nullptr;     // SDL_Renderer*
+  void* texture_ = nullptr;      // SDL_Texture*, Xrgb
+  void* rgbaTexture_ = nullptr;  // SDL_Texture*, made when an Rgba frame first comes
   int width_ = 0, height_ = 0;
-  std::vector<std::uint8_t> lastDrawable_;  // what Present put on screen
-  int lastWidth_ = 0, lastHeight_ = 0;
+  bool presented_ = false;
 };
 
 }  // namespace platform

@@ -289,7 +289,7 @@ bool FfmpegVideoPlayer::IsFinished() {
   while (!frames_.empty() && frames_.front().seconds <= clock + kEarlySeconds) {
     if (due) {
       ++stats_.framesDropped;
-      media_->Recycle(std::move(frame.rgba));
+      media_->Recycle(std::move(frame.pixels));
     }
     frame = std::move(frames_.front());
     frames_.pop_front();
@@ -300,9 +300,9 @@ bool FfmpegVideoPlayer::IsFinished() {
       stats_.maxAudioDrift = std::max(stats_.maxAudioDrift, std::fabs(clock - frame.seconds));
     lock.unlock();
     wake_.notify_all();
-    surface_->Present(frame.rgba);
+    surface_->Present(frame.pixels, 0, platform::PixelLayout::Xrgb);
     if (observer_) observer_({frame.seconds, clock, *surface_});
-    media_->Recycle(std::move(frame.rgba));
+    media_->Recycle(std::move(frame.pixels));
     lock.lock();
     ++stats_.framesShown;
   }

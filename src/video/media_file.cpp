@@ -377,9 +377,9 @@ void MediaFile::DecodeAudio(const AVPacket* packet, std::vector<std::int16_t>* s
   }
 }
 
-void MediaFile::Recycle(std::vector<std::uint8_t> rgba) {
+void MediaFile::Recycle(std::vector<std::uint8_t> pixels) {
   std::lock_guard lock(spareMutex_);
-  if (spare_.size() < kMaxSpareFrames) spare_.push_back(std::move(rgba));
+  if (spare_.size() < kMaxSpareFrames) spare_.push_back(std::move(pixels));
 }
 
 bool MediaFile::Convert(const AVFrame* frame, VideoFrame* out) {
@@ -399,24 +399,21 @@ bool MediaFile::Convert(const AVFrame* frame, VideoFrame* out) {
   height = std::clamp(height, 1, frameHeight_);
   scaler_ =
       sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                           width, height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                           width, height, AV_PIX_FMT_0RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!scaler_) return false;
   const std::size_t bytes = static_cast<std::size_t>(frameWidth_) * frameHeight_ * 4;
-  if (out->rgba.empty()) {
+  if (out->pixels.empty()) {
     std::lock_guard lock(spareMutex_);
     if (!spare_.empty()) {
-      out->rgba = std::move(spare_.back());
+      out->pixels = std::move(spare_.back());
       spare_.pop_back();
     }
   }
   const bool bars = width != frameWidth_ || height != frameHeight_;
-  if (out->rgba.size() != bytes || bars) {
-    out->rgba.assign(bytes, 0);
-    for (std::size_t i = 3; i < bytes; i += 4) out->rgba[i] = 255;
-  }
+  if (out->pixels.size() != bytes || bars) out->pixels.assign(bytes, 0);
   const int x = (frameWidth_ - width) / 2;
   const int y = (frameHeight_ - height) / 2;
-  std::uint8_t* dst[4] = {out->rgba.data() + (static_cast<std::size_t>(y) * frameWidth_ + x) * 4, nullptr,
+  std::uint8_t* dst[4] = {out->pixels.data() + (static_cast<std::size_t>(y) * frameWidth_ + x) * 4, nullptr,
                           nullptr, nullptr};
   const int dstStride[4] = {frameWidth_ * 4, 0, 0, 0};
   return sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, dst, dstStride) > 0;

@@ -48,8 +48,10 @@ std::unique_ptr<ByteSource> OpenFileSource(const std::string& name);
 std::unique_ptr<ByteSource> OpenMemorySource(std::span<const std::uint8_t> bytes);
 
 struct VideoFrame {
-  double seconds = 0.0;            // from the start of the file
-  std::vector<std::uint8_t> rgba;  // frameWidth x frameHeight, packed rows, top first
+  double seconds = 0.0;  // from the start of the file
+  // frameWidth x frameHeight, packed rows, top first, in the window's own 32-bit words
+  // (platform::PixelLayout::Xrgb) so that showing them converts nothing.
+  std::vector<std::uint8_t> pixels;
 };
 
 class MediaFile {
@@ -76,7 +78,7 @@ class MediaFile {
   // convert false leaves the pictures decoded but unconverted (frames stays empty).
   bool Step(std::vector<VideoFrame>* frames, std::vector<std::int16_t>* samples, bool convert = true);
   // A frame's pixels handed back once shown, to be filled again (any thread).
-  void Recycle(std::vector<std::uint8_t> rgba);
+  void Recycle(std::vector<std::uint8_t> pixels);
   // Seconds from the start of the file of the first sound sample decoded; 0 before.
   double audioStart() const { return audioStart_; }
   // The sound stream is given up (the output failed, say); the picture goes on.

@@ -454,9 +454,8 @@ bool EngineDirectX::ReadFrame(std::vector<std::uint8_t>* rgba, int* width, int* 
   if (!device_) return false;
   device_->Flush();
   const d3d9::Surface* target = CurrentTarget();
-  device_->ReadSurface(*target, rgba);
   // The frame as shown: alpha plays no part on screen.
-  for (std::size_t i = 3; i < rgba->size(); i += 4) (*rgba)[i] = 255;
+  device_->ReadSurface(*target, rgba, true);
   *width = target->width();
   *height = target->height();
   return true;

@@ -866,10 +866,10 @@ void Device::ReadBackBuffer(std::vector<std::uint8_t>* rgba) const {
   ReadSurface(*backBuffer_, rgba);
 }
 
-void Device::ReadSurface(const Surface& b, std::vector<std::uint8_t>* rgba) const {
+void Device::ReadSurface(const Surface& b, std::vector<std::uint8_t>* rgba, bool opaque) const {
   const std::span<const std::uint32_t> pixels = b.pixels();
   rgba->resize(pixels.size() * 4);
-  const bool opaque = b.format() == Format::X8R8G8B8;
+  opaque = opaque || b.format() == Format::X8R8G8B8;
   // Bands of rows converted on the workers.
   constexpr int kBandRows = 32;
   const int bands = (b.height() + kBandRows - 1) / kBandRows;
@@ -910,8 +910,10 @@ bool Device::Present(platform::SoftwareSurface& surface) {
 bool Device::Present(const Surface& source, platform::SoftwareSurface& surface) {
   if (source.IsDepth() || surface.width() != source.width() || surface.height() != source.height())
     return false;
-  ReadSurface(source, &presentScratch_);
-  return surface.Present(presentScratch_);
+  // The device's words are the window's own format: shown as they are, no conversion.
+  const std::span<const std::uint32_t> pixels = source.pixels();
+  return surface.Present({reinterpret_cast<const std::uint8_t*>(pixels.data()), pixels.size_bytes()}, 0,
+                         platform::PixelLayout::Xrgb);
 }
 
 }  // namespace d3d9

@@ -103,12 +103,14 @@ class Device {
   // Whole-surface copy between surfaces of one size and kind (depth to depth, colour to colour).
   bool StretchRect(const Surface& source, Surface& destination);
 
-  // The back buffer as RGBA bytes, rows top first, into a window surface of its size.
+  // The back buffer into a window surface of its size; ReadBackBuffer gives it as RGBA
+  // bytes, rows top first.
   bool Present(platform::SoftwareSurface& surface);
   void ReadBackBuffer(std::vector<std::uint8_t>* rgba) const;
-  // The same for another colour surface (an additional swap chain's back buffer).
+  // The same for another colour surface (an additional swap chain's back buffer). opaque
+  // reads alpha as 255 whatever the format, as the frame looks on screen.
   bool Present(const Surface& source, platform::SoftwareSurface& surface);
-  void ReadSurface(const Surface& source, std::vector<std::uint8_t>* rgba) const;
+  void ReadSurface(const Surface& source, std::vector<std::uint8_t>* rgba, bool opaque = false) const;
   // Finishes every draw before the caller reads or writes a surface or texture itself.
   void Flush() { queue_->Finish(); }
 
@@ -150,7 +152,6 @@ class Device {
   Cull cull_ = Cull::CounterClockwise;
   Fill fill_ = Fill::Solid;
   bool lastPixel_ = true;
-  std::vector<std::uint8_t> presentScratch_;
   // Last, so it finishes into the surfaces above before they go.
   std::unique_ptr<TileQueue> queue_;
 };

@@ -31,6 +31,10 @@ constexpr double kCapMarginSeconds = 3.0;
 constexpr double kCapMarginShare = 0.25;
 // A file that does not state its length still ends.
 constexpr double kUnknownLengthCapSeconds = 120.0;
+// The wall clock's cap, far beyond the file's: a busy or slow machine may take several
+// times as long as the file lasts.
+constexpr double kStallShare = 4.0;
+constexpr double kStallMarginSeconds = 30.0;
 
 }  // namespace
 
@@ -81,8 +85,10 @@ bool FfmpegVideoPlayer::Play(const std::string& file, platform::Window* window) 
   stop_ = false;
   ended_ = false;
   wallRunning_ = false;
-  const auto cap = std::chrono::duration<double>(PlaybackCap(media_->duration()));
-  deadline_ = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(cap);
+  capSeconds_ = PlaybackCap(media_->duration());
+  decodedAudioFrames_ = 0;
+  const auto stall = std::chrono::duration<double>(capSeconds_ * kStallShare + kStallMarginSeconds);
+  deadline_ = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(stall);
   playing_ = true;
   worker_ = std::thread(&FfmpegVideoPlayer::Run, this);
   window->Show();
@@ -173,16 +179,28 @@ void FfmpegVideoPlayer::Run() {
       const bool more = media_->Step(&frames, &samples);
       const bool soundLost = !media_->hasAudio();
       lock.lock();
-      for (auto& f : frames) frames_.push_back(std::move(f));
+      double reached = 0.0;
+      for (auto& f : frames) {
+        reached = std::max(reached, f.seconds);
+        frames_.push_back(std::move(f));
+      }
       if (audioOn_) {
         if (!audioStartKnown_ && !samples.empty()) {
           audioStartKnown_ = true;
           audioBase_ = media_->audioStart();
         }
         pcm_.insert(pcm_.end(), samples.begin(), samples.end());
+        decodedAudioFrames_ += static_cast<std::int64_t>(samples.size() / video::kAudioChannels);
+        reached = std::max(reached, audioBase_ + static_cast<double>(decodedAudioFrames_) / rate_);
         if (soundLost) EndAudioLocked();
       }
-      if (!more) ended_ = true;
+      if (!more) {
+        ended_ = true;
+      } else if (reached > capSeconds_) {
+        // What is decoded still plays; nothing after it.
+        ended_ = true;
+        stats_.cutOff = true;
+      }
       continue;
     }
     if (audioOn_ && frames_.size() >= kMaxQueuedFrames && pcm_.empty() && queued_.empty()) {

@@ -6,7 +6,8 @@
 // the wall clock). IsFinished is the player's heartbeat as well as its question: each
 // call shows the frame that is due, on the caller's thread (the window's), which the
 // intro loop makes every 10 ms. Playback ends when both streams have ended, or at the
-// latest when the file's stated length and a margin have passed.
+// latest when the file's stated length and a margin have been decoded: the cap lies on
+// the file's own timeline, so a machine too slow to decode in real time plays it all.
 #pragma once
 
 #include <atomic>
@@ -58,7 +59,8 @@ class FfmpegVideoPlayer : public VideoPlayer {
   };
   Stats stats() const;
 
-  // How long past its stated length a file may play before it is cut off.
+  // How far past its stated length, in the file's time, a file may play before it is
+  // cut off.
   static double PlaybackCap(double duration);
 
  private:
@@ -109,6 +111,9 @@ class FfmpegVideoPlayer : public VideoPlayer {
   bool wallRunning_ = false;
   double wallBase_ = 0.0;
   SteadyClock::time_point wallStart_;
+  double capSeconds_ = 0.0;
+  std::int64_t decodedAudioFrames_ = 0;
+  // Only for a decoder whose timestamps stop moving on: the cap in real time, and more.
   SteadyClock::time_point deadline_;
 
   Stats stats_;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "platform/window.h"
 
 namespace platform {
@@ -64,6 +66,27 @@ SoftwareSurface::~SoftwareSurface() {
   if (renderer_) SDL_DestroyRenderer(static_cast<SDL_Renderer*>(renderer_));
 }
 
+bool SoftwareSurface::CopyToWindow(const std::uint8_t* pixels, std::size_t pitch) {
+  // The software renderer draws into the window's own surface; a frame of its size and
+  // format goes there with one copy instead of a texture upload and a blit.
+  auto* native = static_cast<SDL_Window*>(window_->native());
+  SDL_Surface* screen = native ? SDL_GetWindowSurface(native) : nullptr;
+  if (!screen || screen->w != width_ || screen->h != height_ ||
+      screen->format->format != SDL_PIXELFORMAT_XRGB8888 || SDL_LockSurface(screen) != 0)
+    return false;
+  const std::size_t row = static_cast<std::size_t>(width_) * 4;
+  auto* out = static_cast<std::uint8_t*>(screen->pixels);
+  if (pitch == row && static_cast<std::size_t>(screen->pitch) == row) {
+    std::memcpy(out, pixels, row * static_cast<std::size_t>(height_));
+  } else {
+    for (int y = 0; y < height_; ++y)
+      std::memcpy(out + static_cast<std::size_t>(y) * static_cast<std::size_t>(screen->pitch),
+                  pixels + static_cast<std::size_t>(y) * pitch, row);
+  }
+  SDL_UnlockSurface(screen);
+  return SDL_UpdateWindowSurface(native) == 0;
+}
+
 bool SoftwareSurface::Present(std::span<const std::uint8_t> pixels, int stride, PixelLayout layout) {
   const std::size_t row = static_cast<std::size_t>(width_) * 4;
   const std::size_t pitch = stride > 0 ? static_cast<std::size_t>(stride) : row;
@@ -72,6 +95,10 @@ bool SoftwareSurface::Present(std::span<const std::uint8_t> pixels, int stride, 
     return false;
   }
   auto* renderer = static_cast<SDL_Renderer*>(renderer_);
+  if (layout == PixelLayout::Xrgb && CopyToWindow(pixels.data(), pitch)) {
+    presented_ = true;
+    return true;
+  }
   if (layout == PixelLayout::Rgba && !rgbaTexture_) {
     SDL_Texture* t =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, width_, height_);

@@ -46,6 +46,7 @@ class SoftwareSurface {
  private:
   friend class Window;
   SoftwareSurface() = default;
+  bool CopyToWindow(const std::uint8_t* pixels, std::size_t pitch);
   Window* window_ = nullptr;
   void* renderer_ = nullptr;     // SDL_Renderer*
   void* texture_ = nullptr;      // SDL_Texture*, Xrgb

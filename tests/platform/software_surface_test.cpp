@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/gl_context.h"
@@ -31,6 +32,23 @@ std::vector<std::uint8_t> HalvesFrame() {
   return rgba;
 }
 
+// The same frame in the window's own words (B, G, R, X bytes here), rows padded apart
+// and the unused byte zero: neither may show.
+constexpr int kPaddedStride = 700 * 4;
+std::vector<std::uint8_t> HalvesFrameXrgb() {
+  const std::vector<std::uint8_t> rgba = HalvesFrame();
+  std::vector<std::uint8_t> xrgb(static_cast<std::size_t>(480) * kPaddedStride, 0x7f);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const std::uint8_t* in = &rgba[(static_cast<std::size_t>(y) * 640 + x) * 4];
+      const std::uint32_t word = static_cast<std::uint32_t>(in[0]) << 16 | in[1] << 8 | in[2];
+      std::memcpy(&xrgb[static_cast<std::size_t>(y) * kPaddedStride + static_cast<std::size_t>(x) * 4], &word,
+                  4);
+    }
+  }
+  return xrgb;
+}
+
 struct SurfaceCase {
   const char* name;
   bool fullscreen;
@@ -53,27 +71,34 @@ TEST_P(SoftwareSurfaceTest, ShowsTheFrameAtTheFramesPlace) {
   ASSERT_TRUE(surface) << SoftwareSurface::LastError();
   EXPECT_EQ(window->surface(), platform::WindowSurface::Software);
 
-  const std::vector<std::uint8_t> frame = HalvesFrame();
-  ASSERT_TRUE(surface->Present(frame));
-  std::vector<std::uint8_t> shown;
-  int w = 0, h = 0;
-  ASSERT_TRUE(surface->ReadBack(&shown, &w, &h));
-  const platform::Viewport v = platform::FitFrame(w, h, 640, 480);
-  if (!c.fullscreen) {
-    EXPECT_EQ(w, 640);
-    EXPECT_EQ(h, 480);
-  }
-  auto at = [&](int x, int y) { return &shown[(static_cast<std::size_t>(y) * w + x) * 4]; };
-  const int midY = v.y + v.height / 2;
-  EXPECT_EQ(at(v.x + v.width / 4, midY)[0], 255) << "left half red";
-  EXPECT_EQ(at(v.x + 3 * v.width / 4, midY)[2], 255) << "right half blue";
-  if (v.x > 0) {
-    const std::uint8_t* bar = at(v.x / 2, midY);
-    EXPECT_EQ(bar[0] + bar[1] + bar[2], 0) << "black bar left of the frame";
-  }
-  if (v.y > 0) {
-    const std::uint8_t* bar = at(v.x + v.width / 2, v.y / 2);
-    EXPECT_EQ(bar[0] + bar[1] + bar[2], 0) << "black bar above the frame";
+  for (const platform::PixelLayout layout : {platform::PixelLayout::Rgba, platform::PixelLayout::Xrgb}) {
+    SCOPED_TRACE(layout == platform::PixelLayout::Rgba ? "RGBA bytes" : "the window's words");
+    if (layout == platform::PixelLayout::Rgba) {
+      ASSERT_TRUE(surface->Present(HalvesFrame()));
+    } else {
+      ASSERT_TRUE(surface->Present(HalvesFrameXrgb(), kPaddedStride, layout));
+    }
+    std::vector<std::uint8_t> shown;
+    int w = 0, h = 0;
+    ASSERT_TRUE(surface->ReadBack(&shown, &w, &h));
+    const platform::Viewport v = platform::FitFrame(w, h, 640, 480);
+    if (!c.fullscreen) {
+      EXPECT_EQ(w, 640);
+      EXPECT_EQ(h, 480);
+    }
+    auto at = [&](int x, int y) { return &shown[(static_cast<std::size_t>(y) * w + x) * 4]; };
+    const int midY = v.y + v.height / 2;
+    EXPECT_EQ(at(v.x + v.width / 4, midY)[0], 255) << "left half red";
+    EXPECT_EQ(at(v.x + 3 * v.width / 4, midY)[2], 255) << "right half blue";
+    if (v.x > 0) {
+      const std::uint8_t* bar = at(v.x / 2, midY);
+      EXPECT_EQ(bar[0] + bar[1] + bar[2], 0) << "black bar left of the frame";
+    }
+    if (v.y > 0) {
+      const std::uint8_t* bar = at(v.x + v.width / 2, v.y / 2);
+      EXPECT_EQ(bar[0] + bar[1] + bar[2], 0) << "black bar above the frame";
+    }
+    EXPECT_EQ(at(v.x + v.width / 4, midY)[3], 255) << "read back opaque";
   }
 }
 

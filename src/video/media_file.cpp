@@ -397,9 +397,11 @@ bool MediaFile::Convert(const AVFrame* frame, VideoFrame* out) {
   }
   width = std::clamp(width, 1, frameWidth_);
   height = std::clamp(height, 1, frameHeight_);
+  // The window's words with alpha set rather than left out: for RGB32 libswscale has a
+  // vector converter from planar YUV at the same size, for 0RGB32 only its slow path.
   scaler_ =
       sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                           width, height, AV_PIX_FMT_0RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                           width, height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!scaler_) return false;
   const std::size_t bytes = static_cast<std::size_t>(frameWidth_) * frameHeight_ * 4;
   if (out->pixels.empty()) {

@@ -29,13 +29,18 @@
 #   "[SCRIPT_MANAGER]:" and "[GAME_SCRIPT_MANAGER]:"; those are content faults random input
 #   can provoke (a walk to a cursor on no cell) and are listed, not failed. Every other tag
 #   is the engine's own and fails the soak;
-# - resident memory (VmRSS) flat: every sample after the first minute stays within 10 % of
-#   the sample at minute 1 (the first minute holds the loading and the caches filling).
-#   A least-squares line through the samples after minute 1 is printed as well: its rise
-#   over the run tells a steady leak from a single step.
+# - resident memory flat: every sample after the first minute stays within 10 % of the
+#   sample at minute 1 (the first minute holds the loading and the caches filling). Checked
+#   for VmRSS and for its anonymous part RssAnon (the heap, where a leak grows): on a
+#   machine short of memory the kernel drops the mapped libraries' clean pages from VmRSS,
+#   which can hide a growing heap. A least-squares line through the samples after minute 1
+#   is printed as well: its rise over the run tells a steady leak from a single step.
 #
 # Frames are counted by a small preload library built next to the run (cc), which counts
 # the presents of either driver (SDL_RenderPresent, SDL_GL_SwapWindow).
+# The whole script is one block, read before it runs: an edit of the file while a soak
+# runs does not change the running one.
+{
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -53,7 +58,7 @@ while [ $# -gt 0 ]; do
     --game-dir) game_dir=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --sample) sample=$2; shift 2 ;;
-    -h | --help) sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,/^# The whole script/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "soak: unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -189,6 +194,15 @@ commands=(help scene_info version driver get_timeFactor clear "set_timeFactor 2"
   "set_timeFactor 1" "set_timeFactor x" "scene_setCamera 0" "scene_setCamera 1" "scene_setCamera 9"
   "no_such_command 1")
 
+# The newest line of the console's history: Up recalls it, and a recalled "quit" would
+# close the console behind the generator's back (the Escape meant for the console would
+# then open the quit box).
+last_line=""
+console_line() {
+  emit text "$1"
+  last_line=$1
+}
+
 console_session() {
   local n i
   key Tab
@@ -199,10 +213,10 @@ console_session() {
     pick 0 9
     if [ "$R" -lt 5 ]; then
       pick 0 $((${#switches[@]} - 1))
-      emit text "${switches[R]} $((RANDOM % 3 == 0 ? 0 : 1))"
-    elif [ "$R" -lt 9 ]; then
+      console_line "${switches[R]} $((RANDOM % 3 == 0 ? 0 : 1))"
+    elif [ "$R" -lt 9 ] || [ "$last_line" = quit ]; then
       pick 0 $((${#commands[@]} - 1))
-      emit text "${commands[R]}"
+      console_line "${commands[R]}"
     else
       key Up
       t=$((t + 100))
@@ -213,7 +227,7 @@ console_session() {
   # The time factor goes back to 1 more often than not, so the game is not slowed for good.
   if [ $((RANDOM % 3)) -ne 0 ]; then
     wait_ms 200 600
-    emit text "set_timeFactor 1"
+    console_line "set_timeFactor 1"
     t=$((t + 50))
     key Return
   fi
@@ -223,7 +237,7 @@ console_session() {
     0) key Tab ;;
     1) key Escape ;;
     2)
-      emit text quit
+      console_line quit
       t=$((t + 50))
       key Return
       ;;
@@ -265,7 +279,13 @@ inventory_visit() {
   move_to $((RANDOM % 640)) $((200 + RANDOM % 280))
 }
 
-t=500
+# The intro video may still play when the replay starts (its first poll): no console
+# there, and Escape ends it. So the input starts with Escape and Return after the video's
+# few seconds: the Escape either ends a late video or opens the quit box, which the Return
+# answers.
+t=5000
+quit_box_and_stay
+wait_ms 500 1000
 while [ "$t" -lt "$replay_end" ]; do
   pick 0 99
   if [ "$R" -lt 42 ]; then
@@ -313,7 +333,7 @@ log=$out/game/Game.log
 csv=$out/rss.csv
 frames_file=$out/frames.txt
 rm -f "$frames_file"
-echo "seconds,rss_kb,frames" >"$csv"
+echo "seconds,rss_kb,anon_kb,frames" >"$csv"
 echo "soak: seed $seed, $seconds s on $driver ($video), scene $scene, in $out"
 
 cd "$out/game" || exit 1
@@ -349,7 +369,8 @@ while :; do
   fi
   [ "$now" -ge "$end" ] && break
   if [ "$now" -ge "$next" ]; then
-    rss=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\).*/\1/p' "/proc/$pid/status" 2>/dev/null)
+    rss=$(awk '/^VmRSS:/ { r = $2 } /^RssAnon:/ { a = $2 } END { if (r != "") print r "," a }' \
+      "/proc/$pid/status" 2>/dev/null)
     [ -n "$rss" ] && echo "$((now - zero)),$rss,$(frames_now)" >>"$csv"
     next=$((next + sample))
   fi
@@ -397,35 +418,42 @@ n_script=$(count_lines "$script_errors")
 n_engine=$(count_lines "$engine_errors")
 [ "$n_engine" -eq 0 ] || failures+=("$n_engine ERROR line(s) of the engine's own")
 
-# Memory: the sample at minute 1, the largest after it, the last one, and a line fitted
-# through the samples after minute 1 (its rise from minute 1 to the last sample).
-read -r base peak last fit_rise samples < <(awk -F, 'NR > 1 && $1 >= 60 {
-    if (n == 0) base = $2
-    if ($2 > peak) peak = $2
-    last = $2; n++; sx += $1; sy += $2; sxx += $1 * $1; sxy += $1 * $2; t1 = $1
-  }
-  END {
-    if (n == 0) { print 0, 0, 0, 0, 0; exit }
-    d = n * sxx - sx * sx
-    slope = d > 0 ? (n * sxy - sx * sy) / d : 0
-    printf "%d %d %d %.0f %d\n", base, peak, last, slope * (t1 - 60), n
-  }' "$csv")
-if [ "$samples" -lt 2 ]; then
-  failures+=("too few memory samples after minute 1 ($samples)")
-  growth=0
-else
+# Memory, column $1 of the CSV: the sample at minute 1, the largest after it, the last
+# one, and a line fitted through the samples after minute 1 (its rise from minute 1 to the
+# last sample), each in percent of the minute-1 value. Fails the soak above 10 %.
+memory() {
+  local name=$2 base peak last rise samples growth fit
+  read -r base peak last rise samples < <(awk -F, -v c="$1" 'NR > 1 && $1 >= 60 && $c != "" {
+      if (n == 0) base = $c
+      if ($c > peak) peak = $c
+      last = $c; n++; sx += $1; sy += $c; sxx += $1 * $1; sxy += $1 * $c; t1 = $1
+    }
+    END {
+      if (n == 0) { print 0, 0, 0, 0, 0; exit }
+      d = n * sxx - sx * sx
+      slope = (d > 0 ? (n * sxy - sx * sy) / d : 0)
+      printf "%d %d %d %.0f %d\n", base, peak, last, slope * (t1 - 60), n
+    }' "$csv")
+  if [ "$samples" -lt 2 ] || [ "$base" -le 0 ]; then
+    failures+=("too few $name samples after minute 1 ($samples)")
+    return
+  fi
   growth=$(awk -v b="$base" -v p="$peak" 'BEGIN { printf "%.1f", (p - b) * 100 / b }')
+  fit=$(awk -v b="$base" -v r="$rise" 'BEGIN { printf "%+.1f", r * 100 / b }')
   awk -v b="$base" -v p="$peak" 'BEGIN { exit !(p > b * 1.10) }' &&
-    failures+=("resident memory grew ${growth} % after minute 1 (limit 10 %)")
-fi
-fit=$(awk -v b="$base" -v r="$fit_rise" 'BEGIN { printf "%+.1f", (b > 0 ? r * 100 / b : 0) }')
+    failures+=("$name grew ${growth} % after minute 1 (limit 10 %)")
+  memory_lines+=("$name: minute 1 $((base / 1024)) MB, max after $((peak / 1024)) MB (+${growth} %), end $((last / 1024)) MB; fitted line ${fit} % over the run ($samples samples)")
+}
+memory_lines=()
+memory 2 VmRSS
+memory 3 RssAnon
 fps=$(awk -v f="$frames" -v s="$ran" 'BEGIN { printf "%.1f", (s > 0 ? f / s : 0) }')
 
 echo "=== soak summary"
 echo "seed $seed, driver $driver, replay $((replay_last / 1000)) s ($(($(wc -l <"$out/input.replay") - 1)) events), ran $ran s"
 echo "frames $frames ($fps per second)"
 echo "exit status $status, last log line: $last_line"
-echo "resident memory: minute 1 $((base / 1024)) MB, max after $((peak / 1024)) MB (${growth} %), end $((last / 1024)) MB; fitted line ${fit} % over the run ($samples samples)"
+printf '%s\n' "${memory_lines[@]}"
 echo "ERROR lines: $n_engine of the engine's own, $n_script script-reported"
 [ "$n_engine" -eq 0 ] || printf '%s\n' "$engine_errors" | sort | uniq -c | sort -rn | head -20
 [ "$n_script" -eq 0 ] || printf '%s\n' "$script_errors" | sort | uniq -c | sort -rn | head -10
@@ -437,3 +465,5 @@ if [ ${#failures[@]} -gt 0 ]; then
   exit 1
 fi
 echo "=== soak passed"
+exit 0
+}

@@ -70,6 +70,7 @@ int RunRuntime(int argc, char** argv) {
   // One instance only; a second one leaves silently, before any log exists.
   if (!platform::AcquireInstanceLock(kInstanceName)) return 0;
   platform::InstallStopSignals();
+  platform::ReturnLargeBlocksOnFree();
 
   CreateLog(true, true);
   // The command line is data, never a format.

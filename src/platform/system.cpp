@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <cpuid.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/sysinfo.h>
@@ -152,5 +153,12 @@ void InstallStopSignals() {
 }
 
 bool StopRequested() { return gStopRequested; }
+
+void ReturnLargeBlocksOnFree() {
+#if defined(__GLIBC__)
+  // A threshold set by hand stays where it is.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargeBlockBytes));
+#endif
+}
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // written against. Nothing outside src/platform/ includes SDL or POSIX headers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -45,5 +46,12 @@ bool Cpuid(std::uint32_t function, std::uint32_t regs[4]);  // eax, ebx, ecx, ed
 // SIGINT/SIGTERM set a flag the message loop polls.
 void InstallStopSignals();
 bool StopRequested();
+
+// Blocks of kLargeBlockBytes or more (pictures, depth images and their copies) are taken
+// from the system and given back when freed. The C library otherwise raises that limit
+// each time such a block is freed, after which they come from the heap, where, mixed with
+// blocks that live on, they fragment it: it grew with every background loaded.
+inline constexpr std::size_t kLargeBlockBytes = 512 * 1024;
+void ReturnLargeBlocksOnFree();
 
 }  // namespace platform

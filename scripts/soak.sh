@@ -37,7 +37,8 @@
 #   is printed as well: its rise over the run tells a steady leak from a single step.
 #
 # Frames are counted by a small preload library built next to the run (cc), which counts
-# the presents of either driver (SDL_RenderPresent, SDL_GL_SwapWindow).
+# the presents of either driver (SDL_UpdateWindowSurface, SDL_RenderPresent,
+# SDL_GL_SwapWindow).
 # The whole script is one block, read before it runs: an edit of the file while a soak
 # runs does not change the running one.
 {
@@ -137,6 +138,13 @@ void SDL_RenderPresent(void* renderer) {
   if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
   Count();
   real(renderer);
+}
+
+int SDL_UpdateWindowSurface(void* window) {
+  static int (*real)(void*);
+  if (!real) real = (int (*)(void*))dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+  Count();
+  return real(window);
 }
 
 void SDL_GL_SwapWindow(void* window) {

@@ -1,6 +1,7 @@
 # The interface pictures in the game folder's Gfx/: the main menu, loading and options
 # backgrounds baked by qmtool from the farm yard's 3D set (gfx/Menu.scene), and the
-# sprites and the credits picture drawn by a small generator (gfx/draw_gfx.cpp).
+# sprites, the items' icons (Icons/) and the credits picture drawn by a small generator
+# (gfx/draw_gfx.cpp).
 set(gfx_out ${QM_GAME_DIR}/Gfx)
 
 add_executable(draw_gfx ${CMAKE_CURRENT_SOURCE_DIR}/gfx/draw_gfx.cpp)
@@ -11,11 +12,14 @@ set(drawn_gfx)
 foreach(name IN ITEMS Cursor01 Cursor02 Cursor03 Cursor04 Cursor05 TextUp TextDown Left Right Item exclamation Credits)
   list(APPEND drawn_gfx ${gfx_out}/${name}.png)
 endforeach()
+foreach(name IN ITEMS Key Lamp Rope Bucket)
+  list(APPEND drawn_gfx ${gfx_out}/Icons/${name}.png)
+endforeach()
 add_custom_command(OUTPUT ${drawn_gfx}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${gfx_out}
   COMMAND draw_gfx ${QM_FONT_DIR}/DejaVuSerif.ttf ${gfx_out}
   DEPENDS draw_gfx ${QM_FONT_DIR}/DejaVuSerif.ttf
-  COMMENT "draw_gfx: sprites and credits picture"
+  COMMENT "draw_gfx: sprites, item icons and credits picture"
   VERBATIM)
 
 # Depth files come with every bake; the screens use only the pictures.

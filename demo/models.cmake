@@ -31,6 +31,14 @@ set(demo_model_outputs)
 qm_import_character(Hero Graphics.mesh ClonkHero.png IDLE=Stand WALK=Walk TALK=IdleLookAround)
 qm_import_character(Farmer GraphicsFarmer.mesh ClonkFarmer.png IDLE=Stand WALK=Walk TALK=IdleScratch
                     WAVE=IdleHandstrech:once)
+# The well's bucket, a static model the scripts move about as a scene object.
+add_custom_command(OUTPUT ${models_out}/Bucket.qmm
+  COMMAND qmtool import ${CMAKE_CURRENT_SOURCE_DIR}/scenes/bucket.obj ${models_out} --name Bucket
+          --model-path Models/Bucket.qmm --height 42 --no-database
+  DEPENDS qmtool ${CMAKE_CURRENT_SOURCE_DIR}/scenes/bucket.obj ${CMAKE_CURRENT_SOURCE_DIR}/scenes/bucket.mtl
+  COMMENT "qmtool import Bucket"
+  VERBATIM)
+list(APPEND demo_model_outputs ${models_out}/Bucket.qmm)
 add_custom_command(OUTPUT ${models_out}/CREDITS.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${clonk_src}/CREDITS.txt ${models_out}/CREDITS.txt
   DEPENDS ${clonk_src}/CREDITS.txt

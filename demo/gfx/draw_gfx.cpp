@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,85 @@ struct Text {
   }
 };
 
+// A thick line with round ends: a capsule, 4 x 4 samples a pixel.
+void FillLine(Canvas& c, float x0, float y0, float x1, float y1, float width, float r, float g, float b) {
+  const float dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      int inside = 0;
+      for (int s = 0; s < 16; ++s) {
+        const float px = x + (s % 4 + 0.5f) / 4 - x0, py = y + (s / 4 + 0.5f) / 4 - y0;
+        const float t = len2 > 0 ? std::clamp((px * dx + py * dy) / len2, 0.0f, 1.0f) : 0;
+        if (std::hypot(px - t * dx, py - t * dy) <= width / 2) ++inside;
+      }
+      c.Blend(x, y, r, g, b, inside / 16.0f);
+    }
+  }
+}
+
+// The rim every icon gets: a line drawn dark and wide, then in its colour.
+void RimmedLine(Canvas& c, float x0, float y0, float x1, float y1, float width, float r, float g, float b) {
+  FillLine(c, x0, y0, x1, y1, width + 3, 0.1f, 0.07f, 0.05f);
+  FillLine(c, x0, y0, x1, y1, width, r, g, b);
+}
+
+// The barn key: a ring bow, a shaft and two bits, in old brass.
+Canvas KeyIcon() {
+  Canvas c(48, 48);
+  FillRing(c, 14, 16, 10.5f, 4, 0.1f, 0.07f, 0.05f);
+  FillRing(c, 14, 16, 9, 5.5f, 0.85f, 0.68f, 0.25f);
+  RimmedLine(c, 21, 23, 40, 40, 4.5f, 0.85f, 0.68f, 0.25f);
+  RimmedLine(c, 33, 33, 28, 38, 4, 0.85f, 0.68f, 0.25f);
+  RimmedLine(c, 38, 38, 33, 43, 4, 0.85f, 0.68f, 0.25f);
+  return c;
+}
+
+// The oil lamp: a dark iron frame round a warm glass, a handle on top.
+Canvas LampIcon() {
+  Canvas c(48, 48);
+  FillRing(c, 24, 9, 6, 3, 0.1f, 0.07f, 0.05f);
+  FillRing(c, 24, 9, 5, 4, 0.35f, 0.35f, 0.38f);
+  FillBox(c, 13, 13, 35, 17, 0.1f, 0.07f, 0.05f);
+  FillBox(c, 14, 14, 34, 16, 0.35f, 0.35f, 0.38f);
+  FillBox(c, 14, 17, 34, 38, 0.1f, 0.07f, 0.05f);
+  FillBox(c, 16, 18, 32, 37, 1, 0.85f, 0.45f);
+  FillRing(c, 24, 29, 4, 0, 1, 0.97f, 0.8f);
+  FillBox(c, 12, 38, 36, 43, 0.1f, 0.07f, 0.05f);
+  FillBox(c, 13, 39, 35, 42, 0.35f, 0.35f, 0.38f);
+  return c;
+}
+
+// A coil of rope: three rings and an end hanging down, in hemp.
+Canvas RopeIcon() {
+  Canvas c(48, 48);
+  for (float inner : {4.0f, 9.0f, 14.0f}) {
+    FillRing(c, 22, 22, inner + 5.5f, inner - 1, 0.1f, 0.07f, 0.05f);
+    FillRing(c, 22, 22, inner + 4, inner + 0.5f, 0.8f, 0.67f, 0.42f);
+  }
+  RimmedLine(c, 6, 24, 9, 37, 4, 0.8f, 0.67f, 0.42f);
+  RimmedLine(c, 9, 37, 5, 45, 4, 0.8f, 0.67f, 0.42f);
+  return c;
+}
+
+// The wooden bucket: staves narrowing to the bottom, two iron hoops, a handle.
+Canvas BucketIcon() {
+  Canvas c(48, 48);
+  auto trapezoid = [&](float grow, float r, float g, float b) {
+    const float l0 = 9 - grow, r0 = 39 + grow, l1 = 14 - grow, r1 = 34 + grow, top = 16 - grow,
+                bottom = 43 + grow;
+    FillTriangle(c, l0, top, r0, top, r1, bottom, r, g, b);
+    FillTriangle(c, l0, top, r1, bottom, l1, bottom, r, g, b);
+  };
+  FillRing(c, 24, 17, 15, 12, 0.1f, 0.07f, 0.05f);
+  FillRing(c, 24, 17, 14, 13, 0.35f, 0.35f, 0.38f);
+  trapezoid(1.5f, 0.1f, 0.07f, 0.05f);
+  trapezoid(0, 0.6f, 0.4f, 0.2f);
+  for (float x : {19.0f, 24.0f, 29.0f}) FillLine(c, x, 18, 24 + (x - 24) * 0.8f, 41, 1, 0.4f, 0.26f, 0.12f);
+  FillBox(c, 10, 21, 38, 24, 0.3f, 0.3f, 0.32f);
+  FillBox(c, 13, 35, 35, 38, 0.3f, 0.3f, 0.32f);
+  return c;
+}
+
 Canvas Credits(Text& text) {
   Canvas c(640, 480);
   // Evening sky over a dark field, a low sun.
@@ -162,17 +242,18 @@ Canvas Credits(Text& text) {
     }
   }
   text.Draw(c, "Quenmoor Demo", 40, 320, 90, 1, 0.95f, 0.75f);
-  const char* lines[] = {"A small farm yard to walk about in",
+  const char* lines[] = {"Water for the Farmer's Horses",
                          "",
-                         "Engine and demo: the Quenmoor developers",
+                         "Engine, story, scenes and sounds:",
+                         "the Quenmoor developers",
                          "Characters: the OpenClonk Clonk (ISC licence)",
                          "Lettering: DejaVu fonts",
                          "",
                          "Press Escape to return"};
-  int y = 160;
+  int y = 150;
   for (const char* line : lines) {
     if (*line) text.Draw(c, line, 20, 320, y, 1, 1, 1);
-    y += 30;
+    y += 28;
   }
   return c;
 }
@@ -232,6 +313,10 @@ int main(int argc, char** argv) {
                   right.Save(out + "Right.png") && item.Save(out + "Item.png") &&
                   up.Save(out + "TextUp.png") && down.Save(out + "TextDown.png") &&
                   warning.Save(out + "exclamation.png") && Credits(text).Save(out + "Credits.png");
-  if (!ok) std::fprintf(stderr, "cannot write into %s\n", argv[2]);
-  return ok ? 0 : 1;
+  std::error_code ec;
+  std::filesystem::create_directories(out + "Icons", ec);
+  const bool icons = KeyIcon().Save(out + "Icons/Key.png") && LampIcon().Save(out + "Icons/Lamp.png") &&
+                     RopeIcon().Save(out + "Icons/Rope.png") && BucketIcon().Save(out + "Icons/Bucket.png");
+  if (!ok || !icons) std::fprintf(stderr, "cannot write into %s\n", argv[2]);
+  return ok && icons ? 0 : 1;
 }

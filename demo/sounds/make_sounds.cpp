@@ -1,6 +1,8 @@
-// Synthesises the interface sounds into a folder: short clicks, a damped tone over a
-// burst of noise, so they read as a press rather than a beep.
-//   qm_make_sounds <folder>   writes Over.wav, Click.wav and MenuClick.wav
+// Synthesises the demo's sounds into a folder: a damped tone over a burst of noise, so
+// the interface's clicks read as a press rather than a beep; the story's sounds are the
+// same voice held longer, noisier or rasping.
+//   qm_make_sounds <folder>   writes Over.wav, Click.wav, MenuClick.wav (the interface)
+//                             and Pickup.wav, Creak.wav, Splash.wav, Winch.wav (the story)
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,18 +22,25 @@ constexpr std::uint32_t kRate = 22050;
 struct Click {
   const char* file;
   double seconds;
-  double startHz;  // the tone glides from here...
-  double endHz;    // ...to here
-  double decay;    // per second
-  double noise;    // share of the attack that is noise
-  double level;    // peak, full scale 1
+  double startHz;     // the tone glides from here...
+  double endHz;       // ...to here
+  double decay;       // per second
+  double noise;       // share of the attack that is noise
+  double noiseDecay;  // how fast that share fades, per second
+  double level;       // peak, full scale 1
+  double rasp = 0;    // Hz of a rough on-off beat over the whole sound; 0 for none
 };
 
-// Over is a faint tick, Click a firm press, MenuClick a lower, longer knock.
+// Over is a faint tick, Click a firm press, MenuClick a lower, longer knock; Pickup a
+// rising chime, Creak a slow rasping groan, Splash a wash of noise, Winch a ratchet.
 constexpr Click kClicks[] = {
-    {"Over.wav", 0.035, 3200, 2600, 140, 0.3, 0.25},
-    {"Click.wav", 0.060, 2100, 1500, 90, 0.5, 0.6},
-    {"MenuClick.wav", 0.090, 1100, 700, 55, 0.4, 0.6},
+    {"Over.wav", 0.035, 3200, 2600, 140, 0.3, 560, 0.25},
+    {"Click.wav", 0.060, 2100, 1500, 90, 0.5, 360, 0.6},
+    {"MenuClick.wav", 0.090, 1100, 700, 55, 0.4, 220, 0.6},
+    {"Pickup.wav", 0.200, 880, 1320, 12, 0.05, 60, 0.45},
+    {"Creak.wav", 0.800, 140, 95, 2.5, 0.35, 1, 0.5, 31},
+    {"Splash.wav", 0.700, 400, 120, 5, 0.95, 3, 0.6},
+    {"Winch.wav", 1.200, 600, 560, 1, 0.7, 0.5, 0.4, 12},
 };
 
 std::vector<std::int16_t> Synthesise(const Click& c) {
@@ -48,9 +57,9 @@ std::vector<std::int16_t> Synthesise(const Click& c) {
     const double envelope = std::exp(-c.decay * t);
     // A few samples of attack keep the start from popping.
     const double attack = std::min(1.0, static_cast<double>(i) / 16.0);
-    const double noiseShare = c.noise * std::exp(-c.decay * 4.0 * t);
-    const double value =
-        attack * envelope * c.level * ((1.0 - noiseShare) * std::sin(phase) + noiseShare * noise);
+    const double noiseShare = c.noise * std::exp(-c.noiseDecay * t);
+    double value = attack * envelope * c.level * ((1.0 - noiseShare) * std::sin(phase) + noiseShare * noise);
+    if (c.rasp > 0) value *= 0.5 + 0.5 * std::sin(2.0 * std::numbers::pi * c.rasp * t);
     samples[i] = static_cast<std::int16_t>(std::lround(std::clamp(value, -1.0, 1.0) * 32767.0));
   }
   return samples;

@@ -72,10 +72,11 @@ TEST(Qmtool, DemoSourcesRoundTripThroughTheRuntimeReaders) {
   Bytes edb = BuildDumpBuild("build " + kDemo + "Entities.qmt", "Entities.edb", ".qmt");
   std::vector<EntityRecord> entities;
   ASSERT_TRUE(EntityManager::Decode(edb, &entities));
-  ASSERT_EQ(entities.size(), 4u);
+  ASSERT_EQ(entities.size(), 6u);
   EXPECT_EQ(entities[1].name, "Farmer");
   EXPECT_EQ(entities[0].pickable, 0u);
-  EXPECT_EQ(entities[3].useOperations, 2u);
+  EXPECT_EQ(entities[4].name, "Rope");
+  EXPECT_EQ(entities[4].useOperations, 2u) << "the rope is used with a second entity";
 
   Bytes adb = BuildDumpBuild("build " + kDemo + "Animations.qmt", "Animations.adb", ".qmt");
   std::vector<AnimationSet> sets;

@@ -10,5 +10,5 @@ qm_test(game_scripts_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_scripts_test.c
   LABELS e2e
   ENV QM_NO_MESSAGE_BOXES=1 SDL_VIDEODRIVER=offscreen)
 if(TARGET demo_project)
-  add_dependencies(game_scripts_tests demo_project demo_scenes demo_models demo_scripts)
+  add_dependencies(game_scripts_tests demo_project demo_scenes demo_models demo_scripts demo_sounds)
 endif()

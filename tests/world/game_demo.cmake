@@ -17,3 +17,11 @@ if(TARGET demo_scenes)
     ENV QM_NO_MESSAGE_BOXES=1 SDL_VIDEODRIVER=offscreen)
   add_dependencies(scene_demo_tests demo_project demo_scenes demo_models)
 endif()
+
+# The demo's scripts, script database, texts and scene as built into the game folder.
+if(TARGET demo_scenes)
+  qm_test(demo_content_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/demo_content_test.cpp
+    LIBS qm_scripting qm_world qm_databases qm_core
+    LABELS e2e)
+  add_dependencies(demo_content_tests demo_project demo_scenes demo_scripts)
+endif()

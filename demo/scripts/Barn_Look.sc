@@ -1,0 +1,2 @@
+-- Looking at the barn door from the yard.
+qmEntitySay("Hero", "FA0002")

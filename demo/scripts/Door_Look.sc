@@ -1,0 +1,2 @@
+-- Looking out of the barn's door.
+qmEntitySay("Hero", "BA0010")

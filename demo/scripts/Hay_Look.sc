@@ -1,0 +1,2 @@
+-- Looking at the hay bales in the barn.
+qmEntitySay("Hero", "BA0008")

@@ -1,0 +1,2 @@
+-- Using the hay bales in the barn.
+qmEntitySay("Hero", "BA0011")

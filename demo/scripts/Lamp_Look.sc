@@ -1,0 +1,2 @@
+-- Looking at the lamp, on its hook or in the inventory.
+qmEntitySay("Hero", "BA0009")

@@ -1,0 +1,2 @@
+-- Looking at the windmill beyond the lane.
+qmEntitySay("Hero", "LA0005")

@@ -1,0 +1,2 @@
+-- Trying to go to the windmill.
+qmEntitySay("Hero", "LA0011")

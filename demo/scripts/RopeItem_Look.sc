@@ -1,0 +1,2 @@
+-- Looking at the rope in the inventory.
+qmEntitySay("Hero", "ST0019")

@@ -1,0 +1,2 @@
+-- Looking at the rope on its peg in the barn.
+qmEntitySay("Hero", "BA0006")

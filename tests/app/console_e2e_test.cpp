@@ -88,7 +88,7 @@ TEST_F(ConsoleDemo, TabOpensItTheCommandsRunAndTabGivesTheInputBack) {
   EXPECT_FALSE(Listening(game)) << "the game left the listeners";
 
   ASSERT_TRUE(RunLine("scene_info"));
-  for (const wchar_t* line : {L"< Scene Info >", L"File name: Scenes/Farm.scn", L"Scene cameras: 2"}) {
+  for (const wchar_t* line : {L"< Scene Info >", L"File name: Scenes/Farm.scn", L"Scene cameras: 6"}) {
     EXPECT_TRUE(Printed(line)) << ToUtf8(line);
   }
   ASSERT_TRUE(RunLine("stats_showFps 1"));

@@ -3,7 +3,8 @@
 // half-open inventory bar, stepped with fixed time steps, drawn by OpenGL and held to
 // the same pictures on Direct3D 9; and, on each driver, a replay of the
 // player's input through the input driver in real time: hover the farmer, right-click
-// to "talk to", click, pick the first reply and watch the farmer answer above his head.
+// to "talk to", click, pick the offer of help among the replies and watch the farmer
+// answer above his head.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -258,21 +259,21 @@ TEST_P(InterfaceReplayTest, TalkingToTheFarmerPutsUpTheRepliesAndHisAnswerStaysA
   EXPECT_EQ(ui->ActionText(), ui->verbWord(kVerbTalk) + L" farmer");
   ASSERT_TRUE(FramesUntil([&] { return Running("Farmer_Talk"); })) << qmtest::LogText();
 
-  ASSERT_TRUE(FramesUntil([&] { return ui->mode() == kModeChoosing && ui->choices().itemCount() == 2; }))
+  ASSERT_TRUE(FramesUntil([&] { return ui->mode() == kModeChoosing && ui->choices().itemCount() == 3; }))
       << qmtest::LogText();
   EXPECT_TRUE(ui->IsBusy());
   EXPECT_TRUE(ui->GetSelectedChoice().IsNone());
-  const PlacedGlyph& first = ui->choices().itemGlyphs(0).front();
-  Replay("pick.replay", MoveTo(0, first.x + 4, first.y + 6) + Press(300, "left"));
+  const PlacedGlyph& offer = ui->choices().itemGlyphs(1).front();
+  Replay("pick.replay", MoveTo(0, offer.x + 4, offer.y + 6) + Press(300, "left"));
   ASSERT_TRUE(FramesUntil([&] { return ui->mode() == kModeNormal; }));
-  EXPECT_EQ(ui->GetSelectedChoice().Id(), "DMTK01");
+  EXPECT_EQ(ui->GetSelectedChoice().Id(), "ST0003");
 
   // The hero answers first, then the farmer.
   ASSERT_TRUE(FramesUntil([&] {
-    return entities->GetState(farmer) == kEntityTalking && entities->GetSpokenTextId(farmer).Id() == "DMTK03";
+    return entities->GetState(farmer) == kEntityTalking && entities->GetSpokenTextId(farmer).Id() == "ST0004";
   })) << qmtest::LogText();
   const Rgba colour = entities->GetTextColour(farmer);
-  TextRef answer = TextRef::FromId("DMTK03");
+  TextRef answer = TextRef::FromId("ST0004");
   const std::string line = GetStringManager()->Lookup(answer);
   const float expected = std::max(1.0f, 1.0f * static_cast<float>(line.size()) * 0.08f);
   float talked = 0, longestFrame = 0;

@@ -31,14 +31,21 @@ set(demo_model_outputs)
 qm_import_character(Hero Graphics.mesh ClonkHero.png IDLE=Stand WALK=Walk TALK=IdleLookAround)
 qm_import_character(Farmer GraphicsFarmer.mesh ClonkFarmer.png IDLE=Stand WALK=Walk TALK=IdleScratch
                     WAVE=IdleHandstrech:once)
-# The well's bucket, a static model the scripts move about as a scene object.
-add_custom_command(OUTPUT ${models_out}/Bucket.qmm
-  COMMAND qmtool import ${CMAKE_CURRENT_SOURCE_DIR}/scenes/bucket.obj ${models_out} --name Bucket
-          --model-path Models/Bucket.qmm --height 42 --no-database
-  DEPENDS qmtool ${CMAKE_CURRENT_SOURCE_DIR}/scenes/bucket.obj ${CMAKE_CURRENT_SOURCE_DIR}/scenes/bucket.mtl
-  COMMENT "qmtool import Bucket"
-  VERBATIM)
-list(APPEND demo_model_outputs ${models_out}/Bucket.qmm)
+# The bucket, the rope and the lamp: static models the scripts place and move about as
+# scene objects, each its height in scene units.
+foreach(prop IN ITEMS Bucket=42 Rope=50 Lamp=40)
+  string(REPLACE "=" ";" parts "${prop}")
+  list(GET parts 0 name)
+  list(GET parts 1 height)
+  string(TOLOWER ${name} source)
+  add_custom_command(OUTPUT ${models_out}/${name}.qmm
+    COMMAND qmtool import ${CMAKE_CURRENT_SOURCE_DIR}/scenes/${source}.obj ${models_out} --name ${name}
+            --model-path Models/${name}.qmm --height ${height} --no-database
+    DEPENDS qmtool ${CMAKE_CURRENT_SOURCE_DIR}/scenes/${source}.obj ${CMAKE_CURRENT_SOURCE_DIR}/scenes/${source}.mtl
+    COMMENT "qmtool import ${name}"
+    VERBATIM)
+  list(APPEND demo_model_outputs ${models_out}/${name}.qmm)
+endforeach()
 add_custom_command(OUTPUT ${models_out}/CREDITS.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${clonk_src}/CREDITS.txt ${models_out}/CREDITS.txt
   DEPENDS ${clonk_src}/CREDITS.txt

@@ -20,7 +20,7 @@ foreach(picture IN ITEMS Farm_Yard Farm_Barn Barn_Hall Barn_Side Lane_Path Lane_
   list(APPEND farm_baked ${QM_GAME_DIR}/Scenes/${picture}.png ${QM_GAME_DIR}/Scenes/${picture}.zbf)
 endforeach()
 set(farm_sets)
-foreach(set_name IN ITEMS farm_set barn_set lane_set)
+foreach(set_name IN ITEMS farm_set barn_hall_set barn_side_set lane_set)
   list(APPEND farm_sets ${CMAKE_CURRENT_SOURCE_DIR}/scenes/${set_name}.obj ${CMAKE_CURRENT_SOURCE_DIR}/scenes/${set_name}.mtl)
 endforeach()
 add_custom_command(OUTPUT ${farm_baked}

@@ -2,10 +2,13 @@
 """Writes the 3D sets of the barn's inside and of the lane to the well, the floors the
 game picks walk targets on, and the bucket model, next to this script:
 
-  barn_set.obj/.mtl   the barn seen from inside (the yard's set around it, through the door)
+  barn_hall_set.obj/.mtl, barn_side_set.obj/.mtl
+                      the barn's inside seen through its front and its left wall (the
+                      yard's set around it, through the door)
   lane_set.obj/.mtl   the lane south of the yard, the well and the mill (the yard's set too)
   walk_floor.obj      the ground round the yard's floor, for picking
-  bucket.obj/.mtl     the well's bucket, its handle at the origin
+  bucket.obj/.mtl     the well's bucket (also the one on the barn's bench)
+  rope.obj/.mtl, lamp.obj/.mtl   the barn's rope and lamp, taken by the hero
 
 Engine frame: y up, left-handed, front faces clockwise. It also prints the screen
 rectangles (0..1, y down) of the props the scene's image areas cover, per camera.
@@ -163,24 +166,27 @@ def yard_materials():
     return mats
 
 
-def barn_set():
+def barn_set(name, leave_out):
+    """The barn's inside for one camera, without the walls between that camera and the
+    room: the bake's depth would keep them even where the picture does not show them."""
     m = Mesh()
     # The barn's outside is left out, so its cameras look in through the walls that face
     # away from them, as into a doll's house.
     m.add_obj(os.path.join(HERE, "farm_set.obj"), leave_out=("BarnWall", "Roof", "Door", "Trim"))
     # Inside the yard's barn (x 560..860, z 640..920): plank floor, walls that face in,
-    # the door's opening onto the yard, a ceiling, posts at the back.
+    # the door's opening onto the yard, posts at the back.
     m.quad_up(566, 854, 646, 914, 0.5, "Plank")
     for x in range(566, 854, 36):
         m.box(x, x + 2, 0.5, 0.8, 646, 914, "PlankDark")
     m.face("BarnInside", [(566, 0, 914), (566, 300, 914), (854, 300, 914), (854, 0, 914)], (0, 0, -1))
-    m.face("BarnInside", [(566, 0, 646), (566, 300, 646), (566, 300, 914), (566, 0, 914)], (1, 0, 0))
+    if "left" not in leave_out:
+        m.face("BarnInside", [(566, 0, 646), (566, 300, 646), (566, 300, 914), (566, 0, 914)], (1, 0, 0))
     m.face("BarnInside", [(854, 0, 646), (854, 0, 914), (854, 300, 914), (854, 300, 646)], (-1, 0, 0))
     # The front wall round the door (x 650..770, up to 180).
-    m.face("BarnInside", [(566, 0, 646), (650, 0, 646), (650, 300, 646), (566, 300, 646)], (0, 0, 1))
-    m.face("BarnInside", [(770, 0, 646), (854, 0, 646), (854, 300, 646), (770, 300, 646)], (0, 0, 1))
-    m.face("BarnInside", [(650, 180, 646), (770, 180, 646), (770, 300, 646), (650, 300, 646)], (0, 0, 1))
-    m.face("Beam", [(566, 300, 646), (854, 300, 646), (854, 300, 914), (566, 300, 914)], (0, -1, 0))
+    if "front" not in leave_out:
+        m.face("BarnInside", [(566, 0, 646), (650, 0, 646), (650, 300, 646), (566, 300, 646)], (0, 0, 1))
+        m.face("BarnInside", [(770, 0, 646), (854, 0, 646), (854, 300, 646), (770, 300, 646)], (0, 0, 1))
+        m.face("BarnInside", [(650, 180, 646), (770, 180, 646), (770, 300, 646), (650, 300, 646)], (0, 0, 1))
     for x in (600, 820):
         m.box(x - 8, x + 8, 0, 300, 905, 914, "Beam")
     # Hay bales in the back left corner, a workbench on the right with the bucket, the rope
@@ -192,16 +198,12 @@ def barn_set():
     for z in (735, 855):
         m.box(792, 800, 0, 70, z - 4, z + 4, "Beam")
         m.box(840, 848, 0, 70, z - 4, z + 4, "Beam")
-    m.cylinder(820, 790, 16, 78, 108, "Pail", sides=10, cap="Iron")
+    # The bucket, the rope and the lamp themselves are models the scene's script places
+    # (bucket.obj, rope.obj, lamp.obj), so they go when the hero takes them.
     m.box(734, 740, 140, 146, 904, 914, "Iron")
-    for k in range(5):
-        m.cylinder(737, 896, 20, 100 + 10 * k, 110 + 10 * k, "Rope" if k % 2 else "RopeDark", sides=12,
-                   cap="RopeDark" if k == 4 else None)
     m.box(590, 596, 0, 200, 690, 696, "Beam")
     m.box(593, 630, 196, 200, 691, 695, "Iron")
-    m.box(612, 634, 150, 186, 682, 704, "Glass", top="Iron")
-    m.box(610, 636, 146, 150, 680, 706, "Iron")
-    m.write("barn_set", "# The barn seen from inside, round the yard's set; written by make_sets.py.\n",
+    m.write(name, "# The barn seen from inside, round the yard's set; written by make_sets.py.\n",
             dict(MATERIALS, **yard_materials()))
 
 
@@ -292,6 +294,23 @@ def bucket():
     m.write("bucket", "# The well's bucket; written by make_sets.py.\n", MATERIALS)
 
 
+def rope():
+    m = Mesh()
+    # A coil 50 high, standing on its bottom.
+    for k in range(5):
+        m.cylinder(0, 0, 20, 10 * k, 10 + 10 * k, "Rope" if k % 2 else "RopeDark", sides=12,
+                   cap="RopeDark" if k == 4 else None)
+    m.write("rope", "# The coil of rope in the barn; written by make_sets.py.\n", MATERIALS)
+
+
+def lamp():
+    m = Mesh()
+    # A lantern 40 high: an iron foot, the glass, an iron lid.
+    m.box(-13, 13, 0, 4, -13, 13, "Iron")
+    m.box(-11, 11, 4, 40, -11, 11, "Glass", top="Iron")
+    m.write("lamp", "# The barn's oil lamp; written by make_sets.py.\n", MATERIALS)
+
+
 # Cameras: name -> (position, target), also written into Farm.scene by hand.
 CAMERAS = {
     "BarnHall": ((740, 380, 470), (700, 20, 820)),
@@ -352,10 +371,13 @@ PROPS = {
 }
 
 if __name__ == "__main__":
-    barn_set()
+    barn_set("barn_hall_set", ("front",))
+    barn_set("barn_side_set", ("left",))
     lane_set()
     walk_floor()
     bucket()
+    rope()
+    lamp()
     for name, (position, target) in CAMERAS.items():
         axis, angle = axis_angle(position, target)
         print("%s: position = %s, axis = %.6f %.6f %.6f, angle = %.6f" % ((name, " ".join(num(c) for c in position))

@@ -17,6 +17,8 @@ qmUserEnableInput(false)
 qmEntityWalkToPathPoint("Hero", "Bench")
 while not qmEntityIsReady("Hero") do qmDelayScript(0.1) end
 qmEntityPickEntity("Hero", "Bucket")
+-- In the pocket it is used with something else.
+qmEntitySetUseOps("Bucket", 2)
 qmInventorySetEntity("Hero")
 qmSoundPlay("Sounds/Pickup.wav", false)
 set("HasBucket")

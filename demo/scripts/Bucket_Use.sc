@@ -1,3 +1,5 @@
+-- Using the bucket: in the barn it is taken (Bucket_Take.sc); from the inventory it is
+-- used with a second entity.
 -- Using the bucket with something: tied to the rope; and, full of water, handed to the
 -- farmer, which ends the game: the farmer thanks the hero, the picture fades to black
 -- and the credits roll.
@@ -12,7 +14,10 @@ local function say(who, line)
 end
 
 local other = qmUserGetSecondEntity()
-if other == "Rope" then
+if not has("HasBucket") then
+  -- Still in the barn: used there, it is taken.
+  qmEntitySetScript("Hero", "Bucket_Take")
+elseif other == "Rope" then
   if has("Tied") then
     say("Hero", "ST0017")
   else

@@ -17,6 +17,8 @@ qmUserEnableInput(false)
 qmEntityWalkToPathPoint("Hero", "Peg")
 while not qmEntityIsReady("Hero") do qmDelayScript(0.1) end
 qmEntityPickEntity("Hero", "Rope")
+-- In the pocket it is used with something else.
+qmEntitySetUseOps("Rope", 2)
 qmInventorySetEntity("Hero")
 qmSoundPlay("Sounds/Pickup.wav", false)
 set("HasRope")

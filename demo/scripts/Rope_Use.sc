@@ -1,3 +1,5 @@
+-- Using the rope: in the barn it is taken (Rope_Take.sc); from the inventory it is
+-- used with a second entity.
 -- Using the rope with something: tied to the bucket it makes a well bucket; the farmer
 -- lets the hero keep it.
 local function has(flag)
@@ -11,7 +13,10 @@ local function say(who, line)
 end
 
 local other = qmUserGetSecondEntity()
-if other == "Bucket" then
+if not has("HasRope") then
+  -- Still in the barn: used there, it is taken.
+  qmEntitySetScript("Hero", "Rope_Take")
+elseif other == "Bucket" then
   if has("Tied") then
     say("Hero", "ST0017")
   else

@@ -76,7 +76,7 @@ TEST(Qmtool, DemoSourcesRoundTripThroughTheRuntimeReaders) {
   EXPECT_EQ(entities[1].name, "Farmer");
   EXPECT_EQ(entities[0].pickable, 0u);
   EXPECT_EQ(entities[4].name, "Rope");
-  EXPECT_EQ(entities[4].useOperations, 2u) << "the rope is used with a second entity";
+  EXPECT_EQ(entities[4].model, "Models/Rope.qmm") << "the rope stands in the barn until it is taken";
 
   Bytes adb = BuildDumpBuild("build " + kDemo + "Animations.qmt", "Animations.adb", ".qmt");
   std::vector<AnimationSet> sets;

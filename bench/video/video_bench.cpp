@@ -116,15 +116,15 @@ bool WriteIntroWithSound(const std::string& out) {
     avcodec_free_context(&dec);
   }
   avformat_close_input(&in);
-  qmtest::MediaSpec spec;
-  spec.width = 640;
-  spec.height = 480;
-  spec.videoSeconds = static_cast<double>(pictures.size()) / qmtest::kTestFps;
-  spec.audioRate = 44100;
-  spec.audioSeconds = spec.videoSeconds;
-  spec.toneHz = 330.0;
-  spec.paint = [&](int i, AVFrame* f) { av_frame_copy(f, pictures[static_cast<std::size_t>(i)]); };
-  const bool ok = !pictures.empty() && qmtest::WriteMedia(out, spec);
+  qmtest::MediaRecipe recipe;
+  recipe.width = 640;
+  recipe.height = 480;
+  recipe.videoSeconds = static_cast<double>(pictures.size()) / qmtest::kTestFps;
+  recipe.audioRate = 44100;
+  recipe.audioSeconds = recipe.videoSeconds;
+  recipe.toneHz = 330.0;
+  recipe.paint = [&](int i, AVFrame* f) { av_frame_copy(f, pictures[static_cast<std::size_t>(i)]); };
+  const bool ok = !pictures.empty() && qmtest::WriteMedia(out, recipe);
   for (AVFrame*& f : pictures) av_frame_free(&f);
   return ok;
 }

@@ -22,7 +22,7 @@ extern "C" {
 
 namespace qmtest {
 
-struct MediaSpec {
+struct MediaRecipe {
   std::string muxer = "mpeg";
   int width = 0, height = 0;  // 0: no picture
   double videoSeconds = 0.0;
@@ -32,7 +32,7 @@ struct MediaSpec {
   double toneHz = 440.0;
   bool junkAudio = false;                     // the sound's packets are random bytes
   int declaredWidth = 0, declaredHeight = 0;  // a picture stream of junk that says this size
-  // Fills picture i (YUV 4:2:0 of the spec's size) instead of the plain colour.
+  // Fills picture i (YUV 4:2:0 of the recipe's size) instead of the plain colour.
   std::function<void(int index, AVFrame* frame)> paint;
 };
 
@@ -61,33 +61,34 @@ class MediaWriter {
     }
   }
 
-  bool Write(const std::string& path, const MediaSpec& spec) {
-    spec_ = spec;
-    if (avformat_alloc_output_context2(&out_, nullptr, spec.muxer.c_str(), path.c_str()) < 0) return false;
+  bool Write(const std::string& path, const MediaRecipe& recipe) {
+    recipe_ = recipe;
+    if (avformat_alloc_output_context2(&out_, nullptr, recipe.muxer.c_str(), path.c_str()) < 0) return false;
     frame_ = av_frame_alloc();
     packet_ = av_packet_alloc();
-    if (spec.width > 0 && !OpenVideo()) return false;
-    if (spec.declaredWidth > 0 && !AddRawStream(AVMEDIA_TYPE_VIDEO, &junkVideo_)) return false;
-    if (spec.audioRate > 0 && !spec.junkAudio && !OpenAudio()) return false;
-    if (spec.audioRate > 0 && spec.junkAudio && !AddRawStream(AVMEDIA_TYPE_AUDIO, &junkAudioStream_))
+    if (recipe.width > 0 && !OpenVideo()) return false;
+    if (recipe.declaredWidth > 0 && !AddRawStream(AVMEDIA_TYPE_VIDEO, &junkVideo_)) return false;
+    if (recipe.audioRate > 0 && !recipe.junkAudio && !OpenAudio()) return false;
+    if (recipe.audioRate > 0 && recipe.junkAudio && !AddRawStream(AVMEDIA_TYPE_AUDIO, &junkAudioStream_))
       return false;
     if (avio_open(&out_->pb, path.c_str(), AVIO_FLAG_WRITE) < 0 || avformat_write_header(out_, nullptr) < 0)
       return false;
-    const int videoFrames = static_cast<int>(std::lround(spec.videoSeconds * kTestFps));
-    const int audioFrames = spec.audioRate > 0 ? static_cast<int>(spec.audioSeconds * spec.audioRate) : 0;
+    const int videoFrames = static_cast<int>(std::lround(recipe.videoSeconds * kTestFps));
+    const int audioFrames =
+        recipe.audioRate > 0 ? static_cast<int>(recipe.audioSeconds * recipe.audioRate) : 0;
     int v = 0, a = 0, junk = 0;
-    const int junkFrames = spec.declaredWidth > 0 ? 3 : 0;
+    const int junkFrames = recipe.declaredWidth > 0 ? 3 : 0;
     bool ok = true;
     while (ok && (v < videoFrames || a < audioFrames || junk < junkFrames)) {
       const double vt = v < videoFrames ? static_cast<double>(v) / kTestFps : 1e9;
-      const double at = a < audioFrames ? static_cast<double>(a) / spec.audioRate : 1e9;
+      const double at = a < audioFrames ? static_cast<double>(a) / recipe.audioRate : 1e9;
       const double jt = junk < junkFrames ? static_cast<double>(junk) / kTestFps : 1e9;
       if (jt <= vt && jt <= at) {
         ok = WriteJunk(junkVideo_, junk++, AVRational{1, kTestFps}, 4096);
       } else if (vt <= at) {
         ok = video_ ? EncodeVideo(v++) : (++v, true);
       } else if (junkAudioStream_) {
-        ok = WriteJunk(junkAudioStream_, a, AVRational{1, spec.audioRate}, 417);
+        ok = WriteJunk(junkAudioStream_, a, AVRational{1, recipe.audioRate}, 417);
         a += 1152;
       } else {
         const int n = std::min(audio_->frame_size > 0 ? audio_->frame_size : 1024, audioFrames - a);
@@ -106,8 +107,8 @@ class MediaWriter {
     videoStream_ = codec ? avformat_new_stream(out_, nullptr) : nullptr;
     video_ = videoStream_ ? avcodec_alloc_context3(codec) : nullptr;
     if (!video_) return false;
-    video_->width = spec_.width;
-    video_->height = spec_.height;
+    video_->width = recipe_.width;
+    video_->height = recipe_.height;
     video_->time_base = AVRational{1, kTestFps};
     video_->framerate = AVRational{kTestFps, 1};
     video_->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -122,16 +123,16 @@ class MediaWriter {
   }
 
   bool OpenAudio() {
-    const AVCodecID id = spec_.muxer == "wav" ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_MP2;
+    const AVCodecID id = recipe_.muxer == "wav" ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_MP2;
     const AVCodec* codec = avcodec_find_encoder(id);
     audioStream_ = codec ? avformat_new_stream(out_, nullptr) : nullptr;
     audio_ = audioStream_ ? avcodec_alloc_context3(codec) : nullptr;
     if (!audio_) return false;
     audio_->sample_fmt = AV_SAMPLE_FMT_S16;
-    audio_->sample_rate = spec_.audioRate;
+    audio_->sample_rate = recipe_.audioRate;
     audio_->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
     audio_->bit_rate = 128000;
-    audio_->time_base = AVRational{1, spec_.audioRate};
+    audio_->time_base = AVRational{1, recipe_.audioRate};
     if (out_->oformat->flags & AVFMT_GLOBALHEADER) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(audio_, codec, nullptr) < 0 ||
         avcodec_parameters_from_context(audioStream_->codecpar, audio_) < 0)
@@ -147,15 +148,15 @@ class MediaWriter {
     p->codec_type = type;
     if (type == AVMEDIA_TYPE_VIDEO) {
       p->codec_id = AV_CODEC_ID_MPEG1VIDEO;
-      p->width = spec_.declaredWidth;
-      p->height = spec_.declaredHeight;
+      p->width = recipe_.declaredWidth;
+      p->height = recipe_.declaredHeight;
       (*stream)->time_base = AVRational{1, kTestFps};
     } else {
       p->codec_id = AV_CODEC_ID_MP2;
-      p->sample_rate = spec_.audioRate;
+      p->sample_rate = recipe_.audioRate;
       p->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
       p->frame_size = 1152;
-      (*stream)->time_base = AVRational{1, spec_.audioRate};
+      (*stream)->time_base = AVRational{1, recipe_.audioRate};
     }
     return true;
   }
@@ -173,22 +174,22 @@ class MediaWriter {
 
   bool EncodeVideo(int index) {
     frame_->format = AV_PIX_FMT_YUV420P;
-    frame_->width = spec_.width;
-    frame_->height = spec_.height;
+    frame_->width = recipe_.width;
+    frame_->height = recipe_.height;
     if (av_frame_get_buffer(frame_, 0) < 0) return false;
-    const double r = spec_.colour[0] / 255.0, g = spec_.colour[1] / 255.0, b = spec_.colour[2] / 255.0;
+    const double r = recipe_.colour[0] / 255.0, g = recipe_.colour[1] / 255.0, b = recipe_.colour[2] / 255.0;
     const auto y = static_cast<std::uint8_t>(16 + 219 * (0.299 * r + 0.587 * g + 0.114 * b));
     const auto u = static_cast<std::uint8_t>(128 + 224 * (-0.169 * r - 0.331 * g + 0.5 * b));
     const auto v = static_cast<std::uint8_t>(128 + 224 * (0.5 * r - 0.419 * g - 0.081 * b));
-    if (spec_.paint) {
-      spec_.paint(index, frame_);
+    if (recipe_.paint) {
+      recipe_.paint(index, frame_);
     } else {
-      for (int row = 0; row < spec_.height; ++row) {
-        std::fill_n(frame_->data[0] + row * frame_->linesize[0], spec_.width, y);
+      for (int row = 0; row < recipe_.height; ++row) {
+        std::fill_n(frame_->data[0] + row * frame_->linesize[0], recipe_.width, y);
       }
-      for (int row = 0; row < (spec_.height + 1) / 2; ++row) {
-        std::fill_n(frame_->data[1] + row * frame_->linesize[1], (spec_.width + 1) / 2, u);
-        std::fill_n(frame_->data[2] + row * frame_->linesize[2], (spec_.width + 1) / 2, v);
+      for (int row = 0; row < (recipe_.height + 1) / 2; ++row) {
+        std::fill_n(frame_->data[1] + row * frame_->linesize[1], (recipe_.width + 1) / 2, u);
+        std::fill_n(frame_->data[2] + row * frame_->linesize[2], (recipe_.width + 1) / 2, v);
       }
     }
     frame_->pts = index;
@@ -199,14 +200,14 @@ class MediaWriter {
 
   bool EncodeAudio(int first, int count) {
     frame_->format = AV_SAMPLE_FMT_S16;
-    frame_->sample_rate = spec_.audioRate;
+    frame_->sample_rate = recipe_.audioRate;
     frame_->nb_samples = count;
     av_channel_layout_copy(&frame_->ch_layout, &audio_->ch_layout);
     if (av_frame_get_buffer(frame_, 0) < 0) return false;
     auto* s = reinterpret_cast<std::int16_t*>(frame_->data[0]);
     for (int i = 0; i < count; ++i) {
-      const double t = static_cast<double>(first + i) / spec_.audioRate;
-      const auto value = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * spec_.toneHz * t));
+      const double t = static_cast<double>(first + i) / recipe_.audioRate;
+      const auto value = static_cast<std::int16_t>(12000 * std::sin(2 * M_PI * recipe_.toneHz * t));
       s[2 * i] = s[2 * i + 1] = value;
     }
     frame_->pts = first;
@@ -229,7 +230,7 @@ class MediaWriter {
     return Drain(c, stream);
   }
 
-  MediaSpec spec_;
+  MediaRecipe recipe_;
   AVFormatContext* out_ = nullptr;
   AVCodecContext* video_ = nullptr;
   AVCodecContext* audio_ = nullptr;
@@ -242,8 +243,8 @@ class MediaWriter {
   std::mt19937 random_{17};
 };
 
-inline bool WriteMedia(const std::string& path, const MediaSpec& spec) {
-  return MediaWriter().Write(path, spec);
+inline bool WriteMedia(const std::string& path, const MediaRecipe& recipe) {
+  return MediaWriter().Write(path, recipe);
 }
 
 }  // namespace qmtest

@@ -12,23 +12,23 @@
 
 namespace {
 
-using qmtest::MediaSpec;
+using qmtest::MediaRecipe;
 using qmtest::Near;
 using qmtest::WriteMedia;
 
-MediaSpec Picture(int width, int height, double seconds) {
-  MediaSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.videoSeconds = seconds;
-  return spec;
+MediaRecipe Picture(int width, int height, double seconds) {
+  MediaRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.videoSeconds = seconds;
+  return recipe;
 }
 
 // Matroska states its length in its header: a file that says one second and holds many.
 bool WriteLongerThanItSays(const std::string& path) {
-  MediaSpec spec = Picture(64, 48, 30.0);
-  spec.muxer = "matroska";
-  if (!WriteMedia(path, spec)) return false;
+  MediaRecipe recipe = Picture(64, 48, 30.0);
+  recipe.muxer = "matroska";
+  if (!WriteMedia(path, recipe)) return false;
   std::vector<std::uint8_t> bytes = qmtest::ReadBytes(path);
   for (std::size_t i = 0; i + 11 < bytes.size() && i < 4096; ++i) {
     if (bytes[i] != 0x44 || bytes[i + 1] != 0x89) continue;  // the Duration element
@@ -61,22 +61,22 @@ class VideoPlayerTest : public qmtest::VideoTest {
 };
 
 TEST_F(VideoPlayerTest, PlaysAPictureToItsLastFrame) {
-  MediaSpec spec = Picture(160, 120, 1.0);
-  ASSERT_TRUE(WriteMedia("green.mpg", spec));
+  MediaRecipe recipe = Picture(160, 120, 1.0);
+  ASSERT_TRUE(WriteMedia("green.mpg", recipe));
   const qmtest::PlayResult r = Play("green.mpg");
   ASSERT_TRUE(r.started);
   EXPECT_TRUE(r.finished);
   EXPECT_FALSE(r.stats.cutOff);
   ASSERT_TRUE(r.lastShown);
   EXPECT_GE(*r.lastShown, 0.9) << "the last frame must be shown before the end";
-  EXPECT_TRUE(Near(ShownAt(320, 240), spec.colour));
+  EXPECT_TRUE(Near(ShownAt(320, 240), recipe.colour));
 }
 
 TEST_F(VideoPlayerTest, PictureAndSoundEndTogether) {
-  MediaSpec spec = Picture(160, 120, 2.0);
-  spec.audioRate = 44100;
-  spec.audioSeconds = 2.0;
-  ASSERT_TRUE(WriteMedia("both.mpg", spec));
+  MediaRecipe recipe = Picture(160, 120, 2.0);
+  recipe.audioRate = 44100;
+  recipe.audioSeconds = 2.0;
+  ASSERT_TRUE(WriteMedia("both.mpg", recipe));
   const qmtest::PlayResult r = Play("both.mpg");
   ASSERT_TRUE(r.started);
   EXPECT_TRUE(r.finished);
@@ -98,10 +98,10 @@ class VideoShapeTest : public VideoPlayerTest, public testing::WithParamInterfac
 
 TEST_P(VideoShapeTest, ScalesIntoTheFrameKeepingItsShape) {
   const ShapeCase& c = GetParam();
-  MediaSpec spec = Picture(c.width, c.height, 0.4);
-  ASSERT_TRUE(WriteMedia("shape.mpg", spec));
+  MediaRecipe recipe = Picture(c.width, c.height, 0.4);
+  ASSERT_TRUE(WriteMedia("shape.mpg", recipe));
   ASSERT_TRUE(Play("shape.mpg").started);
-  EXPECT_TRUE(Near(ShownAt(320, 240), spec.colour));
+  EXPECT_TRUE(Near(ShownAt(320, 240), recipe.colour));
   EXPECT_TRUE(Near(ShownAt(c.barX, c.barY), {0, 0, 0}, 4)) << "no black bar at " << c.barX << "," << c.barY;
 }
 
@@ -138,7 +138,7 @@ TEST_P(VideoBadFileTest, NeverHangsNorCrashes) {
   EXPECT_EQ(r.stats.cutOff, c.cutOff);
   ASSERT_TRUE(r.lastShown) << "no picture shown";
   EXPECT_LT(*r.lastShown, 10.0) << "played past the length the file states";
-  EXPECT_TRUE(Near(ShownAt(320, 240), MediaSpec{}.colour)) << "the picture was not shown";
+  EXPECT_TRUE(Near(ShownAt(320, 240), MediaRecipe{}.colour)) << "the picture was not shown";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,10 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
                             false, false},
                     BadFile{"Truncated", "truncated.mpg",
                             [](const std::string& p) {
-                              MediaSpec spec = Picture(160, 120, 2.0);
-                              spec.audioRate = 44100;
-                              spec.audioSeconds = 2.0;
-                              if (!WriteMedia(p, spec)) return false;
+                              MediaRecipe recipe = Picture(160, 120, 2.0);
+                              recipe.audioRate = 44100;
+                              recipe.audioSeconds = 2.0;
+                              if (!WriteMedia(p, recipe)) return false;
                               std::vector<std::uint8_t> bytes = qmtest::ReadBytes(p);
                               bytes.resize(bytes.size() * 2 / 5);
                               qmtest::WriteBytes(p, bytes);
@@ -180,30 +180,30 @@ INSTANTIATE_TEST_SUITE_P(
                             false},
                     BadFile{"HugeResolution", "huge.mkv",
                             [](const std::string& p) {
-                              MediaSpec spec;
-                              spec.muxer = "matroska";
-                              spec.declaredWidth = 8192;
-                              spec.declaredHeight = 8192;
-                              return WriteMedia(p, spec);
+                              MediaRecipe recipe;
+                              recipe.muxer = "matroska";
+                              recipe.declaredWidth = 8192;
+                              recipe.declaredHeight = 8192;
+                              return WriteMedia(p, recipe);
                             },
                             false, false},
                     BadFile{"OneHugeSide", "side.mkv",
                             [](const std::string& p) {
-                              MediaSpec spec;
-                              spec.muxer = "matroska";
-                              spec.declaredWidth = 5000;
-                              spec.declaredHeight = 16;
-                              return WriteMedia(p, spec);
+                              MediaRecipe recipe;
+                              recipe.muxer = "matroska";
+                              recipe.declaredWidth = 5000;
+                              recipe.declaredHeight = 16;
+                              return WriteMedia(p, recipe);
                             },
                             false, false},
                     BadFile{"BrokenSoundGoodPicture", "broken_sound.mkv",
                             [](const std::string& p) {
-                              MediaSpec spec = Picture(160, 120, 1.0);
-                              spec.muxer = "matroska";
-                              spec.audioRate = 44100;
-                              spec.audioSeconds = 1.0;
-                              spec.junkAudio = true;
-                              return WriteMedia(p, spec);
+                              MediaRecipe recipe = Picture(160, 120, 1.0);
+                              recipe.muxer = "matroska";
+                              recipe.audioRate = 44100;
+                              recipe.audioSeconds = 1.0;
+                              recipe.junkAudio = true;
+                              return WriteMedia(p, recipe);
                             },
                             true, false},
                     BadFile{"LongerThanItSays", "forever.mkv", WriteLongerThanItSays, true, true}),

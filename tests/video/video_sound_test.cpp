@@ -14,11 +14,11 @@ using SoundOnly = qmtest::VideoTest;
 TEST_F(SoundOnly, SoundAloneEndsWhenItsSoundDoes) {
   constexpr double kSeconds = 1.5;
   constexpr int kRate = 44100;
-  qmtest::MediaSpec spec;
-  spec.muxer = "wav";
-  spec.audioRate = kRate;
-  spec.audioSeconds = kSeconds;
-  ASSERT_TRUE(qmtest::WriteMedia("tone.wav", spec));
+  qmtest::MediaRecipe recipe;
+  recipe.muxer = "wav";
+  recipe.audioRate = kRate;
+  recipe.audioSeconds = kSeconds;
+  ASSERT_TRUE(qmtest::WriteMedia("tone.wav", recipe));
   StartSound();
 
   const qmtest::PlayResult r = Play("tone.wav");
@@ -39,11 +39,11 @@ TEST_F(SoundOnly, SoundAloneEndsWhenItsSoundDoes) {
 }
 
 TEST_F(SoundOnly, SoundAloneWithoutADeviceIsSkipped) {
-  qmtest::MediaSpec spec;
-  spec.muxer = "wav";
-  spec.audioRate = 22050;
-  spec.audioSeconds = 0.5;
-  ASSERT_TRUE(qmtest::WriteMedia("tone.wav", spec));
+  qmtest::MediaRecipe recipe;
+  recipe.muxer = "wav";
+  recipe.audioRate = 22050;
+  recipe.audioSeconds = 0.5;
+  ASSERT_TRUE(qmtest::WriteMedia("tone.wav", recipe));
   // No context: nothing could be heard, so nothing waits for it.
   EXPECT_FALSE(Play("tone.wav").started);
 }

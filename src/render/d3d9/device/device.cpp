@@ -493,7 +493,7 @@ bool Device::ProcessVertex(const Source& source, std::uint32_t index, ClipVertex
       const Colour4 globalAmbient = UnpackColour(GetRenderState(RenderState::Ambient));
       Colour4 lit = matEmissive;
       AddRgb(&lit, Mul(matAmbient, globalAmbient));
-      Colour4 spec{0, 0, 0, 0};
+      Colour4 highlight{0, 0, 0, 0};
       const bool wantSpecular = GetRenderState(RenderState::SpecularEnable) != 0;
       for (int i = 0; i < kMaxLights; ++i) {
         if (!lightEnabled_[static_cast<std::size_t>(i)]) continue;
@@ -532,13 +532,13 @@ bool Device::ProcessVertex(const Source& source, std::uint32_t index, ClipVertex
           const Vec3 h = Normalize({toLight.x + toEye.x, toLight.y + toEye.y, toLight.z + toEye.z});
           const float nh = Dot(n, h);
           if (nh > 0)
-            AddRgb(&spec, Scale(Mul(matSpecular, light.specular), k * std::pow(nh, material_.power)));
+            AddRgb(&highlight, Scale(Mul(matSpecular, light.specular), k * std::pow(nh, material_.power)));
         }
       }
       lit.a = matDiffuse.a;
-      spec.a = matSpecular.a;
+      highlight.a = matSpecular.a;
       diffuse = lit;
-      specular = spec;
+      specular = highlight;
     }
   }
   diffuse = {std::clamp(diffuse.r, 0.0f, 1.0f), std::clamp(diffuse.g, 0.0f, 1.0f),

@@ -58,7 +58,7 @@ d3d9::Matrix ToDeviceMatrix(const Matrix& m) {
 
 // ---------------------------------------------------------------------------- textures
 
-bool TextureDirectX::Load(const std::string& path) {
+bool TextureDirectX::ReadTexture(const std::string& path) {
   texture_.reset();
   inverse_.reset();
   type_ = kTextureEmpty;
@@ -75,6 +75,11 @@ bool TextureDirectX::Load(const std::string& path) {
     WriteLog(L"TEXTURE_DIRECTX", L"D3DXCreateTextureFromFile() failed.");
     return false;
   }
+  return true;
+}
+
+bool TextureDirectX::Load(const std::string& path) {
+  if (!ReadTexture(path)) return false;
   width_ = texture_->width();
   height_ = texture_->height();
   hasAlpha_ = texture_->format() == d3d9::Format::A8R8G8B8;
@@ -83,22 +88,7 @@ bool TextureDirectX::Load(const std::string& path) {
 }
 
 bool TextureDirectX::LoadBumpMap(const std::string& path) {
-  texture_.reset();
-  inverse_.reset();
-  type_ = kTextureEmpty;
-  name_ = TextureBaseName(path);
-  WriteLog(L"TEXTURE_DIRECTX", L"Loading texture: %hs", path.c_str());
-  std::vector<std::uint8_t> rgba;
-  int w = 0, h = 0;
-  bool alpha = false;
-  if (ReadPicture(engine_, path, &rgba, &w, &h, &alpha)) {
-    texture_ = d3dx::CreateTexture(rgba.data(), w, h, d3dx::Rounding::Nearest, false, 0,
-                                   alpha ? d3d9::Format::A8R8G8B8 : d3d9::Format::X8R8G8B8);
-  }
-  if (!texture_) {
-    WriteLog(L"TEXTURE_DIRECTX", L"D3DXCreateTextureFromFile() failed.");
-    return false;
-  }
+  if (!ReadTexture(path)) return false;
   inverse_ = d3d9::Texture::Create(texture_->width(), texture_->height(), texture_->levelCount(),
                                    texture_->format());
   if (!inverse_) {

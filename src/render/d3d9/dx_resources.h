@@ -31,6 +31,8 @@ class TextureDirectX : public Texture {
   const d3d9::Texture* inverse() const { return inverse_.get(); }
 
  private:
+  // Empties the texture, then reads the picture into it; false (logged) when it cannot.
+  bool ReadTexture(const std::string& path);
   std::unique_ptr<d3d9::Texture> texture_, inverse_;
 };
 

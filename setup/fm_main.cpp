@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
@@ -167,6 +166,7 @@ TfmMain::TfmMain(QWidget* parent)
     move(area.center() - QPoint(width() / 2, height() / 2));
   }
 
+  programFolder_ = QCoreApplication::applicationDirPath();
   InitLanguages();
   fmSettings_ = new TfmSettings(*this);
   fmVideo_ = new TfmVideo(this);
@@ -306,23 +306,10 @@ std::string TfmMain::SceneToWrite() const {
 bool TfmMain::GenerateGameConfigFile(QString* error) {
   const std::string text = FormatGameConfig(settings_, ProjectToWrite(), SceneToWrite());
   if (ReadWholeFile(kGameConfig) == text) return true;
-  QSaveFile file(QString::fromLatin1(kGameConfig));
-  // A game folder the player may not add files to can still hold a writable Game.cfg.
-  file.setDirectWriteFallback(true);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-    if (error) *error = file.errorString();
-    file.cancelWriting();
-    return false;
-  }
-  if (!file.commit()) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  return true;
+  std::string reason;
+  if (ReplaceFileWhole(".", kGameConfig, text, &reason)) return true;
+  if (error) *error = QString::fromLocal8Bit(reason);
+  return false;
 }
 
 QString GameConfigWriteError(const QString& reason) {
@@ -330,29 +317,41 @@ QString GameConfigWriteError(const QString& reason) {
       .arg(QLatin1String(TfmMain::kGameConfig), InThisFolder(), reason);
 }
 
+QString TfmMain::FindRuntime() const {
+  // The runtime delivered with this Setup first: a folder that merely holds a program
+  // of that name has no say in what runs.
+  for (const QString& folder : {programFolder_, QDir::currentPath()}) {
+    if (folder.isEmpty()) continue;
+    for (const char* name : kRuntimeNames) {
+      const QFileInfo program(QDir(folder).absoluteFilePath(QLatin1String(name)));
+      if (program.isFile() && program.isExecutable()) return program.absoluteFilePath();
+    }
+  }
+  return {};
+}
+
 void TfmMain::PlayGameClick() {
   // Looked for first: without a game to start, a Game.cfg written here would only be
   // left behind in a folder that is no game's.
-  for (const char* name : {"Quenmoor", "Quenmoor_Debug"}) {
-    const QFileInfo program(QDir::current().absoluteFilePath(QLatin1String(name)));
-    if (!program.isFile() || !program.isExecutable()) continue;
-    // The settings as read need no write: a line Setup could not read, but the game
-    // can, stays as the player left it.
-    QString reason;
-    if (SettingsChangedSinceRead() && !GenerateGameConfigFile(&reason)) {
-      ShowErrorBox(this, GameConfigWriteError(reason));
-      return;
-    }
-    if (QProcess::startDetached(program.absoluteFilePath(), {}, QDir::currentPath())) {
-      close();
-    } else {
-      ShowErrorBox(this, QStringLiteral("Unable to start %1.").arg(QLatin1String(name)));
-    }
+  const QString program = FindRuntime();
+  if (program.isEmpty()) {
+    ShowErrorBox(this, QStringLiteral("Unable to find game executables.\nSetup looked for \"Quenmoor\" and "
+                                      "\"Quenmoor_Debug\" beside itself and%1.")
+                           .arg(InThisFolder()));
     return;
   }
-  ShowErrorBox(this, QStringLiteral("Unable to find game executables.\nSetup looked for \"Quenmoor\" and "
-                                    "\"Quenmoor_Debug\"%1.")
-                         .arg(InThisFolder()));
+  // The settings as read need no write: a line Setup could not read, but the game
+  // can, stays as the player left it.
+  QString reason;
+  if (SettingsChangedSinceRead() && !GenerateGameConfigFile(&reason)) {
+    ShowErrorBox(this, GameConfigWriteError(reason));
+    return;
+  }
+  if (QProcess::startDetached(program, {}, QDir::currentPath())) {
+    close();
+  } else {
+    ShowErrorBox(this, QStringLiteral("Unable to start %1.").arg(QDir::toNativeSeparators(program)));
+  }
 }
 
 void TfmMain::SettingsClick() {

@@ -93,7 +93,14 @@ class TfmMain : public QWidget {
   // Shows the link to the given address, or hides it and its lead-in for none.
   void SetWebPage(const QString& address);
 
+  // Where "Play game" looks for the runtime before the current folder: Setup's own
+  // folder unless told otherwise.
+  void SetProgramFolder(const QString& folder) { programFolder_ = folder; }
+  // The runtime "Play game" starts; empty when there is none.
+  QString FindRuntime() const;
+
   static constexpr const char* kGameConfig = "Game.cfg";
+  static constexpr const char* kRuntimeNames[] = {"Quenmoor", "Quenmoor_Debug"};
   static constexpr const char* kProjectsList = "Projects.cfg";
 
  protected:
@@ -123,6 +130,7 @@ class TfmMain : public QWidget {
 
   QLabel* lblProject_ = nullptr;
   QLabel* lblLang_ = nullptr;
+  QString programFolder_;
   QString webPage_;
   QLabel* webLead_ = nullptr;
   LinkLabel* webLink_ = nullptr;

@@ -8,6 +8,16 @@
 #include <fstream>
 #include <system_error>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cstdlib>
+
 namespace fs = std::filesystem;
 
 void SetupSettings::ResetToDefaults() {
@@ -258,4 +268,121 @@ GameConfigText ParseGameConfig(std::string_view text, SetupSettings* s) {
   else
     result.badLines.push_back(11);
   return result;
+}
+
+namespace {
+
+std::string SystemReason(int error) {
+  return std::strerror(error);
+}
+
+// Closes a descriptor and removes the temporary it wrote unless told it was renamed.
+class Temporary {
+ public:
+  Temporary(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~Temporary() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  Temporary(const Temporary&) = delete;
+  Temporary& operator=(const Temporary&) = delete;
+
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+  // close() reports what the file system could not store, so it is checked.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  int fd_;
+  std::string path_;
+  bool kept_ = false;
+};
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool IsOurTemporary(std::string_view entry, std::string_view name) {
+  const std::size_t prefix = name.size() + kTemporaryMarker.size();
+  return entry.size() == prefix + 6 && entry.substr(0, name.size()) == name &&
+         entry.substr(name.size(), kTemporaryMarker.size()) == kTemporaryMarker;
+}
+
+}  // namespace
+
+bool ReplaceFileWhole(const std::string& folder, const std::string& name, std::string_view text,
+                      std::string* error) {
+  auto fail = [&](int code) {
+    if (error) *error = SystemReason(code);
+    return false;
+  };
+  const std::string dir = folder.empty() ? std::string(".") : folder;
+  const std::string target = dir + "/" + name;
+  std::string pattern = target + std::string(kTemporaryMarker) + "XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    const int code = errno;
+    if (code == EACCES || code == EPERM || code == EROFS) {
+      if (error) *error = "the folder is not writable (" + SystemReason(code) + ")";
+      return false;
+    }
+    return fail(code);
+  }
+  Temporary temp(fd, pattern);
+  // Held until the rename, so a second Setup starting meanwhile leaves it alone.
+  ::flock(fd, LOCK_EX);
+
+  // The new file keeps the old one's permissions; a first one gets the usual ones.
+  struct stat old {};
+  mode_t mode = 0644;
+  if (::stat(target.c_str(), &old) == 0) mode = old.st_mode & 07777;
+  if (::fchmod(fd, mode) != 0) return fail(errno);
+
+  if (!WriteAll(fd, text)) return fail(errno);
+  // A full disk may only tell at the flush.
+  if (::fsync(fd) != 0) return fail(errno);
+  if (!temp.Close()) return fail(errno);
+  if (::rename(temp.path().c_str(), target.c_str()) != 0) return fail(errno);
+  temp.Keep();
+  // The rename itself reaches the disk with the folder's flush.
+  if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+int RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+  const std::string dir = folder.empty() ? std::string(".") : folder;
+  DIR* listing = ::opendir(dir.c_str());
+  if (!listing) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!IsOurTemporary(entry->d_name, name)) continue;
+    const std::string path = dir + "/" + entry->d_name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat info {};
+    // A writer that still runs holds its lock.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::unlink(path.c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  ::closedir(listing);
+  return removed;
 }

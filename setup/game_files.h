@@ -86,5 +86,17 @@ struct GameConfigText {
 };
 GameConfigText ParseGameConfig(std::string_view text, SetupSettings* settings);
 
+// Puts text into folder/name whole or not at all: written to a temporary beside it
+// (named name + kTemporaryMarker + six characters), flushed to the disk, then renamed
+// over the old file, which stays as it was on any failure. A folder that takes no new
+// files is a failure too: writing the only copy in place could leave it half-written.
+// False with the system's reason in error.
+inline constexpr std::string_view kTemporaryMarker = ".setup-";
+bool ReplaceFileWhole(const std::string& folder, const std::string& name, std::string_view text,
+                      std::string* error = nullptr);
+// Removes the temporaries ReplaceFileWhole leaves when it is killed before the rename;
+// one that a running writer still holds stays. Returns how many were removed.
+int RemoveStaleTemporaries(const std::string& folder, const std::string& name);
+
 // ASCII case-insensitive equality, as game names are compared.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);

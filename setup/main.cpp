@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
   // Lets the desktop match the window to its menu entry and icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("quenmoor-setup"));
   EnterGameFolder(QCoreApplication::applicationDirPath());
+  // Left by a Setup that was ended while it saved.
+  RemoveStaleTemporaries(".", TfmMain::kGameConfig);
   TfmMain fmMain;
   fmMain.show();
   return app.exec();

@@ -16,6 +16,7 @@
 #include "fm_main.h"
 #include "fm_settings.h"
 #include "setup_support.h"
+#include "support/write_failures.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ class SetupDialogsTest : public GameFolderTest {
   TfmMain& Main() {
     if (!main_) {
       main_ = std::make_unique<TfmMain>();
+      main_->SetProgramFolder(programFolder_);
       main_->FormActivate();
       QCoreApplication::processEvents();  // error boxes are shown after the activation
     }
@@ -60,6 +62,8 @@ class SetupDialogsTest : public GameFolderTest {
   }
 
   std::unique_ptr<TfmMain> main_;
+  // Where Setup's own executable is taken to be: the game folder, as installed.
+  QString programFolder_ = QDir::currentPath();
 };
 
 TEST_F(SetupDialogsTest, GameConfigWrittenThroughTheDialogReadsBackInTheRuntime) {
@@ -541,35 +545,104 @@ TEST_F(SetupDialogsTest, ReadOnlyGameCfgStillPlays) {
   if (!enforced) GTEST_SKIP() << "running as root, which writes read-only files anyway";
 }
 
+// A write that fails says why, keeps the dialog and what the file held, and starts no game.
 TEST_F(SetupDialogsTest, FailedWriteSaysWhyAndKeepsTheDialog) {
-  WriteStandardGame();
-  // A folder where the file should be: no user, not even root, can write it.
-  ASSERT_TRUE(QDir().mkdir(QStringLiteral("Game.cfg")));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), QStringLiteral("Quenmoor")));
-  Main().show();
-  QCoreApplication::processEvents();  // the box about the missing Game.cfg
-  boxes_.clear();
-  OpenSettings();
-  Combo("cmbDriver")->setCurrentIndex(1);
-  Click(Settings(), "btnOk");
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].kind, BoxKind::Error);
-  const QString prefix = QStringLiteral("Unable to write the file \"Game.cfg\" in the folder \"%1\": ")
-                             .arg(QDir::toNativeSeparators(QDir::currentPath()));
-  EXPECT_TRUE(boxes_[0].text.startsWith(prefix)) << boxes_[0].text.toStdString();
-  EXPECT_GT(boxes_[0].text.size(), prefix.size() + 1) << "the system's reason follows";
-  EXPECT_TRUE(Settings().isVisible()) << "Ok keeps the dialog and its choices";
-  EXPECT_EQ(Combo("cmbDriver")->currentIndex(), 1);
-  Settings().hide();
+  struct Case {
+    const char* what;
+    bool folderInTheWay;  // else the disk is full
+    const char* reason;
+  };
+  const Case cases[] = {
+      // No user, not even root, can write where a folder stands.
+      {"a folder where the file should be", true, "Is a directory"},
+      {"a full disk", false, "File too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyFolder();
+    main_.reset();
+    WriteStandardGame();
+    if (c.folderInTheWay)
+      ASSERT_TRUE(QDir().mkdir(QStringLiteral("Game.cfg")));
+    else
+      WriteFile("Game.cfg", kStandardConfig);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), QStringLiteral("Quenmoor")));
+    Main().show();
+    QCoreApplication::processEvents();  // the box about a missing Game.cfg
+    boxes_.clear();
+    OpenSettings();
+    Combo("cmbDriver")->setCurrentIndex(Combo("cmbDriver")->currentIndex() == 1 ? 0 : 1);
+    const int chosen = Combo("cmbDriver")->currentIndex();
+    {
+      // Large enough for what the test itself writes meanwhile, too small for Game.cfg.
+      qmtest::FileSizeLimit full(c.folderInTheWay ? RLIM_INFINITY : 64);
+      Click(Settings(), "btnOk");
+    }
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, BoxKind::Error);
+    const QString message = QStringLiteral("Unable to write the file \"Game.cfg\" in the folder \"%1\": %2.")
+                                .arg(QDir::toNativeSeparators(QDir::currentPath()), QLatin1String(c.reason));
+    EXPECT_EQ(boxes_[0].text, message);
+    EXPECT_TRUE(Settings().isVisible()) << "Ok keeps the dialog and its choices";
+    EXPECT_EQ(Combo("cmbDriver")->currentIndex(), chosen);
+    Settings().hide();
+    if (!c.folderInTheWay) {
+      EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig) << "the old file is whole";
+    }
+    EXPECT_TRUE(QDir().entryList({QStringLiteral("Game.cfg.*")}, QDir::AllEntries | QDir::Hidden).isEmpty())
+        << "no temporary left";
 
-  boxes_.clear();
-  Click(Main(), "btnPlay");
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_TRUE(boxes_[0].text.startsWith(prefix)) << boxes_[0].text.toStdString();
-  EXPECT_TRUE(Main().isVisible()) << "no game starts on settings it could not save";
-  QTest::qWait(200);
-  EXPECT_FALSE(QFile::exists("launch-record.txt"));
-  Main().close();
+    if (!c.folderInTheWay) continue;
+    boxes_.clear();
+    Click(Main(), "btnPlay");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, message);
+    EXPECT_TRUE(Main().isVisible()) << "no game starts on settings it could not save";
+    QTest::qWait(200);
+    EXPECT_FALSE(QFile::exists("launch-record.txt"));
+    Main().close();
+  }
+}
+
+// The runtime delivered beside Setup is the one started, wherever Setup was started from.
+TEST_F(SetupDialogsTest, PlayGameStartsTheRuntimeBesideSetupFirst) {
+  struct Case {
+    const char* what;
+    bool besideSetup;
+    bool inCurrent;
+    const char* started;  // "beside", "current" or nothing
+  };
+  const Case cases[] = {
+      {"a program of that name in the current folder too", true, true, "beside"},
+      {"only beside Setup", true, false, "beside"},
+      {"none beside Setup", false, true, "current"},
+  };
+  const QString game = QDir::currentPath();
+  const QString program = QDir(game).filePath(QStringLiteral("program"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyFolder();
+    main_.reset();
+    WriteStandardGame();
+    WriteFile("Game.cfg", kStandardConfig);
+    QDir().mkpath(program);
+    programFolder_ = program;
+    const QString beside = QDir(program).filePath(QStringLiteral("Quenmoor"));
+    const QString current = QDir(game).filePath(QStringLiteral("Quenmoor"));
+    if (c.besideSetup) {
+      ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), beside));
+    }
+    if (c.inCurrent) {
+      ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), current));
+    }
+    EXPECT_EQ(Main().FindRuntime(), std::string_view(c.started) == "beside" ? beside : current);
+    Main().show();
+    Click(Main(), "btnPlay");
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
+    for (int i = 0; i < 600 && !QFile::exists("launch-record.txt"); ++i) QTest::qWait(50);
+    EXPECT_EQ(ReadFile("launch-record.txt").substr(0, 9), "Quenmoor\n")
+        << "started in the game folder, which holds its record";
+  }
 }
 
 TEST_F(SetupDialogsTest, PlayGameWithoutAGameLeavesNoGameCfgBehind) {

@@ -95,6 +95,9 @@ class Entity {
   // Turns towards a world point in the horizontal plane.
   virtual void OrientTo(const Vector3& point) { (void)point; }
   virtual void Say(const TextRef& textId) { spokenTextId_ = textId; }
+  // Ends the line being said at once, as if its time had run out (the player skipped
+  // it); false when the entity is not talking.
+  virtual bool EndSpeech() { return false; }
   virtual const TextRef& GetSpokenTextId() const { return spokenTextId_; }
   // Plays a named animation of the model's set; an unknown name plays nothing.
   virtual void PlayAnimation(const std::string& name) { (void)name; }

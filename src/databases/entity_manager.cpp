@@ -283,6 +283,13 @@ Rgba EntityManager::GetTextColour(int index) const {
 void EntityManager::Say(int index, const TextRef& textId) {
   if (Entity* e = Get(index)) e->Say(textId);
 }
+int EntityManager::EndSpeech() {
+  int ended = 0;
+  for (const auto& e : entities_) {
+    if (e && e->IsActive() && e->EndSpeech()) ++ended;
+  }
+  return ended;
+}
 TextRef EntityManager::GetSpokenTextId(int index) const {
   Entity* e = Get(index);
   return e ? e->GetSpokenTextId() : TextRef{};

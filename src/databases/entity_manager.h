@@ -76,6 +76,8 @@ class EntityManager {
   Vector3 GetHeadPosition(int index) const;
   Rgba GetTextColour(int index) const;
   void Say(int index, const TextRef& textId);
+  // Ends every line being said by an active entity; the number of lines ended.
+  int EndSpeech();
   TextRef GetSpokenTextId(int index) const;
   void OrientTo(int index, const Vector3& point);
   void AddOwned(int index, const std::string& name);

@@ -18,4 +18,7 @@ class GameUserInterface : public InputListener {
   virtual int GetMessageBoxResult() const = 0;
   virtual void SetInputEnabled(bool enabled) = 0;
   virtual bool IsInputEnabled() const = 0;
+  // Ends the lines being said (the player skipped them); false when nobody talks or the
+  // input has other business (a box or the choices are up).
+  virtual bool SkipSpeech() = 0;
 };

@@ -195,6 +195,8 @@ void GameScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
     } else {
       Pause();
     }
+  } else if (scanCode == kKeyPeriod && !paused_) {
+    ui_.SkipSpeech();
   } else if (scanCode == kKeyEscape && ui_.ShowQuitBox()) {
     quitBoxOpen_ = true;
     // Paused already: the input flag saved then is the one to restore.
@@ -218,6 +220,8 @@ void GameScreen::OnRightButtonDown(const MouseState& m) {
   ui_.OnRightButtonDown(m);
 }
 void GameScreen::OnLeftButtonDown(const MouseState& m) {
+  // A click during a line ends the line and does nothing else.
+  if (!paused_ && ui_.SkipSpeech()) return;
   ui_.OnLeftButtonDown(m);
 }
 void GameScreen::OnRightButtonUp(const MouseState& m) {

@@ -34,7 +34,8 @@ class MainMenuScreen : public Screen {
 };
 
 // The game itself: the scene, its scripts and entities under the user interface;
-// Space pauses, Escape asks whether to leave.
+// Space pauses, Escape asks whether to leave; a left click or the period key ends the
+// line being said.
 class GameScreen : public Screen {
  public:
   // ui is borrowed: the game's modules own it and release it after the screens.

@@ -283,6 +283,11 @@ void UserInterface::OnLeftButtonDown(const MouseState& m) {
   }
 }
 
+bool UserInterface::SkipSpeech() {
+  if (messageBox_ || mode_ != kModeNormal || !services_.entities) return false;
+  return services_.entities->EndSpeech() > 0;
+}
+
 void UserInterface::ActWithVerb() {
   EntityManager* entities = services_.entities;
   if (hoverEntity_ >= 0 && entities) {

@@ -57,6 +57,7 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   int GetMessageBoxResult() const override { return messageBoxResult_; }
   void SetInputEnabled(bool enabled) override { inputEnabled_ = enabled; }
   bool IsInputEnabled() const override { return inputEnabled_; }
+  bool SkipSpeech() override;
 
   void OnKeyDown(int scanCode, const std::uint8_t* keys) override;
   void OnKeyUp(int scanCode, const std::uint8_t* keys) override;

@@ -211,6 +211,14 @@ void GameEntity::Talk(float dt) {
   BecomeIdle();
 }
 
+bool GameEntity::EndSpeech() {
+  if (state_ != kEntityTalking) return false;
+  talkTime_ = 0;
+  talkDuration_ = 0;
+  BecomeIdle();
+  return true;
+}
+
 void GameEntity::PlaceOnPoint(PathPoint* point) {
   point_ = point;
   if (point) hasRestingPlace_ = false;

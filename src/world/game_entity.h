@@ -70,6 +70,7 @@ class GameEntity : public Entity {
   void WalkAlong(const std::vector<Vector3>& positions) override;
   void OrientTo(const Vector3& point) override;
   void Say(const TextRef& textId) override;
+  bool EndSpeech() override;
   void PlayAnimation(const std::string& name) override;
 
   void SetOwner(const std::string& name) override;

@@ -13,6 +13,7 @@
 #include "audio/audio.h"
 #include "core/module.h"
 #include "core/vfs.h"
+#include "databases/entity_manager.h"
 #include "models/model_dictionary.h"
 #include "platform/window.h"
 #include "render/engine.h"
@@ -122,6 +123,12 @@ class GameScreensTest : public ::testing::Test {
     scripts->SetScriptFolder(std::filesystem::current_path().string() + "/");
     std::ofstream(name) << text;
     ASSERT_NE(scripts->RunScript(name), nullptr);
+  }
+  bool Running(const std::string& script) const {
+    for (const auto& s : GetGameScriptManager()->GetScripts()) {
+      if (s->GetName() == script) return true;
+    }
+    return false;
   }
   // From the main menu into the farm yard with "New game".
   void NewGame() {
@@ -274,6 +281,50 @@ TEST_F(GameScreensTest, PauseDisablesInputStopsDelaysAndKeepsTheInterfaceOnTheRe
   screens->Update(0.3f);
   screens->Update(0.01f);
   EXPECT_TRUE(screens->IsOpen(kScreenCredits)) << "the delay ran out once unpaused";
+}
+
+TEST_F(GameScreensTest, AClickOrThePeriodKeyEndsTheLineAndNothingElseButNotWhilePaused) {
+  Start(true);
+  screens->Update(0);
+  NewGame();
+  EntityManager& entities = *game.GetEntityManager();
+  const int hero = entities.Find("Hero"), farmer = entities.Find("Farmer");
+  // Short steps: the scene's own greeting waits a second before the farmer speaks.
+  RunScript("Lines.sc",
+            "qmEntitySay(\"Hero\", \"ST0002\")\n"
+            "while not qmEntityIsReady(\"Hero\") do qmDelayScript(0.1) end\n"
+            "qmEntitySay(\"Farmer\", \"ST0004\")\n");
+  // The walk verb's default script, from the scripts' folder here.
+  std::ofstream("Default_Walk.sc") << "qmDelayScript(5)\n";
+  MouseState click;
+  click.x = 320;
+  click.y = 400;
+  game.OnMouseMoveX(click);
+  game.OnMouseMoveY(click);
+  screens->Update(0.05f);
+  ASSERT_EQ(entities.GetState(hero), kEntityTalking);
+  Ui().OnRightButtonDown(click);  // walk to, whose default script would start on a click
+
+  Key(kKeySpace);
+  Key(kKeyPeriod);
+  game.OnLeftButtonDown(click);
+  game.OnLeftButtonUp(click);
+  EXPECT_EQ(entities.GetState(hero), kEntityTalking) << "paused, the line stays";
+  Key(kKeySpace);
+
+  game.OnLeftButtonDown(click);
+  game.OnLeftButtonUp(click);
+  EXPECT_EQ(entities.GetState(hero), kEntityIdle) << "the click ends the line at once";
+  EXPECT_FALSE(Running("Default_Walk")) << "the click started no verb script";
+  screens->Update(0.15f);
+  EXPECT_EQ(entities.GetState(farmer), kEntityTalking) << "the script went on as if the time had run out";
+  EXPECT_EQ(entities.GetSpokenTextId(farmer).Id(), "ST0004");
+
+  Key(kKeyPeriod);
+  EXPECT_EQ(entities.GetState(farmer), kEntityIdle) << "the period key ends a line too";
+  game.OnLeftButtonDown(click);
+  game.OnLeftButtonUp(click);
+  EXPECT_TRUE(Running("Default_Walk")) << "nobody talks: the click is the verb's again";
 }
 
 TEST_F(GameScreensTest, ADirectSceneRunEndsWhenTheGameScreenIsLeft) {

@@ -32,6 +32,7 @@
 #include "ui/screens.h"
 #include "ui/user_interface.h"
 #include "world/game.h"
+#include "world/game_entity.h"
 #include "world/game_scene_manager.h"
 
 namespace {
@@ -300,6 +301,39 @@ TEST_P(InterfaceReplayTest, TalkingToTheFarmerPutsUpTheRepliesAndHisAnswerStaysA
   EXPECT_NEAR(talked, expected, 2 * longestFrame + 0.05f) << "text speed x length x 0.08 seconds";
   EXPECT_TRUE(FramesUntil([&] { return !Running("Farmer_Talk"); })) << "the talk script ends";
   EXPECT_TRUE(ui->IsInputEnabled()) << "the script gives the controls back";
+}
+
+TEST_P(InterfaceReplayTest, AClickSkipsTheFarmersLineAndTheRepliesComeAtOnce) {
+  ASSERT_TRUE(FramesUntil([&] { return screens->IsOpen(kScreenGame) && entities->GetClump(farmer); }))
+      << qmtest::LogText();
+  // The yard's greeting is over and the player has the controls.
+  ASSERT_TRUE(FramesUntil([&] {
+    return GetGameScriptManager()->GetScripts().empty() && ui->IsInputEnabled() &&
+           game.GetSceneManager()->IsFadeEnded();
+  })) << qmtest::LogText();
+  const Vector3 at = OnScreen(farmer);
+  Replay("talk.replay", MoveTo(0, at.x, at.y) + Press(100, "right") + Press(200, "right") +
+                            Press(300, "right") + Press(500, "left"));
+  ASSERT_TRUE(FramesUntil([&] {
+    return entities->GetState(farmer) == kEntityTalking && entities->GetSpokenTextId(farmer).Id() == "ENFA02";
+  })) << qmtest::LogText();
+  const float lineTime = static_cast<GameEntity*>(entities->Get(farmer))->GetTalkDuration();
+  ASSERT_GT(lineTime, 3.0f);
+
+  Replay("skip.replay", Press(0, "left"));
+  float talked = 0, waited = 0;
+  ASSERT_TRUE(FramesUntil([&] {
+    talked += game.lastFrameDelta();
+    return entities->GetState(farmer) != kEntityTalking;
+  }));
+  EXPECT_LT(talked, lineTime / 2) << "the click ended the line";
+  ASSERT_TRUE(FramesUntil([&] {
+    waited += game.lastFrameDelta();
+    return ui->mode() == kModeChoosing;
+  })) << qmtest::LogText();
+  // The script polls every tenth of a second.
+  EXPECT_LT(waited, 1.0f) << "the replies follow the skipped line at once";
+  EXPECT_EQ(ui->verb(), kVerbTalk) << "the click did nothing else";
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, InterfaceReplayTest,

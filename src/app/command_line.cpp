@@ -57,7 +57,8 @@ const char* UsageText() {
          "  QM_DEBUG_OUTPUT      1: every Game.log line is echoed to stderr too\n"
          "  QM_INPUT_REPLAY      a file of timed input events to replay\n"
          "  QM_CAPTURE_FRAME     N: save the Nth presented frame as PNG\n"
-         "  QM_CAPTURE_PATH      where captured frames go (%d: the frame number)\n";
+         "  QM_CAPTURE_PATH      where captured frames go (%d: the frame number)\n"
+         "  QM_FRAME_PACING      0: frames back to back instead of at the display's rate\n";
 }
 
 std::string JoinCommandLine(int argc, char** argv) {

@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "core/vfs.h"
 #include "models/model_dictionary.h"
+#include "platform/frame_pacer.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "ui/screens.h"
@@ -26,13 +27,15 @@ constexpr const char* kPreferencesFile = "Game.cfg";
 constexpr int kStartupFailed = 1;
 constexpr std::size_t kPathCapacity = 1024;
 
-// Runs a frame whenever no event waits, until a frame asks to end or a stop signal
-// arrived. A close request goes to the game before the next frame.
-void RunMessagePump(Game& game) {
+// Runs a frame whenever no event waits, paced to the display, until a frame asks to
+// end or a stop signal arrived. A close request goes to the game before the next frame.
+void RunMessagePump(Game& game, const platform::Window& window) {
+  platform::FramePacer pacer(window);
   while (!platform::StopRequested()) {
     if (platform::PumpOneEvent()) continue;
     if (platform::TakeCloseRequest()) game.OnCloseRequest();
     if (game.Frame() == 1) break;
+    pacer.WaitForNextFrame();
   }
 }
 
@@ -138,7 +141,7 @@ int RunRuntime(int argc, char** argv) {
   }
 
   gMainWindow->Show();
-  RunMessagePump(*game);
+  RunMessagePump(*game, *gMainWindow);
   ExitSequence();
   return 0;
 }

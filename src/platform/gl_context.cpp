@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/frame_pacer.h"
 #include "platform/sdl_internal.h"
 #include "platform/window.h"
 
@@ -51,8 +52,11 @@ std::unique_ptr<GlContext> GlContext::Create(Window& window) {
   SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
   SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
   result->samples_ = buffers > 0 ? samples : 0;
-  // The frame loop has no cap; waiting for the display would be one.
-  SDL_GL_SetSwapInterval(0);
+  // The swap waits for the retrace, late frames torn rather than halved where the
+  // driver can (adaptive); without pacing the frames run back to back.
+  if (!FramePacingEnabled() || SDL_GL_SetSwapInterval(-1) != 0) {
+    SDL_GL_SetSwapInterval(FramePacingEnabled() ? 1 : 0);
+  }
   return result;
 }
 

@@ -495,7 +495,7 @@ TEST_P(RuntimeUsage, PrintsTheSwitchesAndEnds) {
   EXPECT_EQ(runtime.exitStatus(), 0);
   const std::string printed = ReadFile(StderrFile("runtime"));
   for (const char* part : {"Usage: Quenmoor", "*windowed", "*project", "*scene", "XDG_RUNTIME_DIR",
-                           "QM_NO_MESSAGE_BOXES", "QM_INPUT_REPLAY", "QM_CAPTURE_FRAME"}) {
+                           "QM_NO_MESSAGE_BOXES", "QM_INPUT_REPLAY", "QM_CAPTURE_FRAME", "QM_FRAME_PACING"}) {
     EXPECT_NE(printed.find(part), std::string::npos) << "no " << part << " in:\n" << printed;
   }
   EXPECT_FALSE(fs::exists(dir / "Game.log")) << "asking for help started the game";

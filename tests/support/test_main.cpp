@@ -4,12 +4,12 @@
 // directory is removed when every case passed and kept for inspection otherwise.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -19,6 +19,8 @@ void SetTestEnvironment() {
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("ALSOFT_DRIVERS", "null", 0);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // Frames back to back, as fast as the machine draws; a test of pacing sets it again.
+  setenv("QM_FRAME_PACING", "0", 0);
   std::istringstream lines(QM_TEST_ENV);
   for (std::string line; std::getline(lines, line);) {
     auto eq = line.find('=');

@@ -1,10 +1,15 @@
 // The script manager's costs: a frame of 100 running scripts that each make one call
-// and yield, the memory a running script holds, and starting a 200-line script.
+// and yield (beside its floor, 100 bare Lua states resumed and yielding from C), the
+// memory a running script holds, and starting a 200-line script.
 #include <benchmark/benchmark.h>
 
+#include <lua.hpp>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
 #include "core/vfs.h"
@@ -62,6 +67,34 @@ void BM_UpdateHundredScripts(benchmark::State& state) {
   state.counters["scripts"] = static_cast<double>(manager.GetScripts().size());
 }
 BENCHMARK(BM_UpdateHundredScripts)->Unit(benchmark::kMicrosecond);
+
+// The floor: what Lua itself costs for the same frame, each state's chunk looping on a
+// C function that pushes 0 and yields it, the value popped after each resume.
+int BareYield(lua_State* state) {
+  lua_pushnumber(state, 0);
+  return lua_yield(state, 1);
+}
+
+void BM_UpdateHundredBareLuaStates(benchmark::State& state) {
+  std::vector<lua_State*> states;
+  for (int i = 0; i < 100; ++i) {
+    lua_State* lua = luaL_newstate();
+    luaL_openlibs(lua);
+    lua_register(lua, "qmDelayScript", BareYield);
+    const char* chunk = "while true do qmDelayScript(0) end\n";
+    luaL_loadbuffer(lua, chunk, std::strlen(chunk), "Tick");
+    states.push_back(lua);
+  }
+  auto frame = [&] {
+    for (lua_State* lua : states) {
+      if (lua_resume(lua, 0) == LUA_YIELD) lua_pop(lua, 1);
+    }
+  };
+  frame();
+  for (auto _ : state) frame();
+  for (lua_State* lua : states) lua_close(lua);
+}
+BENCHMARK(BM_UpdateHundredBareLuaStates)->Unit(benchmark::kMicrosecond);
 
 void BM_MemoryPerRunningScript(benchmark::State& state) {
   StartModules();

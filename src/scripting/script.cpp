@@ -110,7 +110,7 @@ bool Script::Open() {
   if (!state_) return false;
   lua_atpanic(state_, Panic);
   if (lua_cpcall(state_, OpenLibraries, nullptr) != 0) {
-    lastMessage_ = "[Memory Allocation Error]: " + TopText(state_);
+    SetMessage("[Memory Allocation Error]: " + TopText(state_));
     CloseState();
     return false;
   }
@@ -120,7 +120,7 @@ bool Script::Open() {
 bool Script::Load(const std::string& path) {
   name_ = ScriptKey(path);
   if (!state_) {
-    lastMessage_ = "[Unknown Error]: the script is not open";
+    SetMessage("[Unknown Error]: the script is not open");
     return false;
   }
   // Read through the VFS and named by the game's own path, so messages say
@@ -146,7 +146,7 @@ bool Script::Load(const std::string& path) {
   const char* prefix = result == LUA_ERRSYNTAX ? "[Syntax Error]: "
                        : result == LUA_ERRMEM  ? "[Memory Allocation Error]: "
                                                : "[Unknown Error]: ";
-  lastMessage_ = prefix + TopText(state_);
+  SetMessage(prefix + TopText(state_));
   lua_pop(state_, 1);
   return false;
 }
@@ -182,8 +182,15 @@ void Script::Resume(float dt) {
   if (result == 0) running_ = false;
   if (result != 0) {
     ok_ = false;
-    lastMessage_ = TopText(state_);
-    if (lua_gettop(state_) > 0) lua_pop(state_, 1);
+    // Every action yields a number, every frame: its text is made only when asked for.
+    const int top = lua_gettop(state_);
+    yieldedNumber_ = result == LUA_YIELD && top > 0 && lua_type(state_, top) == LUA_TNUMBER;
+    if (yieldedNumber_) {
+      yielded_ = lua_tonumber(state_, top);
+    } else {
+      lastMessage_ = TopText(state_);
+    }
+    if (top > 0) lua_settop(state_, top - 1);
     if (result != LUA_YIELD) {
       dead_ = true;
       WriteLog(kTag, L"ERROR Script %ls: %ls", Widen(name_, kMessageCapacity).c_str(),
@@ -195,6 +202,16 @@ void Script::Resume(float dt) {
     running_ = false;
     CloseState();
   }
+}
+
+const std::string& Script::GetLastMessage() const {
+  if (yieldedNumber_) {
+    char text[32];
+    std::snprintf(text, sizeof text, LUA_NUMBER_FMT, yielded_);
+    lastMessage_ = text;
+    yieldedNumber_ = false;
+  }
+  return lastMessage_;
 }
 
 void Script::Close() {
@@ -219,9 +236,4 @@ void Script::CloseState() {
 
 bool Script::IsAnyClosing() {
   return closingStates > 0;
-}
-
-void Script::SetDelay(float seconds) {
-  delay_ = seconds;
-  elapsed_ = 0.0f;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 struct lua_State;
 
@@ -37,7 +38,10 @@ class Script {
   // Returns the script to closed; the name is kept. Asked from inside the script's
   // own resume, the state is closed once that resume has returned.
   void Close();
-  void SetDelay(float seconds);
+  void SetDelay(float seconds) {
+    delay_ = seconds;
+    elapsed_ = 0.0f;
+  }
 
   void SetLimits(std::size_t memoryLimit, int instructionBudget);
 
@@ -49,7 +53,7 @@ class Script {
   const std::string& GetName() const { return name_; }
   const std::string& GetEntityName() const { return entityName_; }
   lua_State* GetState() const { return state_; }
-  const std::string& GetLastMessage() const { return lastMessage_; }
+  const std::string& GetLastMessage() const;
   bool IsOk() const { return ok_; }
   float GetDelay() const { return delay_; }
   bool IsResuming() const { return resuming_; }
@@ -67,18 +71,27 @@ class Script {
   static int OpenLibraries(lua_State* state);
   void CloseState();
 
+  void SetMessage(std::string text) {
+    lastMessage_ = std::move(text);
+    yieldedNumber_ = false;
+  }
+
+  // What a resume reads first, side by side: a frame resumes every script.
   lua_State* state_ = nullptr;
-  std::string lastMessage_;
-  std::string name_;
-  std::string entityName_;
   bool running_ = false;
   bool ok_ = false;
-  float delay_ = 0.0f;
-  float elapsed_ = 0.0f;
   bool resuming_ = false;
   bool closePending_ = false;
   bool dead_ = false;
+  // The last resume yielded this number; lastMessage_ is its text once asked for.
+  mutable bool yieldedNumber_ = false;
+  float delay_ = 0.0f;
+  float elapsed_ = 0.0f;
   int instructionBudget_ = kDefaultInstructionBudget;
+  double yielded_ = 0.0;
+  mutable std::string lastMessage_;
+  std::string name_;
+  std::string entityName_;
   MemoryBudget memory_;
 };
 

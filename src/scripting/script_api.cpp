@@ -18,8 +18,6 @@ namespace script_api {
 
 namespace {
 
-char managerKey;
-
 constexpr std::size_t kDebugTextCapacity = 1024;
 constexpr std::size_t kTextIdLength = 6;
 constexpr int kCreditsScreen = 4;
@@ -48,11 +46,7 @@ void ConvertTexts(lua_State* state) {
 }  // namespace
 
 GameScriptManager& Manager(lua_State* state) {
-  lua_pushlightuserdata(state, &managerKey);
-  lua_rawget(state, LUA_REGISTRYINDEX);
-  auto* manager = static_cast<GameScriptManager*>(lua_touserdata(state, -1));
-  lua_pop(state, 1);
-  return *manager;
+  return *static_cast<GameScriptManager*>(lua_touserdata(state, lua_upvalueindex(1)));
 }
 
 int Action(lua_State* state) {
@@ -471,12 +465,11 @@ std::span<const Function> Functions() {
 }
 
 int Register(lua_State* state) {
-  auto* manager = static_cast<GameScriptManager*>(lua_touserdata(state, 1));
-  lua_pushlightuserdata(state, &managerKey);
-  lua_pushlightuserdata(state, manager);
-  lua_rawset(state, LUA_REGISTRYINDEX);
+  void* manager = lua_touserdata(state, 1);
+  // Each function carries its manager as an upvalue: found in one step on every call.
   for (const Function& f : kFunctions) {
-    lua_pushcclosure(state, f.call, 0);
+    lua_pushlightuserdata(state, manager);
+    lua_pushcclosure(state, f.call, 1);
     lua_setfield(state, LUA_GLOBALSINDEX, f.name);
   }
   return 0;

@@ -30,6 +30,7 @@ std::span<const Function> Functions();
 // the manager as its light user data.
 int Register(lua_State* state);
 
+// The manager of the function being called (for the functions registered here only).
 GameScriptManager& Manager(lua_State* state);
 
 // Pushes 0 and yields it: the call evaluates to nothing in the script.

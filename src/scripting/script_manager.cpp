@@ -114,6 +114,3 @@ void ScriptManager::ReplaceEntityScript(const std::string& entityName, const std
   RunScript(fileName, entityName);
 }
 
-void ScriptManager::DelayCurrentScript(float seconds) {
-  if (current_) current_->SetDelay(seconds);
-}

@@ -48,7 +48,9 @@ class ScriptManager {
   // Closes the first script of that entity (ignoring case; an empty name belongs to no
   // entity), then runs fileName for it.
   void ReplaceEntityScript(const std::string& entityName, const std::string& fileName);
-  void DelayCurrentScript(float seconds);
+  void DelayCurrentScript(float seconds) {
+    if (current_) current_->SetDelay(seconds);
+  }
 
   // The script being resumed; null outside an update.
   Script* GetCurrentScript() const { return current_; }

@@ -81,6 +81,32 @@ TEST_F(ScriptManagerTest, PausedFramesHoldADelayButResumeTheOtherScripts) {
   EXPECT_EQ(Global(ticking, "n"), "5");
 }
 
+// A yield leaves its value's text as the last message, numbers as "%.14g" prints them
+// (whole ones included, where the text is made without the C library).
+TEST_F(ScriptManagerTest, AYieldedValueIsTheLastMessageAsLuaPrintsIt) {
+  const struct {
+    const char* literal;
+    const char* text;
+  } cases[] = {{"0", "0"},
+               {"-0", "-0"},
+               {"42", "42"},
+               {"-7", "-7"},
+               {"0.5", "0.5"},
+               {"99999999999999", "99999999999999"},
+               {"1e14", "1e+14"},
+               {"-123456789012345", "-1.2345678901234e+14"},
+               {"2^63", "9.2233720368548e+18"},
+               {"1/0", "inf"},
+               {"'door'", "door"},
+               {"nil", "(error object is a nil value)"}};
+  for (const auto& c : cases) {
+    Script* script = Run("Yield.sc", std::string("coroutine.yield(") + c.literal + ") coroutine.yield()");
+    manager->Update(0.1f);
+    EXPECT_EQ(script->GetLastMessage(), c.text) << "yielded " << c.literal;
+    EXPECT_FALSE(script->IsOk());
+  }
+}
+
 TEST_F(ScriptManagerTest, AChunkThatEndsIsRemovedInTheSameUpdateWhateverItReturns) {
   Run("Quick.sc", "x = 1");
   Run("Returns.sc", "return 1, 2, 3");

@@ -93,6 +93,9 @@ int RunRuntime(int argc, char** argv) {
   if (options.windowed) preferences->SetFullscreen(false);
   if (!options.project.empty()) preferences->SetProjectPath(options.project);
   if (!options.scene.empty()) preferences->SetRunScene(options.scene);
+  // The project and the scene to start are the player's choice, not the game's data.
+  GetVfs()->AllowPlayerName(preferences->GetProjectPath());
+  GetVfs()->AllowPlayerName(SceneFileFor(preferences->GetRunScene()));
 
   // The main window, hidden until the game has started.
   platform::WindowConfig config;

@@ -15,7 +15,8 @@ bool Audio::Initialize(platform::Window*) {
 
 bool Audio::PlaySound(const std::string& name, bool loop) {
   if (!dictionary_) return false;
-  const std::string path = vfs_ ? vfs_->DiskPath(name) : name;
+  std::string path = name;
+  if (vfs_ && !vfs_->Locate(name, &path)) return false;
   std::unique_ptr<Sound> sound = dictionary_->CreateSound(path);
   if (!sound) return false;
   sound->Play(loop);

@@ -59,7 +59,7 @@ std::string Sanitized(std::string_view s) {
 
 // ---- Vfs ----
 
-Vfs::Vfs(std::string baseDir) : baseDir_(std::move(baseDir)) {
+Vfs::Vfs(std::string baseDir, VfsNames names) : baseDir_(std::move(baseDir)), names_(names) {
   if (baseDir_.empty()) baseDir_ = platform::CurrentDirectory();
   if (baseDir_.empty() || !IsSeparator(baseDir_.back())) baseDir_ += '/';
 }
@@ -120,6 +120,52 @@ std::string Vfs::DiskPath(const std::string& name) {
   return built;
 }
 
+bool FoldInside(const std::string& name, std::string* folded) {
+  if (!name.empty() && IsSeparator(name[0])) return false;
+  if (name.size() >= 2 && IsLetter(name[0]) && name[1] == ':') return false;
+  std::vector<std::string_view> parts;
+  std::string_view rest = name;
+  while (true) {
+    const std::size_t end = rest.find_first_of("/\\");
+    const std::string_view part = rest.substr(0, end);
+    if (part == "..") {
+      if (parts.empty()) return false;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  folded->clear();
+  for (std::string_view part : parts) {
+    if (!folded->empty()) *folded += '/';
+    *folded += part;
+  }
+  return true;
+}
+
+void Vfs::AllowPlayerName(const std::string& name) {
+  playerNames_.insert(name);
+}
+
+bool Vfs::Locate(const std::string& name, std::string* diskPath) {
+  if (names_ == VfsNames::Any || playerNames_.count(name)) {
+    *diskPath = DiskPath(name);
+    return true;
+  }
+  std::string relative = name.substr(0, kNameCapacity - 1);
+  MakeRelative(relative);
+  std::string folded;
+  if (!FoldInside(relative, &folded)) {
+    WriteLog(L"VFS", L"ERROR File outside the game folder refused: %ls", Widen(name).c_str());
+    return false;
+  }
+  // Folded by name, so a ".." never climbs back out of a link the system followed.
+  *diskPath = DiskPath(baseDir_ + folded);
+  return true;
+}
+
 const std::string* Vfs::FindNoCase(const std::string& dir, const std::string& entry) {
   auto match = [&](const std::vector<std::string>& entries) -> const std::string* {
     for (const std::string& e : entries) {
@@ -153,8 +199,10 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 }  // namespace
 
 std::FILE* Vfs::Open(const std::string& name, const char* mode) {
+  std::string path;
+  if (!Locate(name, &path)) return nullptr;
   std::string resolved = Resolve(name);
-  std::FILE* f = OpenFile(DiskPath(name), mode);
+  std::FILE* f = OpenFile(path, mode);
   if (f) {
     WriteLog(L"VFS", L"Opening file: %ls", Widen(resolved).c_str());
     if (mode && std::strpbrk(mode, "wa")) listings_.clear();  // a new entry may have appeared
@@ -170,7 +218,9 @@ std::FILE* Vfs::OpenW(const std::wstring& name, const char* mode) {
   narrow.reserve(n);
   for (std::size_t i = 0; i < n; ++i) narrow += char(static_cast<unsigned char>(name[i] & 0xFF));
   narrow = Sanitized(narrow);
-  std::FILE* f = OpenFile(DiskPath(narrow), mode);
+  std::string path;
+  if (!Locate(narrow, &path)) return nullptr;
+  std::FILE* f = OpenFile(path, mode);
   std::wstring shown = name.substr(0, kWideNameCharacters);
   if (f) {
     WriteLog(L"VFS", L"Opening file: %ls", shown.c_str());
@@ -186,14 +236,17 @@ void Vfs::Close(std::FILE* stream) {
 }
 
 bool Vfs::Exists(const std::string& name) {
-  std::FILE* f = OpenFile(DiskPath(name), "rb");
+  std::string path;
+  if (!Locate(name, &path)) return false;
+  std::FILE* f = OpenFile(path, "rb");
   if (!f) return false;
   std::fclose(f);
   return true;
 }
 
 bool Vfs::Delete(const std::string& name) {
-  std::string path = DiskPath(name);
+  std::string path;
+  if (!Locate(name, &path)) return false;
   std::error_code ec;
   if (!fs::is_regular_file(fs::symlink_status(path, ec)) && !fs::is_symlink(fs::symlink_status(path, ec))) {
     return false;  // only files, as the system's file deletion
@@ -224,9 +277,11 @@ bool Vfs::ReadAll(const std::string& name, std::vector<unsigned char>* out) {
 }
 
 bool Vfs::WriteAll(const std::string& name, std::span<const std::uint8_t> bytes) {
+  std::string path;
+  if (!Locate(name, &path)) return false;
   const std::wstring shown = Widen(Resolve(name));
   WriteFailure failure;
-  bool ok = WriteFileReplacing(DiskPath(name), bytes, &failure);
+  bool ok = WriteFileReplacing(path, bytes, &failure);
   if (ok || failure.opened) {
     WriteLog(L"VFS", L"Opening file: %ls", shown.c_str());
     listings_.clear();  // a new entry may have appeared, or a temporary one gone
@@ -243,8 +298,8 @@ Vfs* GetVfs() {
   return GetModule<Vfs>();
 }
 
-bool CreateVfs() {
-  return CreateModule<Vfs>(L"VFS", L"Init") != nullptr;
+bool CreateVfs(VfsNames names) {
+  return CreateModule<Vfs>(L"VFS", L"Init", std::string(), names) != nullptr;
 }
 
 void ReleaseVfs() {

@@ -5,20 +5,34 @@
 // Game data is written with backslashes and in any letter case: on the way to disk
 // '\' becomes '/', and a path that does not exist exactly is matched component by
 // component without regard to case (first match; directory listings cached).
+//
+// A game folder is untrusted: the names its files give are relative to the folder. A
+// name that is absolute or climbs out of it with ".." is refused, with one "VFS" line
+// naming it, before anything is opened; ".." that stays inside is folded away by name,
+// and links inside the folder are followed wherever they point (distributions build
+// game folders from links). The player's own names (command line, preferences) are
+// taken as given once AllowPlayerName has marked them, and a tool working on its
+// user's files takes every name as given (VfsNames::Any).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
 
+enum class VfsNames {
+  GameFolder,  // names from game data stay inside baseDir
+  Any,         // every name as given
+};
+
 class Vfs {
  public:
   // baseDir is the current directory with a trailing '/'; tests may pass their own.
-  explicit Vfs(std::string baseDir = {});
+  explicit Vfs(std::string baseDir = {}, VfsNames names = VfsNames::GameFolder);
   virtual ~Vfs();
 
   const std::string& baseDir() const { return baseDir_; }
@@ -31,6 +45,14 @@ class Vfs {
   // are kept as written, so a file about to be created keeps its name.
   std::string DiskPath(const std::string& name);
 
+  // The disk path of a name the game may open (DiskPath of its folded form), or false
+  // with the refusal logged when the name reaches outside the game folder.
+  bool Locate(const std::string& name, std::string* diskPath);
+  // A name the player gave (a project or scene on the command line or in the
+  // preferences): it is opened as given, wherever it lies.
+  void AllowPlayerName(const std::string& name);
+
+  // Open, OpenW, Exists, Delete, ReadAll and WriteAll go through Locate.
   // Directories never open (the system would hand out a stream for one).
   std::FILE* Open(const std::string& name, const char* mode);
   std::FILE* OpenW(const std::wstring& name, const char* mode);
@@ -54,11 +76,18 @@ class Vfs {
   const std::string* FindNoCase(const std::string& dir, const std::string& entry);
 
   std::string baseDir_;
+  VfsNames names_;
+  std::set<std::string> playerNames_;
   std::map<std::string, std::vector<std::string>> listings_;  // directory -> entries
 };
 
+// The relative name with "." and empty components dropped and each ".." folded into
+// the component before it ('/' separators); false when the name is absolute or a ".."
+// would leave the folder it is relative to.
+bool FoldInside(const std::string& name, std::string* folded);
+
 Vfs* GetVfs();
-bool CreateVfs();   // logs "Init" under "VFS"
+bool CreateVfs(VfsNames names = VfsNames::GameFolder);  // logs "Init" under "VFS"
 void ReleaseVfs();  // logs "ShutDown" under "VFS"
 
 // Writes bytes as the whole content of the file at path (a disk path: no name rules,

@@ -133,7 +133,8 @@ bool Image::Load(const std::string& path, bool background) {
   }
   std::string full = GetVfs() ? GetVfs()->Resolve(file) : file;
   WriteLog(L"IMAGE", L"Loading image: %hs", full.c_str());
-  if (!LoadPng(Widen(full, 4096), this)) {
+  // The game's own name goes to the file system: the resolved one is for the log.
+  if (!LoadPng(Widen(file, 4096), this)) {
     ReleasePixels();
     return false;
   }

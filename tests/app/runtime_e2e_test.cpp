@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "render/image.h"
+#include "support/png_file.h"
 
 extern char** environ;
 
@@ -470,7 +471,7 @@ TEST_F(RuntimeE2E, EachDriverShowsTheYard) {
     EXPECT_NE(log.find(run.line), std::string::npos) << log;
     ExpectCleanStop(runtime, dir / "Game.log");
     Image frame(nullptr);
-    ASSERT_TRUE(LoadPng((dir / "frame.png").wstring(), &frame)) << log;
+    ASSERT_TRUE(qmtest::LoadPngFile((dir / "frame.png").string(), &frame)) << log;
     ASSERT_EQ(frame.GetWidth(), 640);
     ASSERT_EQ(frame.GetHeight(), 480);
     // Not one plain colour: the yard is on screen (the interface's text below it).

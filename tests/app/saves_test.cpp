@@ -37,7 +37,8 @@ const SaveCase kSaves[] = {
 
 class Saves : public testing::Test {
  protected:
-  void SetUp() override { qmtest::StartLogAndVfs(); }
+  // Saving is a tool's work: it writes where its user says.
+  void SetUp() override { qmtest::StartLogAndVfs(VfsNames::Any); }
   void TearDown() override {
     ReleaseVfs();
     ReleaseLog();

@@ -48,7 +48,7 @@ std::vector<int> Record(const std::vector<std::string>& sounds) {
 
 class AudioMixTest : public ::testing::Test {
  protected:
-  void SetUp() override { qmtest::StartLogAndVfs(); }
+  void SetUp() override { qmtest::StartLogAndVfs(VfsNames::Any); }  // the demo's built sounds
   qmtest::TestDirectory dir_;
 };
 

@@ -241,7 +241,7 @@ TEST_F(AudioTest, UpdateForgetsFinishedSoundsAndKeepsTheOrderOfTheRest) {
 
 TEST(AudioModuleTest, StartsOnceLogsItsTextsAndIsReleasedByItsOwner) {
   qmtest::TestDirectory dir;
-  qmtest::StartLogAndVfs();
+  qmtest::StartLogAndVfs(VfsNames::Any);  // the demo's built click
   {
     ModuleStack owner;
     GameAudio& started = StartAudio(owner, nullptr);

@@ -176,6 +176,70 @@ TEST(Vfs, ReadAllReadsTheWholeFile) {
   EXPECT_FALSE(vfs.ReadAll("none.bin", &out));
 }
 
+// A game folder with a file inside, one beside it and a link to a shared folder, as
+// distributions build them.
+class VfsGameFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateLog(true, true);
+    dir.WriteFile("Game/Gfx/Inside.png", "inside");
+    dir.WriteFile("Game/Top.txt", "top");
+    dir.WriteFile("Secret.txt", "secret");
+    dir.WriteFile("Shared/Tex.png", "shared");
+    dir.WriteFile("Shared/Top.txt", "shared top");
+    std::filesystem::create_directory_symlink(dir.path() / "Shared", dir.path() / "Game/Linked");
+  }
+  std::string Read(Vfs& vfs, const std::string& name) {
+    std::vector<unsigned char> out;
+    return vfs.ReadAll(name, &out) ? std::string(out.begin(), out.end()) : "<refused or missing>";
+  }
+  ScratchDir dir;
+};
+
+TEST_F(VfsGameFolder, NamesThatLeaveTheFolderAreRefusedBeforeAnyOpen) {
+  Vfs vfs(dir.base() + "Game/");
+  const std::string outside = dir.base() + "Secret.txt";
+  const std::string refused[] = {
+      outside,                         // absolute
+      "../Secret.txt",                 // climbs out
+      "Gfx\\..\\..\\Secret.txt",       // climbs out further in, with backslashes
+      "Linked/../../Secret.txt",       // ".." after a link counts by name, not where it led
+      "C:\\Secret.txt", "\\\\server\\share\\Secret.txt",
+  };
+  for (const std::string& name : refused) {
+    ReleaseLog();
+    CreateLog(true, true);
+    EXPECT_EQ(Read(vfs, name), "<refused or missing>") << name;
+    EXPECT_EQ(vfs.Open(name, "rb"), nullptr) << name;
+    EXPECT_FALSE(vfs.Exists(name)) << name;
+    EXPECT_FALSE(vfs.WriteAll(name, std::span<const std::uint8_t>())) << name;
+    EXPECT_FALSE(vfs.Delete(name)) << name;
+    const std::string line = "[VFS]: ERROR File outside the game folder refused: " + name;
+    EXPECT_EQ(LogLines(), std::vector<std::string>(5, line)) << "one refusal per call and no open";
+  }
+  EXPECT_EQ(ReadBytes(outside), "secret");
+}
+
+TEST_F(VfsGameFolder, DotDotInsideAndLinksAreFollowed) {
+  Vfs vfs(dir.base() + "Game/");
+  EXPECT_EQ(Read(vfs, "Gfx/../Gfx/./Inside.png"), "inside");
+  EXPECT_EQ(Read(vfs, "gfx\\..\\TOP.txt"), "top");
+  EXPECT_EQ(Read(vfs, "Linked/Tex.png"), "shared") << "a link inside the folder leads where it points";
+  // Folded by name: the ".." goes back to the game folder, not the link's parent.
+  EXPECT_EQ(Read(vfs, "Linked/../Top.txt"), "top");
+  EXPECT_EQ(CountLinesStartingWith("[VFS]: ERROR"), 0);
+}
+
+TEST_F(VfsGameFolder, ThePlayersNamesAndAToolsAreTakenAsGiven) {
+  const std::string outside = dir.base() + "Secret.txt";
+  Vfs game(dir.base() + "Game/");
+  game.AllowPlayerName(outside);
+  EXPECT_EQ(Read(game, outside), "secret");
+  EXPECT_EQ(Read(game, "../Secret.txt"), "<refused or missing>") << "only the very name the player gave";
+  Vfs tool(dir.base() + "Game/", VfsNames::Any);
+  EXPECT_EQ(Read(tool, "../Secret.txt"), "secret");
+}
+
 TEST(Vfs, ModuleLogsInitAndShutDown) {
   ScratchDir dir;
   CreateLog(true, true);
@@ -240,7 +304,7 @@ TEST(VfsWriteAll, WritesNewFilesAndReplacesOldOnesWhole) {
 TEST(VfsWriteAll, AFullDiskIsAFailureWithItsReason) {
   ScratchDir dir;
   CreateLog(true, true);
-  Vfs vfs;
+  Vfs vfs({}, VfsNames::Any);
   // Small enough to sit in the stream's buffer: the failure shows only at the close.
   EXPECT_FALSE(vfs.WriteAll(qmtest::kFullDevice, Bytes("a few bytes")));
   EXPECT_FALSE(vfs.WriteAll(qmtest::kFullDevice, Bytes(std::string(1 << 20, 'x'))));

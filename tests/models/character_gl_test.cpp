@@ -43,7 +43,7 @@ class CharacterGl : public ::testing::TestWithParam<DriverType> {
  protected:
   void SetUp() override {
     CreateLog(true, true);
-    CreateVfs();
+    CreateVfs(VfsNames::Any);  // the demo's built models
     RegisterModel3DDictionary();
     ASSERT_NO_FATAL_FAILURE(qmtest::StartEngine(&window_, GetParam()));
     engine_ = GetEngine();

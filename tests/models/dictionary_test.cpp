@@ -26,7 +26,7 @@ void ExpectNear(const float* got, Vector3 want, const char* what) {
 class DictionaryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StartLogAndVfs();
+    StartLogAndVfs(VfsNames::Any);  // some cases read the demo's built models
     std::filesystem::remove_all("Actors");
     std::filesystem::create_directories("Actors");
     dict_ = std::make_unique<Model3DDictionary>(StartHeadlessEngine());

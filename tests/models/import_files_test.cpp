@@ -19,6 +19,7 @@
 #include "models/model_reader.h"
 #include "render/image.h"
 #include "tools/qmtool_run.h"
+#include "support/png_file.h"
 
 using namespace models_test;
 namespace fs = std::filesystem;
@@ -113,7 +114,7 @@ qmtest::ToolRun Import(const std::string& model) {
 // The texture as the runtime loads it: the first pixel and the last one of the top row.
 void ExpectRedThenBlue(const std::string& path, int tolerance) {
   Image image;
-  ASSERT_TRUE(LoadPng(std::wstring(path.begin(), path.end()), &image)) << path << "\n" << LogText();
+  ASSERT_TRUE(qmtest::LoadPngFile(path, &image)) << path << "\n" << LogText();
   const std::vector<std::uint8_t> rgba = image.ToRgba();
   ASSERT_FALSE(rgba.empty());
   const std::size_t last = (static_cast<std::size_t>(image.GetWidth()) - 1) * 4;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "render/image.h"
+#include "support/png_file.h"
 
 struct Frame32 {
   int width = 0, height = 0;
@@ -35,7 +36,7 @@ inline ::testing::AssertionResult MatchesGolden(const Frame32& actual, const std
     return ::testing::AssertionSuccess() << "golden written: " << path;
   }
   Image golden;
-  if (!LoadPng(std::wstring(path.begin(), path.end()), &golden) || golden.GetBitsPerPixel() != 32) {
+  if (!qmtest::LoadPngFile(path, &golden) || golden.GetBitsPerPixel() != 32) {
     return ::testing::AssertionFailure() << "cannot read golden " << path;
   }
   if (golden.GetWidth() != actual.width || golden.GetHeight() != actual.height) {
@@ -72,7 +73,7 @@ inline double GoldenAgreement(const Frame32& actual, const std::string& name, in
                               const std::string& folder = "render") {
   Image golden;
   const std::string path = GoldenPath(name, folder);
-  if (!LoadPng(std::wstring(path.begin(), path.end()), &golden) || golden.GetBitsPerPixel() != 32) return 0;
+  if (!qmtest::LoadPngFile(path, &golden) || golden.GetBitsPerPixel() != 32) return 0;
   if (golden.GetWidth() != actual.width || golden.GetHeight() != actual.height || actual.width == 0) return 0;
   long same = 0;
   for (int y = 0; y < actual.height; ++y) {

@@ -184,6 +184,7 @@ TEST_F(GameScripts, TheDemoYardsSceneScriptRunsToItsEnd) {
   ui.mouseY = static_cast<int>(std::lround(screen.y));
   scripts->SetUserInterface(&ui);
   scripts->SetScriptFolder(std::filesystem::current_path().string() + "/");
+  GetVfs()->AllowPlayerName(scripts->GetScriptFolder() + "Cursor.sc");  // outside the demo's folder
   std::ofstream("Cursor.sc") << "qmEntityWalkToCursor('Hero')\n"
                                 "while not qmEntityIsReady('Hero') do qmDelayScript(0.1) end\n";
   ASSERT_NE(scripts->RunScript("Cursor.sc"), nullptr);

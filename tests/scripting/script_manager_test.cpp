@@ -307,6 +307,7 @@ TEST_F(ScriptManagerTest, TheDemoScriptsCompileAndNameKnownTexts) {
     ++scripts;
     Script script;
     ASSERT_TRUE(script.Open());
+    GetVfs()->AllowPlayerName(entry.path().string());  // the sources, outside any game folder
     EXPECT_TRUE(script.Load(entry.path().string())) << script.GetLastMessage();
     std::ifstream in(entry.path());
     std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -11,12 +11,13 @@
 
 namespace qmtest {
 
-// A fresh "Game.log" in the working directory and a VFS on it.
-inline void StartLogAndVfs() {
+// A fresh "Game.log" in the working directory and a VFS on it. A test that reads built
+// files outside its folder (the demo's models, sounds) takes every name as given.
+inline void StartLogAndVfs(VfsNames names = VfsNames::GameFolder) {
   ReleaseVfs();
   ReleaseLog();
   CreateLog(true, true);
-  CreateVfs();
+  CreateVfs(names);
 }
 
 inline std::string LogText() {

@@ -26,6 +26,7 @@
 #include "ui/user_interface.h"
 #include "world/game.h"
 #include "world/game_scene_manager.h"
+#include "support/png_file.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void ExpectGolden(const Shot& shot, const std::string& name) {
     return;
   }
   Image golden;
-  ASSERT_TRUE(LoadPng(std::wstring(path.begin(), path.end()), &golden)) << path;
+  ASSERT_TRUE(qmtest::LoadPngFile(path, &golden)) << path;
   ASSERT_EQ(golden.GetWidth(), shot.width);
   ASSERT_EQ(golden.GetHeight(), shot.height);
   const std::vector<std::uint8_t> want = golden.ToRgba();
@@ -74,7 +75,8 @@ class GameScreensTest : public ::testing::Test {
   void Start(bool withMenu) {
     ReleaseLog();
     CreateLog(true, true);
-    CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
+    // The test's own scripts lie in its folder, outside the game's.
+    CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"), VfsNames::Any);
     platform::WindowConfig config;
     window = platform::Window::Create(config);
     if (!window) GTEST_SKIP() << "no video";
@@ -228,7 +230,7 @@ TEST_F(GameScreensTest, CreditsFromAScriptSitOverTheStillUpdatingGameAndFadeToWh
   EXPECT_EQ(screens->Find(kScreenCredits)->fadeLevel(), 0.0f) << "faded in";
   // Drawn: the credits picture, not the yard (its top-left sky is the picture's own).
   Image credits;
-  ASSERT_TRUE(LoadPng(std::wstring(L"" QM_GAME_DIR "/Gfx/Credits.png"), &credits));
+  ASSERT_TRUE(qmtest::LoadPngFile(QM_GAME_DIR "/Gfx/Credits.png", &credits));
   const std::vector<std::uint8_t> picture = credits.ToRgba();
   const Shot shot = Draw();
   for (int c = 0; c < 3; ++c)

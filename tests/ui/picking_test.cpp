@@ -26,7 +26,7 @@ constexpr int kX = 10, kY = 10;
 class PickingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CreateVfs();
+    CreateVfs(VfsNames::Any);  // the demo's built models
     CreateAnimationDatabase(modules);
     RegisterModel3DDictionary();
     engine = StartHeadlessEngine();

@@ -73,7 +73,7 @@ class UserInterfaceTest : public uitest::UiTest {
                                        {7, "WALK", "Default_Walk.sc"},
                                        {7, "USE", "Default_Use.sc"},
                                        {7, "TALK", "Default_Talk.sc"}};
-    scripts.SetScriptFolder(std::filesystem::current_path().string() + "/");
+    scripts.SetScriptFolder("");
     Start(640);
   }
   void TearDown() override {

@@ -94,7 +94,9 @@ TEST_F(GameStart, InitGameRunsItsStepsInOrder) {
   // Frames run and let the sounds that ended go; the time scale multiplies dt; the
   // quit flag ends the loop.
   ASSERT_NE(game->GetAudio(), nullptr);
-  ASSERT_TRUE(game->GetAudio()->PlaySound(std::string(QM_GAME_DIR) + "/Sounds/Click.wav", true));
+  const std::string click = std::string(QM_GAME_DIR) + "/Sounds/Click.wav";
+  GetVfs()->AllowPlayerName(click);  // the demo's, outside the test's game folder
+  ASSERT_TRUE(game->GetAudio()->PlaySound(click, true));
   game->GetAudio()->StopAll();
   ASSERT_EQ(GetAudio()->playing().size(), 1u);
   EXPECT_EQ(game->Frame(), 0);

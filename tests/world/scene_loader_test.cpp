@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/module.h"
+#include "core/vfs.h"
 #include "databases/entity_manager.h"
 #include "render/light.h"
 #include "render/null_engine.h"
@@ -112,6 +113,7 @@ class SceneLoaderTest : public ::testing::Test {
   }
   void TearDown() override {
     modules.ReleaseAll();
+    ReleaseVfs();
     ReleaseLog();
   }
   bool Load(const SceneData& data, std::optional<std::string_view> project = "manor") {
@@ -540,6 +542,8 @@ TEST(SceneLoaderEngine, GeometryAndLightsGoToTheEngine) {
 // haystack from one side to the other takes a search.
 TEST_F(SceneLoaderTest, DemoFarmYard) {
   const std::string file = std::string(QM_GAME_DIR) + "/Scenes/Farm.scn";
+  CreateVfs();
+  GetVfs()->AllowPlayerName(file);  // as a scene named on the command line
   if (!std::ifstream(file)) GTEST_SKIP() << "the demo scenes are not built";
   std::vector<EntityRecord> records(2);
   records[0].name = "Hero";

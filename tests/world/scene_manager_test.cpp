@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "core/binary_reader.h"
 #include "scene_fixtures.h"
@@ -113,6 +114,48 @@ TEST_F(SceneManagerTest, DepthIsProjectedAndOneAtOrBeyondFar) {
   EXPECT_EQ(v[320], 1.0f) << "the far distance itself";
   EXPECT_EQ(v[480], 1.0f) << "beyond the far distance";
   EXPECT_EQ(v[639 + 479 * 640], 1.0f);
+}
+
+// A downloaded game's scene naming a picture and a depth file outside its folder, by an
+// absolute name and by climbing out: nothing outside is read or drawn, and the camera
+// stays usable; a camera whose files lie inside shows its picture.
+TEST_F(SceneManagerTest, PicturesOutsideTheGameFolderAreNeitherReadNorDrawn) {
+  namespace fs = std::filesystem;
+  const fs::path outside = fs::temp_directory_path() / ("qm_outside_" + std::to_string(std::random_device{}()));
+  WriteBackground((outside / "Pic.png").string());
+  WriteDepth((outside / "Pic.zbf").string(), 640, 480, 500);
+  const std::string climbing = fs::relative(outside, fs::current_path()).string() + "/Pic";
+  ASSERT_EQ(climbing.rfind("..", 0), 0u) << climbing;
+  SceneData s = BaseScene();
+  s.cameras.push_back(MakeCamera(0, {0, 0, 0}));
+  s.cameras[0].renderFile = (outside / "Pic.png").string();
+  s.cameras[0].depthFile = (outside / "Pic.zbf").string();
+  s.cameras.push_back(MakeCamera(1, {0, 0, 100}));
+  s.cameras[1].renderFile = climbing + ".png";
+  s.cameras[1].depthFile = climbing + ".zbf";
+  s.cameras.push_back(MakeCamera(2, {0, 0, 200}));
+  WriteScene("Scenes/S.scn", s);
+  WriteBackground("Scenes/Cam2.png");
+  WriteDepth("Scenes/Cam2.zbf", 640, 480, 500);
+  ASSERT_TRUE(scenes->LoadScene("Scenes/S.scn"));
+  for (int camera : {0, 1}) {
+    scenes->SetCamera(camera);
+    EXPECT_EQ(scenes->GetCamera(), camera);
+    EXPECT_EQ(scenes->background(), nullptr) << "camera " << camera;
+    scenes->Render();
+    EXPECT_EQ(engine->imageCount(), 0u) << "camera " << camera << ": an image was made";
+    for (const std::string& file : {s.cameras[camera].renderFile, s.cameras[camera].depthFile}) {
+      EXPECT_NE(qmtest::LogText().find("[VFS]: ERROR File outside the game folder refused: " + file),
+                std::string::npos)
+          << file << "\n"
+          << qmtest::LogText();
+    }
+  }
+  EXPECT_EQ(qmtest::LogText().find("Opening file: " + outside.string()), std::string::npos);
+  scenes->SetCamera(2);
+  ASSERT_NE(scenes->background(), nullptr);
+  EXPECT_NE(scenes->background()->depthValues(), nullptr);
+  fs::remove_all(outside);
 }
 
 TEST_F(SceneManagerTest, SelectingTheCurrentCameraAgainReloadsNothing) {

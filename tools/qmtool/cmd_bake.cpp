@@ -311,7 +311,7 @@ int RunBake(const std::vector<std::string>& args) {
                  "qmtool bake: no window (SDL_VIDEODRIVER=dummy runs without a display)\n");
     return 1;
   }
-  CreateVfs();
+  CreateVfs(VfsNames::Any);  // the maker's own files, wherever they lie
   RegisterModel3DDictionary();
   EngineSettings settings;
   settings.window = window.get();

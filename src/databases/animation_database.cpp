@@ -73,7 +73,15 @@ bool AnimationDatabase::Decode(std::span<const std::uint8_t> data, std::vector<A
 bool AnimationDatabase::LoadFromMemory(std::span<const std::uint8_t> data) {
   fileName_.clear();
   sets_.clear();
-  return Decode(data, &sets_);
+  const bool ok = Decode(data, &sets_);
+  IndexSets();
+  return ok;
+}
+
+void AnimationDatabase::IndexSets() {
+  setIndex_.Clear();
+  setIndex_.Reserve(sets_.size());
+  for (std::size_t i = 0; i < sets_.size(); ++i) setIndex_.Add(sets_[i].model, static_cast<int>(i));
 }
 
 bool AnimationDatabase::Load(const std::string& fileName) {
@@ -81,11 +89,14 @@ bool AnimationDatabase::Load(const std::string& fileName) {
   sets_.clear();
   std::vector<unsigned char> bytes;
   Vfs* vfs = GetVfs();
+  setIndex_.Clear();
   if (!vfs || !vfs->ReadAll(fileName, &bytes)) {
     WriteLog(kTag, L"ERROR: Cannot open animation data base file.");
     return false;
   }
-  if (!Decode(bytes, &sets_)) return false;
+  const bool ok = Decode(bytes, &sets_);
+  IndexSets();
+  if (!ok) return false;
   fileName_ = fileName;
   return true;
 }
@@ -101,10 +112,7 @@ bool AnimationDatabase::Save(const std::string& fileName) const {
 }
 
 int AnimationDatabase::FindSet(const std::string& modelName) const {
-  for (std::size_t i = 0; i < sets_.size(); ++i) {
-    if (EqualsNoCase(sets_[i].model, modelName)) return static_cast<int>(i);
-  }
-  return -1;
+  return setIndex_.Find(modelName);
 }
 
 int AnimationDatabase::FindAnimation(int setIndex, const std::string& name) const {

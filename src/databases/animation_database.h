@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/name_index.h"
+
 struct AnimationEntry {
   std::string name;
   std::string file;
@@ -40,8 +42,12 @@ class AnimationDatabase {
   static bool Decode(std::span<const std::uint8_t> data, std::vector<AnimationSet>* sets);
 
  private:
+  // Every load indexes the sets' models once: each entity of the entity database asks.
+  void IndexSets();
+
   std::string fileName_;
   std::vector<AnimationSet> sets_;
+  NameIndex setIndex_;  // first set of each model name
 };
 
 class ModuleStack;

@@ -100,7 +100,14 @@ bool EntityManager::LoadFromMemory(std::span<const std::uint8_t> data) {
     e->SetUseOps(rec.useOperations);
     entities_.push_back(std::move(e));
   }
+  IndexNames();
   return true;
+}
+
+void EntityManager::IndexNames() {
+  names_.Clear();
+  names_.Reserve(entities_.size());
+  for (std::size_t i = 0; i < entities_.size(); ++i) names_.Add(entities_[i]->GetName(), static_cast<int>(i));
 }
 
 bool EntityManager::Load(const std::string& fileName) {
@@ -142,14 +149,12 @@ bool EntityManager::Save(const std::string& fileName) const {
 
 void EntityManager::Clear() {
   entities_.clear();
+  names_.Clear();
   fileName_.clear();
 }
 
 int EntityManager::Find(const std::string& name) const {
-  for (std::size_t i = 0; i < entities_.size(); ++i) {
-    if (EqualsNoCase(entities_[i]->GetName(), name)) return static_cast<int>(i);
-  }
-  return -1;
+  return names_.Find(name);
 }
 
 int EntityManager::CountActive() const {
@@ -179,12 +184,15 @@ int EntityManager::Add(const std::string& name) {
   std::unique_ptr<Entity> e = MakeEntity();
   e->SetName(name);
   entities_.push_back(std::move(e));
+  names_.Add(name, Count() - 1);
   return Count() - 1;
 }
 
 void EntityManager::Remove(const std::string& name) {
   int i = Find(name);
-  if (i >= 0) entities_.erase(entities_.begin() + i);
+  if (i < 0) return;
+  entities_.erase(entities_.begin() + i);
+  IndexNames();  // later indices moved down
 }
 
 void EntityManager::SetModel(int index, const std::string& modelName) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/name_index.h"
 #include "databases/entity.h"
 
 // One record of the file, as the tools build it.
@@ -103,7 +104,12 @@ class EntityManager {
   std::unique_ptr<Entity> MakeEntity() const;
 
   std::string fileName_;
+  // Rebuilt whenever the list changes: every placement of a scene and every name a
+  // script passes asks Find.
+  void IndexNames();
+
   std::vector<std::unique_ptr<Entity>> entities_;
+  NameIndex names_;  // first entity of each name
   Factory factory_;
 };
 

@@ -497,11 +497,18 @@ void GameSceneManager::Update(float dt) {
 void GameSceneManager::RunReset() {
   EntityManager* entities = GetEntityManager();
   const auto& placements = loader_.placements();
-  for (int i = 0; entities && i < entities->Count(); ++i) {
+  const int count = entities ? entities->Count() : 0;
+  // Each entity's first placement, found in one pass over the list.
+  std::vector<const ScenePlacement*> firstPlacement(static_cast<std::size_t>(count), nullptr);
+  for (const ScenePlacement& p : placements) {
+    if (p.entityIndex >= 0 && p.entityIndex < count && !firstPlacement[static_cast<std::size_t>(p.entityIndex)]) {
+      firstPlacement[static_cast<std::size_t>(p.entityIndex)] = &p;
+    }
+  }
+  for (int i = 0; i < count; ++i) {
     Entity* entity = entities->Get(i);
-    auto placed = std::find_if(placements.begin(), placements.end(),
-                               [&](const ScenePlacement& p) { return p.entityIndex == i; });
-    if (placed != placements.end()) {
+    const ScenePlacement* placed = firstPlacement[static_cast<std::size_t>(i)];
+    if (placed) {
       entity->Activate();
       entity->PlaceOnPoint(nullptr);
       Clump* model = entity->GetClump();

@@ -88,7 +88,7 @@ bool FoldInside(const std::string& name, std::string* folded);
 
 Vfs* GetVfs();
 bool CreateVfs(VfsNames names = VfsNames::GameFolder);  // logs "Init" under "VFS"
-void ReleaseVfs();  // logs "ShutDown" under "VFS"
+void ReleaseVfs();                                      // logs "ShutDown" under "VFS"
 
 // Writes bytes as the whole content of the file at path (a disk path: no name rules,
 // no log). An existing regular file is replaced only once the new content is written

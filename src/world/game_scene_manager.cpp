@@ -501,7 +501,8 @@ void GameSceneManager::RunReset() {
   // Each entity's first placement, found in one pass over the list.
   std::vector<const ScenePlacement*> firstPlacement(static_cast<std::size_t>(count), nullptr);
   for (const ScenePlacement& p : placements) {
-    if (p.entityIndex >= 0 && p.entityIndex < count && !firstPlacement[static_cast<std::size_t>(p.entityIndex)]) {
+    if (p.entityIndex >= 0 && p.entityIndex < count &&
+        !firstPlacement[static_cast<std::size_t>(p.entityIndex)]) {
       firstPlacement[static_cast<std::size_t>(p.entityIndex)] = &p;
     }
   }

@@ -200,11 +200,12 @@ TEST_F(VfsGameFolder, NamesThatLeaveTheFolderAreRefusedBeforeAnyOpen) {
   Vfs vfs(dir.base() + "Game/");
   const std::string outside = dir.base() + "Secret.txt";
   const std::string refused[] = {
-      outside,                         // absolute
-      "../Secret.txt",                 // climbs out
-      "Gfx\\..\\..\\Secret.txt",       // climbs out further in, with backslashes
-      "Linked/../../Secret.txt",       // ".." after a link counts by name, not where it led
-      "C:\\Secret.txt", "\\\\server\\share\\Secret.txt",
+      outside,                    // absolute
+      "../Secret.txt",            // climbs out
+      "Gfx\\..\\..\\Secret.txt",  // climbs out further in, with backslashes
+      "Linked/../../Secret.txt",  // ".." after a link counts by name, not where it led
+      "C:\\Secret.txt",
+      "\\\\server\\share\\Secret.txt",
   };
   for (const std::string& name : refused) {
     ReleaseLog();

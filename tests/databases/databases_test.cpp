@@ -352,6 +352,36 @@ TEST_F(Databases, EntityFactoryAndSetModel) {
   EXPECT_FALSE(entities.IsActive(1));
 }
 
+// The names are indexed per load: the first of equal names wins, and a later load,
+// good or damaged, answers from its own content only.
+TEST_F(Databases, NameLookUpsFollowEveryLoad) {
+  AnimationDatabase animations;
+  ASSERT_TRUE(animations.LoadFromMemory(
+      AnimationDatabase::Encode(std::vector<AnimationSet>{{"A.qmm", {}}, {"B.qmm", {}}, {"a.QMM", {}}})));
+  EXPECT_EQ(animations.FindSet("a.qmm"), 0);
+  EXPECT_EQ(animations.FindSet("b.qmm"), 1);
+  ASSERT_TRUE(animations.LoadFromMemory(AnimationDatabase::Encode(std::vector<AnimationSet>{{"B.qmm", {}}})));
+  EXPECT_EQ(animations.FindSet("A.qmm"), -1);
+  EXPECT_EQ(animations.FindSet("B.qmm"), 0);
+  Bytes damaged = AnimationDatabase::Encode(std::vector<AnimationSet>{{"B.qmm", {}}});
+  damaged.pop_back();
+  EXPECT_FALSE(animations.LoadFromMemory(damaged));
+  EXPECT_EQ(animations.FindSet("B.qmm"), -1);
+
+  EntityManager entities;
+  ASSERT_TRUE(entities.LoadFromMemory(EntityManager::Encode(
+      std::vector<EntityRecord>{{"Guard", {}, "", 1, {}, "", 1}, {"GUARD", {}, "", 1, {}, "", 1}})));
+  EXPECT_EQ(entities.Add("guard"), 2);
+  EXPECT_EQ(entities.Find("guard"), 0);
+  entities.Remove("Guard");
+  EXPECT_EQ(entities.Find("guard"), 0) << "the second Guard moved down to 0";
+  EXPECT_EQ(entities.GetName(0), "GUARD");
+  entities.Remove("Guard");
+  EXPECT_EQ(entities.Find("GUARD"), 0) << "the added one is the last left";
+  entities.Clear();
+  EXPECT_EQ(entities.Find("Guard"), -1);
+}
+
 TEST_F(Databases, AnimationSetsAndEntries) {
   qmtest::WriteBytes("Anims.adb", AnimationDatabase::Encode(SampleAnimations()));
   AnimationDatabase animations;

@@ -18,8 +18,8 @@
 #include "model_fixtures.h"
 #include "models/model_reader.h"
 #include "render/image.h"
-#include "tools/qmtool_run.h"
 #include "support/png_file.h"
+#include "tools/qmtool_run.h"
 
 using namespace models_test;
 namespace fs = std::filesystem;

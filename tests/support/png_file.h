@@ -14,7 +14,8 @@ namespace qmtest {
 inline bool LoadPngFile(const std::string& path, Image* image) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
   return LoadPngFromMemory(bytes.data(), bytes.size(), image);
 }
 

@@ -20,13 +20,13 @@
 #include "scripting/game_script_manager.h"
 #include "support/gl_leak_check.h"
 #include "support/log_support.h"
+#include "support/png_file.h"
 #include "support/test_directory.h"
 #include "ui/screen_manager.h"
 #include "ui/screens.h"
 #include "ui/user_interface.h"
 #include "world/game.h"
 #include "world/game_scene_manager.h"
-#include "support/png_file.h"
 
 namespace {
 

@@ -121,7 +121,8 @@ TEST_F(SceneManagerTest, DepthIsProjectedAndOneAtOrBeyondFar) {
 // stays usable; a camera whose files lie inside shows its picture.
 TEST_F(SceneManagerTest, PicturesOutsideTheGameFolderAreNeitherReadNorDrawn) {
   namespace fs = std::filesystem;
-  const fs::path outside = fs::temp_directory_path() / ("qm_outside_" + std::to_string(std::random_device{}()));
+  const fs::path outside =
+      fs::temp_directory_path() / ("qm_outside_" + std::to_string(std::random_device{}()));
   WriteBackground((outside / "Pic.png").string());
   WriteDepth((outside / "Pic.zbf").string(), 640, 480, 500);
   const std::string climbing = fs::relative(outside, fs::current_path()).string() + "/Pic";

@@ -307,8 +307,7 @@ int RunBake(const std::vector<std::string>& args) {
   config.height = kHeight;
   std::unique_ptr<platform::Window> window = platform::Window::Create(config);
   if (!window) {
-    std::fprintf(stderr,
-                 "qmtool bake: no window (SDL_VIDEODRIVER=dummy runs without a display)\n");
+    std::fprintf(stderr, "qmtool bake: no window (SDL_VIDEODRIVER=dummy runs without a display)\n");
     return 1;
   }
   CreateVfs(VfsNames::Any);  // the maker's own files, wherever they lie

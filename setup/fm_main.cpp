@@ -300,7 +300,12 @@ std::string TfmMain::ProjectToWrite() const {
 
 std::string TfmMain::SceneToWrite() const {
   const int project = settings_.projectChoice;
-  return project >= 0 && project < ProjectCount() ? GetProjectScene(project) : configScene_;
+  if (project < 0 || project >= ProjectCount()) return configScene_;
+  // A list that names no scene for the project "Game.cfg" plays leaves its scene as it
+  // was: without one, "New game" has nowhere to start.
+  const std::string listed = GetProjectScene(project);
+  if (listed.empty() && FindProjectIndex(configProject_) == project) return configScene_;
+  return listed;
 }
 
 bool TfmMain::GenerateGameConfigFile(QString* error) {

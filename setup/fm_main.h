@@ -112,6 +112,8 @@ class TfmMain : public QWidget {
   // What "Game.cfg" gets for the project: the chosen list entry or, when the list
   // gives no choice, what the file held before, since Setup cannot tell it is wrong.
   std::string ProjectToWrite() const;
+  // Likewise the scene: the list's, unless it names none for the project "Game.cfg"
+  // already plays, whose scene then stays.
   std::string SceneToWrite() const;
   // True when "Game.cfg" could not be read or the settings differ from what it held.
   bool SettingsChangedSinceRead() const;

@@ -487,6 +487,36 @@ TEST_F(SetupDialogsTest, ProjectTheListCannotOfferIsKept) {
   }
 }
 
+// A list entry without a scene keeps the scene "Game.cfg" gave its project; another
+// project gets what the list says.
+TEST_F(SetupDialogsTest, ListWithoutASceneKeepsTheSceneOfGameCfg) {
+  struct Case {
+    const char* what;
+    int project;  // chosen in the dialog
+    const char* scene;
+  };
+  const Case cases[] = {
+      {"the project Game.cfg plays", 0, "intro.scn"},
+      {"another project, whose scene the list names", 1, "start.scn"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmptyFolder();
+    main_.reset();
+    WriteStandardGame();
+    WriteFile("Projects.cfg", "Projects/Demo.prj\r\n\r\nProjects/Second.prj\r\nstart.scn\r\n");
+    WriteFile("Game.cfg", kStandardConfig);
+    Main();
+    OpenSettings();
+    Combo("cmbProject")->setCurrentIndex(c.project);
+    Combo("cmbDriver")->setCurrentIndex(0);
+    Click(Settings(), "btnOk");
+    Preferences runtime;
+    ASSERT_TRUE(runtime.Load("Game.cfg"));
+    EXPECT_EQ(runtime.GetRunScene(), c.scene);
+  }
+}
+
 // Unchanged settings need no write, so a Game.cfg the player cannot write does not
 // stop the game; a write that fails says why, and nothing is lost or started.
 TEST_F(SetupDialogsTest, GameCfgIsWrittenOnlyWhenItChanges) {

@@ -60,6 +60,64 @@ void BudgetHook(lua_State* state, lua_Debug*) {
   lua_error(state);
 }
 
+constexpr const char* kBinaryRefused = "attempt to load a binary chunk (only source text is accepted)";
+
+bool IsBinaryChunk(const char* text, std::size_t length) {
+  return length > 0 && text[0] == LUA_SIGNATURE[0];
+}
+
+int LoadResult(lua_State* state, int status) {
+  if (status == 0) return 1;
+  lua_pushnil(state);
+  lua_insert(state, -2);  // nil, then the message
+  return 2;
+}
+
+int LoadSourceString(lua_State* state) {
+  std::size_t length = 0;
+  const char* text = luaL_checklstring(state, 1, &length);
+  const char* chunkName = luaL_optstring(state, 2, text);
+  if (IsBinaryChunk(text, length)) {
+    lua_pushnil(state);
+    lua_pushstring(state, kBinaryRefused);
+    return 2;
+  }
+  return LoadResult(state, luaL_loadbuffer(state, text, length, chunkName));
+}
+
+// load's pieces come from a function; the first byte of the first non-empty one tells a
+// compiled chunk, as the loader itself decides.
+struct PieceReader {
+  bool started = false;
+};
+
+const char* ReadPiece(lua_State* state, void* ud, std::size_t* size) {
+  PieceReader* reader = static_cast<PieceReader*>(ud);
+  luaL_checkstack(state, 2, "too many nested functions");
+  lua_pushvalue(state, 1);
+  lua_call(state, 0, 1);
+  if (lua_isnil(state, -1)) {
+    *size = 0;
+    return nullptr;
+  }
+  if (!lua_isstring(state, -1)) luaL_error(state, "reader function must return a string");
+  lua_replace(state, 3);  // kept in a reserved slot while the loader reads it
+  const char* piece = lua_tolstring(state, 3, size);
+  if (!reader->started && *size > 0) {
+    if (IsBinaryChunk(piece, *size)) luaL_error(state, "%s", kBinaryRefused);
+    reader->started = true;
+  }
+  return piece;
+}
+
+int LoadSourceFunction(lua_State* state) {
+  const char* chunkName = luaL_optstring(state, 2, "=(load)");
+  luaL_checktype(state, 1, LUA_TFUNCTION);
+  lua_settop(state, 3);
+  PieceReader reader;
+  return LoadResult(state, lua_load(state, ReadPiece, &reader, chunkName));
+}
+
 }  // namespace
 
 std::string ScriptKey(const std::string& path) {
@@ -93,7 +151,34 @@ void* Script::Allocate(void* ud, void* block, std::size_t oldSize, std::size_t n
 }
 
 int Script::OpenLibraries(lua_State* state) {
-  luaL_openlibs(state);
+  Script* script = static_cast<Script*>(lua_touserdata(state, 1));
+  static const luaL_Reg kLibraries[] = {{"", luaopen_base},
+                                        {LUA_TABLIBNAME, luaopen_table},
+                                        {LUA_STRLIBNAME, luaopen_string},
+                                        {LUA_MATHLIBNAME, luaopen_math},
+                                        {LUA_OSLIBNAME, luaopen_os}};
+  for (const luaL_Reg& library : kLibraries) {
+    lua_pushcfunction(state, library.func);
+    lua_pushstring(state, library.name);
+    lua_call(state, 1, 0);
+  }
+  for (const char* name : {"dofile", "loadfile", "newproxy"}) {
+    lua_pushnil(state);
+    lua_setglobal(state, name);
+  }
+  lua_register(state, "load", LoadSourceFunction);
+  lua_register(state, "loadstring", LoadSourceString);
+
+  lua_getglobal(state, LUA_OSLIBNAME);
+  lua_newtable(state);
+  for (const char* name : {"clock", "date", "time", "difftime"}) {
+    lua_getfield(state, -2, name);
+    lua_setfield(state, -2, name);
+  }
+  lua_setglobal(state, LUA_OSLIBNAME);
+  lua_pop(state, 1);
+
+  OpenBoundedStrings(state, &script->strings_);
   return 0;
 }
 
@@ -109,7 +194,7 @@ bool Script::Open() {
   state_ = lua_newstate(Allocate, this);
   if (!state_) return false;
   lua_atpanic(state_, Panic);
-  if (lua_cpcall(state_, OpenLibraries, nullptr) != 0) {
+  if (lua_cpcall(state_, OpenLibraries, this) != 0) {
     SetMessage("[Memory Allocation Error]: " + TopText(state_));
     CloseState();
     return false;
@@ -138,9 +223,14 @@ bool Script::Load(const std::string& path) {
     if (!source.empty() && source[0] == '#') {
       while (start < source.size() && source[start] != '\n') ++start;
     }
-    const std::string chunkName = "@" + path;
-    result = luaL_loadbuffer(state_, reinterpret_cast<const char*>(source.data()) + start,
-                             source.size() - start, chunkName.c_str());
+    const char* text = reinterpret_cast<const char*>(source.data()) + start;
+    if (IsBinaryChunk(text, source.size() - start)) {
+      lua_pushfstring(state_, "%s: %s", path.c_str(), kBinaryRefused);
+      result = LUA_ERRSYNTAX;
+    } else {
+      const std::string chunkName = "@" + path;
+      result = luaL_loadbuffer(state_, text, source.size() - start, chunkName.c_str());
+    }
   }
   if (result == 0) return true;
   const char* prefix = result == LUA_ERRSYNTAX ? "[Syntax Error]: "
@@ -174,6 +264,9 @@ void Script::Resume(float dt) {
   }
   // Setting the hook again restarts its count: the budget is per resume.
   lua_sethook(state_, BudgetHook, LUA_MASKCOUNT, instructionBudget_);
+  strings_.stepsLeft = instructionBudget_;
+  strings_.steps = instructionBudget_;
+  strings_.maxResult = memory_.limit;
   resuming_ = true;
   int result = lua_resume(state_, 0);
   resuming_ = false;

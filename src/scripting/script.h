@@ -2,13 +2,23 @@
 // coroutine, resumed once per frame by the script manager until its chunk returns.
 //
 // Every state is created with an allocator that caps its memory, and every resume
-// runs under an instruction budget; running out of either is an ordinary script
-// error, so a runaway script stops without taking the game with it.
+// runs under an instruction budget (the pattern functions under a budget of steps as
+// large); running out of either is an ordinary script error, so a runaway script stops
+// without taking the game with it.
+//
+// A game folder is untrusted, so a state holds only what a story needs and nothing
+// that reaches outside the game: the base functions without dofile, loadfile and
+// newproxy (whose finalizers would run without the budget), load and loadstring for
+// source text only, string, table, math, coroutine, and of os only clock, date, time
+// and difftime. No io, package, require or debug. A compiled (binary) chunk is refused
+// wherever it comes from: Lua 5.1 does not verify its bytecode.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <utility>
+
+#include "scripting/script_strings.h"
 
 struct lua_State;
 
@@ -22,12 +32,13 @@ class Script {
   Script(const Script&) = delete;
   Script& operator=(const Script&) = delete;
 
-  // A fresh state with every standard library; false only when the memory limit does
-  // not even hold the libraries.
+  // A fresh state with the libraries above; false only when the memory limit does not
+  // even hold them.
   bool Open();
   // Compiles the file and leaves its main chunk for the first resume. On failure
   // lastMessage is the error with "[Syntax Error]: ", "[Memory Allocation Error]: " or
-  // "[Unknown Error]: " (a file that cannot be opened included) in front.
+  // "[Unknown Error]: " (a file that cannot be opened included) in front; a compiled
+  // chunk is a syntax error.
   bool Load(const std::string& path);
   void SetEntityName(const std::string& name) { entityName_ = name; }
   bool Start();
@@ -93,6 +104,7 @@ class Script {
   std::string name_;
   std::string entityName_;
   MemoryBudget memory_;
+  StringBudget strings_;
 };
 
 // The base name a script is known by: no folder, no extension, built in a buffer of

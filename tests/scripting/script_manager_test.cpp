@@ -177,23 +177,41 @@ TEST_F(ScriptManagerTest, AScriptThatRunsItsOwnNameStopsAndTheNewOneStartsNextUp
   EXPECT_EQ(Occurrences(log, "after"), 0u) << log;
 }
 
+// Scripts get no finalizers of their own (no newproxy), but a userdata of the game's
+// could carry one.
+namespace {
+
+int NewProxy(lua_State* state) {
+  lua_newuserdata(state, 0);
+  lua_newtable(state);
+  lua_setmetatable(state, -2);
+  return 1;
+}
+
+Script* WithProxies(Script* script) {
+  if (script) lua_register(script->GetState(), "proxy", NewProxy);
+  return script;
+}
+
+}  // namespace
+
 // A finalizer runs while its state closes, in the middle of the manager's own work.
 TEST_F(ScriptManagerTest, FinalizersThatStartScriptsWhileTheirStateClosesChangeNothing) {
   WriteScript("Child.sc", "coroutine.yield()");
   const std::string source =
-      "local starter, witness = newproxy(true), newproxy(true)\n"
+      "local starter, witness = proxy(), proxy()\n"
       "getmetatable(starter).__gc = function() qmEntitySetScript('Hero', 'Child') end\n"
       "getmetatable(witness).__gc = function() qmShowDebugMsg('finalized') end\n"
       "keep = {starter, witness}\n"
       "while true do coroutine.yield() end\n";
-  Run("A.sc", source);
-  Run("B.sc", source);
+  WithProxies(Run("A.sc", source));
+  WithProxies(Run("B.sc", source));
   manager->Update(0.1f);
   manager->StopScripts();
   EXPECT_EQ(ScriptCount(), 0u);
-  Run("A.sc", source);
+  WithProxies(Run("A.sc", source));
   manager->Update(0.1f);
-  Run("A.sc", source) /* restarted in place: the old state closes */;
+  WithProxies(Run("A.sc", source)) /* restarted in place: the old state closes */;
   EXPECT_EQ(ScriptCount(), 1u);
   manager.reset();
   EXPECT_EQ(Occurrences(qmtest::LogText(), "[SCRIPT_DEBUGMSG]: finalized"), 3u)

@@ -1,6 +1,6 @@
 qm_test(scripting_tests
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/script_manager_test.cpp ${CMAKE_CURRENT_LIST_DIR}/script_api_test.cpp
-                ${CMAKE_CURRENT_LIST_DIR}/script_scene_test.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/script_scene_test.cpp ${CMAKE_CURRENT_LIST_DIR}/script_sandbox_test.cpp
         LIBS qm_scripting)
 
 # The scene script of the demo's farm yard in a direct-scene run of the game.

@@ -54,6 +54,13 @@ bool Project::LoadFromMemory(std::span<const std::uint8_t> data) {
     for (TextRef& t : p.pauseTexts) t = ReadTextRef(r);
     p.hasPauseTexts_ = r.ok();
   }
+  // So did the interface texts after them, under the same rule.
+  if (r.ok() && !r.AtEnd()) {
+    p.connectorText = ReadTextRef(r);
+    p.pausedText = ReadTextRef(r);
+    p.creditsText = ReadTextRef(r);
+    p.hasInterfaceTexts_ = r.ok();
+  }
   if (!r.ok()) {
     WriteLog(kTag, L"ERROR The project file is damaged.");
     return false;
@@ -95,8 +102,16 @@ std::vector<std::uint8_t> Project::Encode() const {
   w.String(optionsImage);
   bool anyPause = false;
   for (const TextRef& t : pauseTexts) anyPause = anyPause || !t.IsNone();
-  if (anyPause || hasPauseTexts_) {
+  const bool interface = hasInterfaceTexts_ || !connectorText.IsNone() || !pausedText.IsNone() ||
+                         !creditsText.IsNone();
+  // The interface texts follow the quit-box texts, which are then written even when none.
+  if (anyPause || hasPauseTexts_ || interface) {
     for (const TextRef& t : pauseTexts) WriteTextRef(w, t);
+  }
+  if (interface) {
+    WriteTextRef(w, connectorText);
+    WriteTextRef(w, pausedText);
+    WriteTextRef(w, creditsText);
   }
   return std::move(w.bytes());
 }

@@ -1,6 +1,7 @@
 // The project file: the databases, fonts, pictures and texts of one game. Binary,
 // little-endian, no header: strings are a 32-bit count and that many bytes (under 1024),
-// texts are 12-byte TextRef values. The quit-box texts at the end are optional.
+// texts are 12-byte TextRef values. The quit-box texts and, after them, the interface
+// texts at the end are optional.
 #pragma once
 
 #include <array>
@@ -27,6 +28,12 @@ class Project {
 
   // Whether the file carried the quit-box texts (they are "none" when not).
   bool hasPauseTexts() const { return hasPauseTexts_; }
+  // Whether it carried the interface texts (connector, paused, credits prompt).
+  bool hasInterfaceTexts() const { return hasInterfaceTexts_; }
+  // Writes them even when every one is "none" (the interface texts bring the quit-box
+  // texts along).
+  void SetHasPauseTexts(bool has) { hasPauseTexts_ = has; }
+  void SetHasInterfaceTexts(bool has) { hasInterfaceTexts_ = has; }
 
   std::string name;
   std::string title;
@@ -47,6 +54,12 @@ class Project {
   std::string optionsImage;
   // Stored as: leave button, stay button, question.
   std::array<TextRef, 3> pauseTexts;
+  // Between the two names of a use-with action line; " con " when none.
+  TextRef connectorText;
+  // Shown over the scene while the game is paused; "Paused" when none.
+  TextRef pausedText;
+  // Drawn at the foot of the credits picture; nothing when none.
+  TextRef creditsText;
 
   const std::string& GetName() const { return name; }
   const std::string& GetTitle() const { return title; }
@@ -69,4 +82,5 @@ class Project {
 
  private:
   bool hasPauseTexts_ = false;
+  bool hasInterfaceTexts_ = false;
 };

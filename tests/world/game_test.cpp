@@ -121,6 +121,29 @@ TEST_F(GameTest, ProjectFileFields) {
       EXPECT_EQ(q.title, "untouched") << "cut at " << n;
     }
   }
+  // The interface texts follow the quit-box texts: a file may end before either block,
+  // not inside one; a project that names them brings "none" quit-box texts along.
+  Project texts = SampleProject();
+  texts.pauseTexts = {};
+  texts.connectorText = TextRef::FromId("UICO01");
+  texts.creditsText = TextRef::FromId("UICR01");
+  const Bytes withTexts = texts.Encode();
+  ASSERT_EQ(withTexts.size(), withoutPause + 6 * kTextRefFileSize);
+  ASSERT_TRUE(read.LoadFromMemory(withTexts));
+  EXPECT_TRUE(read.hasPauseTexts());
+  EXPECT_TRUE(read.pauseTexts[0].IsNone());
+  EXPECT_TRUE(read.hasInterfaceTexts());
+  EXPECT_EQ(read.connectorText.Id(), "UICO01");
+  EXPECT_TRUE(read.pausedText.IsNone());
+  EXPECT_EQ(read.creditsText.Id(), "UICR01");
+  for (std::size_t n = withoutPause; n < withTexts.size(); ++n) {
+    Project q;
+    const bool ok = q.LoadFromMemory(Bytes(withTexts.begin(), withTexts.begin() + static_cast<std::ptrdiff_t>(n)));
+    EXPECT_EQ(ok, n == withoutPause || n == withoutPause + 3 * kTextRefFileSize) << "cut at " << n;
+    if (ok) EXPECT_FALSE(q.hasInterfaceTexts()) << "cut at " << n;
+  }
+  EXPECT_EQ(bytes.size(), withoutPause + 3 * kTextRefFileSize) << "without them, nothing more is written";
+
   // A string of 1024 bytes is refused.
   Project longName = SampleProject();
   longName.speechFont = std::string(1024, 'f');

@@ -352,18 +352,19 @@ std::vector<std::uint8_t> BuildProject(const Source& src) {
   p.menuHighlightColour = f.Colour("menuHighlightColour", Rgba{});
   p.optionsImage = f.String("optionsImage");
   bool pause = f.Texts("pauseTexts", &p.pauseTexts);
+  const bool interface = f.Get("connectorText") || f.Get("pausedText") || f.Get("creditsText");
+  p.connectorText = f.Text("connectorText");
+  p.pausedText = f.Text("pausedText");
+  p.creditsText = f.Text("creditsText");
   f.CheckAllUsed();
+  // Texts given as "none" are still written when asked for.
+  p.SetHasPauseTexts(pause || interface);
+  p.SetHasInterfaceTexts(interface);
   std::vector<std::uint8_t> bytes = p.Encode();
-  if (pause && p.pauseTexts[0].IsNone() && p.pauseTexts[1].IsNone() && p.pauseTexts[2].IsNone()) {
-    // Three "none" texts are still written when asked for.
-    BinaryWriter w;
-    w.Raw(bytes);
-    for (const TextRef& t : p.pauseTexts) WriteTextRef(w, t);
-    bytes = w.bytes();
-  }
   Project check;
+  // The interface texts bring the quit-box texts with them.
   if (!check.LoadFromMemory(bytes) || check.title != p.title || check.optionsImage != p.optionsImage ||
-      check.hasPauseTexts() != pause) {
+      check.hasPauseTexts() != (pause || interface) || check.hasInterfaceTexts() != interface) {
     throw SourceError{"the project does not read back"};
   }
   return bytes;

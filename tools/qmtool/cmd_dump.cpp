@@ -112,6 +112,11 @@ void DumpProject(const Project& p, std::FILE* out) {
   Line(out, "menuHighlightColour", Colour(p.menuHighlightColour));
   Line(out, "optionsImage", Token(p.optionsImage));
   if (p.hasPauseTexts()) Line(out, "pauseTexts", ids(p.pauseTexts));
+  if (p.hasInterfaceTexts()) {
+    Line(out, "connectorText", Id(p.connectorText));
+    Line(out, "pausedText", Id(p.pausedText));
+    Line(out, "creditsText", Id(p.creditsText));
+  }
 }
 
 void DumpEntities(const std::vector<EntityRecord>& records, std::FILE* out) {

@@ -1,2 +1,0 @@
--- Looking at the rope in the inventory.
-qmEntitySay("Hero", "ST0019")

@@ -217,6 +217,9 @@ void EntityManager::PickEntity(int pickerIndex, const std::string& itemName) {
   Entity* picker = Get(pickerIndex);
   Entity* item = Get(Find(itemName));
   if (!picker || !item) return;
+  // An item is in one inventory at a time: a new owner takes it from the last one.
+  if (Entity* previous = Get(Find(item->GetOwner())); previous && previous != picker)
+    previous->RemoveOwned(item->GetName());
   picker->AddOwned(item->GetName());
   item->SetOwner(picker->GetName());
 }

@@ -55,7 +55,8 @@ class EntityManager {
   // An active entity is deactivated and activated again with the new model; its
   // inventory and owner are kept across the change.
   void SetModel(int index, const std::string& modelName);
-  // The item goes into the picker's inventory and gets the picker as owner.
+  // The item goes into the picker's inventory and gets the picker as owner; it leaves
+  // the inventory of the owner it had.
   void PickEntity(int pickerIndex, const std::string& itemName);
 
   // Forwarders by index; an index out of range does nothing and answers a default.

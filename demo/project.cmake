@@ -8,6 +8,8 @@ set(demo_outputs)
 set(demo_builds
   "Demo.qmt=${QM_GAME_DIR}/Projects/Demo.prj"
   "Text.po=${demo_data}/Text.fli"
+  # The English texts are also the base database, every language's fall-back.
+  "Text.po=${demo_data}/Text_EK.fli"
   "Text_SP.po=${demo_data}/Text_SP.fli"
   "Entities.qmt=${demo_data}/Entities.edb"
   "Animations.qmt=${demo_data}/Animations.adb"

@@ -3,7 +3,8 @@
 // Cursor05.png (the plain pointer), Cursor01..04.png (the use, talk, walk and look
 // cursors of the in-game interface), TextUp.png and TextDown.png (the choice list's
 // arrows), Left.png and Right.png (the inventory bar's), Item.png (an item without an
-// icon of its own), exclamation.png (the quit box's icon) and Credits.png.
+// icon of its own), exclamation.png (the quit box's icon) and Credits.png (its prompt
+// comes from the project's texts, in the player's language).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -157,6 +158,32 @@ void FillLine(Canvas& c, float x0, float y0, float x1, float y1, float width, fl
   }
 }
 
+// A dark halo round everything drawn so far, radius pixels wide, laid beneath it: a
+// cursor stays visible over pale ground, sky and clothes alike.
+void Halo(Canvas& c, float radius) {
+  const Canvas face = c;
+  const int reach = static_cast<int>(std::ceil(radius));
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      float cover = 0;
+      for (int dy = -reach; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+          const int sx = x + dx, sy = y + dy;
+          if (sx < 0 || sy < 0 || sx >= c.width || sy >= c.height) continue;
+          const float fade = std::clamp(radius + 0.5f - std::hypot(static_cast<float>(dx), static_cast<float>(dy)),
+                                        0.0f, 1.0f);
+          cover = std::max(cover, face.rgba[(static_cast<std::size_t>(sy) * c.width + sx) * 4 + 3] / 255.0f * fade);
+        }
+      }
+      std::uint8_t* p = &c.rgba[(static_cast<std::size_t>(y) * c.width + x) * 4];
+      p[0] = p[1] = p[2] = p[3] = 0;
+      c.Blend(x, y, 0.05f, 0.04f, 0.03f, cover * 0.9f);
+      const std::uint8_t* f = &face.rgba[(static_cast<std::size_t>(y) * c.width + x) * 4];
+      c.Blend(x, y, f[0] / 255.0f, f[1] / 255.0f, f[2] / 255.0f, f[3] / 255.0f);
+    }
+  }
+}
+
 // The rim every icon gets: a line drawn dark and wide, then in its colour.
 void RimmedLine(Canvas& c, float x0, float y0, float x1, float y1, float width, float r, float g, float b) {
   FillLine(c, x0, y0, x1, y1, width + 3, 0.1f, 0.07f, 0.05f);
@@ -247,9 +274,7 @@ Canvas Credits(Text& text) {
                          "Engine, story, scenes and sounds:",
                          "the Quenmoor developers",
                          "Characters: the OpenClonk Clonk (ISC licence)",
-                         "Lettering: DejaVu fonts",
-                         "",
-                         "Press Escape to return"};
+                         "Lettering: DejaVu fonts"};
   int y = 150;
   for (const char* line : lines) {
     if (*line) text.Draw(c, line, 20, 320, y, 1, 1, 1);
@@ -297,6 +322,7 @@ int main(int argc, char** argv) {
   FillRing(look, 13, 13, 9, 7.5f, 0.7f, 0.85f, 1);
   FillRing(look, 13, 13, 7.5f, 0, 0.7f, 0.85f, 1, 0.35f);
   OutlinedTriangle(look, 19, 21, 22, 18, 29, 29, 1.2f, 0.55f, 0.35f, 0.2f);
+  for (Canvas* c : {&cursor, &use, &talk, &walk, &look}) Halo(*c, 2);
   Canvas left(24, 24), right(24, 24);
   OutlinedTriangle(left, 4, 12, 19, 3, 19, 21, 1.5f, 1, 1, 1);
   OutlinedTriangle(right, 20, 12, 5, 21, 5, 3, 1.5f, 1, 1, 1);

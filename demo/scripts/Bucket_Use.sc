@@ -23,6 +23,9 @@ elseif other == "Rope" then
   else
     qmSoundPlay("Sounds/Pickup.wav", false)
     set("Tied")
+    -- The rope goes onto the bucket: it leaves the inventory.
+    qmEntityPickEntity("Bucket", "Rope")
+    qmInventorySetEntity("Hero")
     say("Hero", "ST0016")
   end
 elseif other == "Farmer" then

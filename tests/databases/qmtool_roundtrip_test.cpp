@@ -53,6 +53,8 @@ TEST(Qmtool, DemoSourcesRoundTripThroughTheRuntimeReaders) {
   EXPECT_EQ(project.verbTexts[3].cacheIndex, -1);
   EXPECT_TRUE(project.hasPauseTexts());
   EXPECT_EQ(project.pauseTexts[2].Id(), "UIPA03");
+  EXPECT_TRUE(project.hasInterfaceTexts());
+  EXPECT_EQ(project.connectorText.Id(), "UICO01");
   EXPECT_FLOAT_EQ(project.menuColour.r, 0.9f);
   EXPECT_EQ(project.introVideo, "Videos/Vennacre0001.mpg");
 
@@ -135,6 +137,14 @@ TEST(Qmtool, AwkwardTextsSurviveTheRoundTrip) {
   Project p;
   ASSERT_TRUE(p.LoadFromMemory(prj));
   EXPECT_FALSE(p.hasPauseTexts());
+  EXPECT_FALSE(p.hasInterfaceTexts());
+
+  // An interface text asked for as none is written, with the quit-box texts before it.
+  std::ofstream("none.qmt") << "format = project\ntitle = T\npausedText = -\n";
+  ASSERT_TRUE(p.LoadFromMemory(BuildDumpBuild("build none.qmt", "none.prj", ".qmt")));
+  EXPECT_TRUE(p.hasPauseTexts());
+  EXPECT_TRUE(p.hasInterfaceTexts());
+  EXPECT_TRUE(p.pausedText.IsNone());
 }
 
 TEST(Qmtool, BadSourcesAreRefused) {

@@ -98,15 +98,19 @@ TEST_F(GameScripts, TheDemoStoryPlaysThroughItsScriptsFromTheFirstTalkToTheEnd) 
   ASSERT_NO_FATAL_FAILURE(Act(game, kScriptTalk, "Farmer"));
   EXPECT_EQ(said(farmer), "ST0007") << "once asked, a hint";
 
-  // The key opens the barn with a message box; inside lie the rope, the bucket and the
-  // lamp, each taken once.
+  // The key opens the barn with a message box; inside stand the rope, the bucket and
+  // the lamp, each taken where it stands and gone from the scene once taken.
   ASSERT_NO_FATAL_FAILURE(Act(game, kScriptUse, "use_barn"));
   EXPECT_NE(std::find(player.calls.begin(), player.calls.end(), "box FA0004 ST0013"), player.calls.end());
-  for (const char* take : {"take_rope", "take_bucket", "Lamp", "take_rope"}) {
+  ASSERT_NO_FATAL_FAILURE(Act(game, kScriptLook, "Rope"));
+  EXPECT_EQ(said(hero), "BA0006") << "on its peg";
+  for (const char* take : {"Rope", "Bucket", "Lamp"}) {
     ASSERT_NO_FATAL_FAILURE(Act(game, kScriptUse, take));
+    EXPECT_TRUE(entities->Get(entities->Find(take))->IsOwned()) << take;
   }
-  EXPECT_EQ(said(hero), "BA0012") << "taken already";
   EXPECT_EQ(owned(), (std::vector<std::string>{"Key", "Rope", "Bucket", "Lamp"}));
+  ASSERT_NO_FATAL_FAILURE(Act(game, kScriptLook, "Rope"));
+  EXPECT_EQ(said(hero), "ST0019") << "in the pocket";
 
   // The well needs the bucket on the rope; then the bucket goes down and comes up full.
   ASSERT_NO_FATAL_FAILURE(Act(game, kScriptUse, "use_well"));
@@ -114,6 +118,8 @@ TEST_F(GameScripts, TheDemoStoryPlaysThroughItsScriptsFromTheFirstTalkToTheEnd) 
   player.second = "Bucket";
   ASSERT_NO_FATAL_FAILURE(Act(game, kScriptUse, "Rope"));
   EXPECT_EQ(said(hero), "ST0016");
+  EXPECT_EQ(owned(), (std::vector<std::string>{"Key", "Bucket", "Lamp"})) << "the rope is on the bucket";
+  EXPECT_EQ(entities->Get(entities->Find("Rope"))->GetOwner(), "Bucket");
   ASSERT_NO_FATAL_FAILURE(Act(game, kScriptUse, "use_well"));
   EXPECT_EQ(said(hero), "LA0009");
   EXPECT_EQ(scenes->GetObjectPosition("WellBucket"), Vector3{}) << "wound up and taken";

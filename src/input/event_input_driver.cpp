@@ -118,6 +118,11 @@ void EventInputDriver::SetAcquired(bool acquired) {
       platform::DiscardInputRecords();
     }
     records_.clear();
+    // The pointer may have come in unseen: the drawn cursor starts where it is, not at
+    // the top-left corner.
+    platform::InputRecord at;
+    at.kind = platform::InputKind::MouseMove;
+    if (window_ && mouseEnabled_ && window_->PointerPosition(&at.x, &at.y)) HandleMouse(at);
   }
   if (window_ && mouseEnabled_) window_->SetPointerCaptured(acquired);
 }

@@ -285,6 +285,15 @@ void Window::SetPointerCaptured(bool captured) {
   }
 }
 
+bool Window::PointerPosition(float* x, float* y) const {
+  if (!native_ || SDL_GetMouseFocus() != static_cast<SDL_Window*>(native_)) return false;
+  int wx = 0, wy = 0;
+  SDL_GetMouseState(&wx, &wy);
+  *x = static_cast<float>(wx);
+  *y = static_cast<float>(wy);
+  return true;
+}
+
 bool PumpOneEvent() {
   if (!SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return false;
   SDL_Event event;

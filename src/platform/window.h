@@ -58,6 +58,8 @@ class Window {
   void WindowToFrame(float wx, float wy, float* fx, float* fy) const;
   // Hides the system pointer over the window; in full screen also confines it.
   void SetPointerCaptured(bool captured);
+  // The pointer's position in window coordinates; false while it is not over the window.
+  bool PointerPosition(float* x, float* y) const;
 
   // The SDL_Window*, for platform code only.
   void* native() const { return native_; }

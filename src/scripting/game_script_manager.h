@@ -26,6 +26,7 @@ class GameScriptManager : public ScriptManager, public GameScripts {
   bool OpenDatabase(const std::string& path) override { return ScriptManager::OpenDatabase(path); }
   void SetScriptFolder(const std::string& folder) override { ScriptManager::SetScriptFolder(folder); }
   void StopScripts() override { ScriptManager::StopScripts(); }
+  bool AnyRunning() const override { return !GetScripts().empty(); }
 
   // The scene side: the script the database names for (kind, name).
   bool RunScript(std::uint32_t kind, const std::string& name) override;

@@ -4,15 +4,21 @@
 #include "ui/text_layout.h"
 #include "ui/ui_sound.h"
 
-void FocusPulse::Advance(Colour* colour, float dt) {
-  colour->a += speed * dt;
-  if (speed > 0 && colour->a >= 1.0f) {
-    colour->a = 1.0f;
+void FocusPulse::Advance(float dt) {
+  level += speed * dt;
+  if (speed > 0 && level >= 1.0f) {
+    level = 1.0f;
     speed = -2.0f;
-  } else if (speed < 0 && colour->a <= 0.25f) {
-    colour->a = 0.25f;
+  } else if (speed < 0 && level <= kLow) {
+    level = kLow;
     speed = 2.0f;
   }
+}
+
+Colour FocusPulse::Apply(const Colour& focus) const {
+  const float pale = (1.0f - level) * kPaleShare;
+  return {focus.r + (1 - focus.r) * pale, focus.g + (1 - focus.g) * pale, focus.b + (1 - focus.b) * pale,
+          focus.a};
 }
 
 void ImageButton::Update(float dt) {
@@ -24,7 +30,7 @@ void ImageButton::Update(float dt) {
   rect_.bottom = rect_.top + height;
   if (!focused_) pressed_ = false;
   hovered_ = focused_;
-  if (focused_) pulse_.Advance(&focusColour_, dt);
+  if (focused_) pulse_.Advance(dt);
 }
 
 void ImageButton::Render() {
@@ -32,12 +38,12 @@ void ImageButton::Render() {
   const float offset = pressed_ ? 2.0f : 0.0f;
   engine_.AddScreenSprite(
       sprite_, {static_cast<float>(rect_.left) + offset, static_cast<float>(rect_.top) + offset, z_},
-      focused_ ? focusColour_ : normalColour_);
+      focused_ ? pulse_.Apply(focusColour_) : normalColour_);
 }
 
 void ImageButton::SetFocus(bool focus) {
   Control::SetFocus(focus);
-  if (focus) pulse_.Restart(&focusColour_);
+  if (focus) pulse_.Restart();
 }
 
 void ImageButton::OnKeyDown(int scanCode, const std::uint8_t*) {
@@ -76,7 +82,7 @@ void Button::Layout() {
   const float offset = shownPressed_ ? 2.0f : 0.0f;
   const float x = x_ - static_cast<float>(TextWidth(*font_, caption_)) / 2 + offset;
   const float y = y_ - static_cast<float>(font_->GetLineHeight()) / 2 + offset;
-  PlaceText(*font_, caption_, x, y, focused_ ? focusColour_ : captionColour_, &glyphs_);
+  PlaceText(*font_, caption_, x, y, focused_ ? pulse_.Apply(focusColour_) : captionColour_, &glyphs_);
 }
 
 void Button::Update(float dt) {
@@ -97,8 +103,8 @@ void Button::Update(float dt) {
   }
   if (focused_ && !wasFocused_) PlayUiSound(overSound_);
   wasFocused_ = focused_;
-  if (focused_) pulse_.Advance(&focusColour_, dt);
-  const Colour colour = focused_ ? focusColour_ : captionColour_;
+  if (focused_) pulse_.Advance(dt);
+  const Colour colour = focused_ ? pulse_.Apply(focusColour_) : captionColour_;
   for (PlacedGlyph& glyph : glyphs_) glyph.colour = colour;
 
   if (pressed_ != shownPressed_) {
@@ -124,14 +130,14 @@ void Button::Render() {
     engine_.AddScreenSprite(
         sprite_,
         {x_ - static_cast<float>(width / 2) + offset, y_ - static_cast<float>(height / 2) + offset, z_},
-        focused_ ? focusColour_ : normalColour_);
+        focused_ ? pulse_.Apply(focusColour_) : normalColour_);
   }
   if (font_ && !glyphs_.empty()) engine_.AddScreenText(font_, glyphs_);
 }
 
 void Button::SetFocus(bool focus) {
   Control::SetFocus(focus);
-  if (focus) pulse_.Restart(&focusColour_);
+  if (focus) pulse_.Restart();
   // Losing the focus ends a press without a click.
   if (!focus) pressed_ = false;
 }

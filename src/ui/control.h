@@ -64,14 +64,20 @@ class Control {
   ControlRect rect_;
 };
 
-// The focus colour's alpha breathes between 0.25 and 1 while a control has the focus.
+// While a control has the focus its colour breathes between the focus colour and a
+// paler tint of it, always opaque: a focused item never reads darker than the others.
 struct FocusPulse {
+  static constexpr float kLow = 0.25f;
+  // How far towards white the palest tint goes.
+  static constexpr float kPaleShare = 0.5f;
+  float level = 1.0f;  // 1: the focus colour itself, kLow: the palest tint
   float speed = 2.0f;
-  void Restart(Colour* colour) {
-    colour->a = 0.5f;
+  void Restart() {
+    level = 0.5f;
     speed = 2.0f;
   }
-  void Advance(Colour* colour, float dt);
+  void Advance(float dt);
+  Colour Apply(const Colour& focus) const;
 };
 
 // A sprite that shows it is pressed; the owner reads IsPressed every update.

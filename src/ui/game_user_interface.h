@@ -14,6 +14,11 @@ class GameUserInterface : public InputListener {
   virtual void Render() = 0;
   // False while a box is already open.
   virtual bool ShowQuitBox() = 0;
+  // The quit box also over a box a script put up, which waits beneath it and comes
+  // back when the quit box closes; false while the quit box is open.
+  virtual bool ShowQuitBoxOverBox() { return ShowQuitBox(); }
+  // Nothing on screen waits for the player: no box, no choices.
+  virtual bool IsIdle() const { return true; }
   // The index of the button that closed the last box; -1 while one is open.
   virtual int GetMessageBoxResult() const = 0;
   virtual void SetInputEnabled(bool enabled) = 0;
@@ -21,4 +26,6 @@ class GameUserInterface : public InputListener {
   // Ends the lines being said (the player skipped them); false when nobody talks or the
   // input has other business (a box or the choices are up).
   virtual bool SkipSpeech() = 0;
+  // While paused the interface says so over the scene.
+  virtual void SetPaused(bool paused) { (void)paused; }
 };

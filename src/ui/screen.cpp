@@ -115,6 +115,12 @@ void Screen::FadeIn(const Colour& colour) {
   fadeSpeed_ = -2.0f;
 }
 
+void Screen::OnCloseRequest() {
+  static const std::uint8_t kNoKeys[256] = {};
+  OnKeyDown(kKeyEscape, kNoKeys);
+  OnKeyUp(kKeyEscape, kNoKeys);
+}
+
 void Screen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
   if (!focus_) return;
   focus_->OnKeyDown(scanCode, keys);

@@ -38,6 +38,8 @@ class Screen {
   virtual void OnLeftButtonDown(const MouseState& m);
   virtual void OnRightButtonUp(const MouseState& m);
   virtual void OnLeftButtonUp(const MouseState& m);
+  // The window's close request; it means what Escape means here.
+  virtual void OnCloseRequest();
 
   // To the colour in half a second, and back.
   void FadeOut(const Colour& colour);

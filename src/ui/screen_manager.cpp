@@ -32,6 +32,10 @@ bool ScreenManager::Open(int id) {
   Screen* screen = Find(id);
   if (!screen || !screen->Open()) return false;
   pending_.push_back(screen);
+  if (mouseSeen_) {
+    screen->OnMouseMoveX(mouse_);
+    screen->OnMouseMoveY(mouse_);
+  }
   return true;
 }
 
@@ -72,27 +76,42 @@ void ScreenManager::SetLoadingPercent(int percent) {
   if (auto* loading = dynamic_cast<LoadingScreen*>(Find(kScreenLoading))) loading->SetPercent(percent);
 }
 
+Screen* ScreenManager::InputTarget() const {
+  for (auto it = pending_.rbegin(); it != pending_.rend(); ++it) {
+    if ((*it)->state() != kScreenFinished) return *it;
+  }
+  return Top();
+}
+
+void ScreenManager::OnCloseRequest() {
+  if (Screen* target = InputTarget()) target->OnCloseRequest();
+}
+
 void ScreenManager::OnKeyDown(int scanCode, const std::uint8_t* keys) {
-  if (Screen* top = Top()) top->OnKeyDown(scanCode, keys);
+  if (Screen* target = InputTarget()) target->OnKeyDown(scanCode, keys);
 }
 void ScreenManager::OnKeyUp(int scanCode, const std::uint8_t* keys) {
-  if (Screen* top = Top()) top->OnKeyUp(scanCode, keys);
+  if (Screen* target = InputTarget()) target->OnKeyUp(scanCode, keys);
 }
 void ScreenManager::OnLeftButtonDown(const MouseState& m) {
-  if (Screen* top = Top()) top->OnLeftButtonDown(m);
+  if (Screen* target = InputTarget()) target->OnLeftButtonDown(m);
 }
 void ScreenManager::OnLeftButtonUp(const MouseState& m) {
-  if (Screen* top = Top()) top->OnLeftButtonUp(m);
+  if (Screen* target = InputTarget()) target->OnLeftButtonUp(m);
 }
 void ScreenManager::OnRightButtonDown(const MouseState& m) {
-  if (Screen* top = Top()) top->OnRightButtonDown(m);
+  if (Screen* target = InputTarget()) target->OnRightButtonDown(m);
 }
 void ScreenManager::OnRightButtonUp(const MouseState& m) {
-  if (Screen* top = Top()) top->OnRightButtonUp(m);
+  if (Screen* target = InputTarget()) target->OnRightButtonUp(m);
 }
 void ScreenManager::OnMouseMoveX(const MouseState& m) {
-  if (Screen* top = Top()) top->OnMouseMoveX(m);
+  mouse_ = m;
+  mouseSeen_ = true;
+  if (Screen* target = InputTarget()) target->OnMouseMoveX(m);
 }
 void ScreenManager::OnMouseMoveY(const MouseState& m) {
-  if (Screen* top = Top()) top->OnMouseMoveY(m);
+  mouse_ = m;
+  mouseSeen_ = true;
+  if (Screen* target = InputTarget()) target->OnMouseMoveY(m);
 }

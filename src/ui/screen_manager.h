@@ -30,6 +30,12 @@ class ScreenManager : public GameScreens {
   // The open stack, top first.
   const std::vector<Screen*>& openScreens() const { return open_; }
   Screen* Top() const { return open_.empty() ? nullptr : open_.front(); }
+  // Where input goes: the screen opened last while it waits to join the stack (it is
+  // what the player is about to see), else the top.
+  Screen* InputTarget() const;
+
+  // The window's close request: what the target screen makes of it.
+  void OnCloseRequest() override;
 
   void OnKeyDown(int scanCode, const std::uint8_t* keys) override;
   void OnKeyUp(int scanCode, const std::uint8_t* keys) override;
@@ -44,4 +50,7 @@ class ScreenManager : public GameScreens {
   std::vector<std::unique_ptr<Screen>> screens_;
   std::vector<Screen*> open_;
   std::vector<Screen*> pending_;
+  // The pointer as the last mouse event left it; a screen that opens starts there.
+  MouseState mouse_;
+  bool mouseSeen_ = false;
 };

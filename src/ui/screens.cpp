@@ -113,8 +113,14 @@ bool GameScreen::Init() {
   return true;
 }
 
+void GameScreen::Leave() {
+  game_.CloseScreen(kScreenGame);
+  game_.OpenScreen(kScreenMainMenu, false);
+}
+
 void GameScreen::ResetWorld() {
   paused_ = quitBoxOpen_ = false;
+  deadEnd_ = 0.0f;
   ui_.ResetState();
   if (GameSceneManager* scenes = game_.GetSceneManager()) scenes->ClearScene();
   if (GameScripts* scripts = game_.GetScripts()) scripts->StopScripts();
@@ -162,13 +168,21 @@ void GameScreen::Update(float dt) {
   if (GameSceneManager* scenes = game_.GetSceneManager()) scenes->Update(worldDt);
   if (GameScripts* scripts = game_.GetScripts()) scripts->Update(worldDt);
   if (EntityManager* entities = game_.GetEntityManager()) entities->Update(worldDt);
-  if (!quitBoxOpen_) return;
+  if (!quitBoxOpen_) {
+    // The controls off, no script left to give them back and nothing on screen for the
+    // player: the story is over (or broke off). Back to the menu, not a dead screen.
+    GameScripts* scripts = game_.GetScripts();
+    const bool deadEnd = !paused_ && !ui_.IsInputEnabled() && ui_.IsIdle() && scripts && !scripts->AnyRunning();
+    deadEnd_ = deadEnd ? deadEnd_ + dt : 0.0f;
+    if (deadEnd_ >= kDeadEndSeconds) Leave();
+    return;
+  }
   const int result = ui_.GetMessageBoxResult();
   if (result == 0) {
-    game_.CloseScreen(kScreenGame);
-    game_.OpenScreen(kScreenMainMenu, false);
+    Leave();
   } else if (result > 0) {
     quitBoxOpen_ = paused_ = false;
+    ui_.SetPaused(false);
     ui_.SetInputEnabled(savedInput_);
   }
 }
@@ -181,6 +195,7 @@ void GameScreen::Render() {
 
 void GameScreen::Pause() {
   paused_ = true;
+  ui_.SetPaused(true);
   savedInput_ = ui_.IsInputEnabled();
   ui_.SetInputEnabled(false);
 }
@@ -191,18 +206,35 @@ void GameScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
   if (scanCode == kKeySpace) {
     if (paused_) {
       paused_ = false;
+      ui_.SetPaused(false);
       ui_.SetInputEnabled(savedInput_);
     } else {
       Pause();
     }
   } else if (scanCode == kKeyPeriod && !paused_) {
     ui_.SkipSpeech();
-  } else if (scanCode == kKeyEscape && ui_.ShowQuitBox()) {
-    quitBoxOpen_ = true;
-    // Paused already: the input flag saved then is the one to restore.
-    if (paused_) return;
-    Pause();
+  } else if (scanCode == kKeyEscape) {
+    OpenQuitBox(false);
   }
+}
+
+void GameScreen::OpenQuitBox(bool overBox) {
+  if (!(overBox ? ui_.ShowQuitBoxOverBox() : ui_.ShowQuitBox())) return;
+  quitBoxOpen_ = true;
+  // Paused already: the input flag saved then is the one to restore.
+  if (paused_) return;
+  Pause();
+}
+
+void GameScreen::OnCloseRequest() {
+  if (state_ != kScreenOpen) return;
+  // Asked twice: the player means it.
+  if (quitBoxOpen_) {
+    game_.RequestQuit();
+    return;
+  }
+  // Never an answer to a script's box: the quit box goes over it.
+  OpenQuitBox(true);
 }
 
 void GameScreen::OnKeyUp(int scanCode, const std::uint8_t* keys) {
@@ -231,12 +263,34 @@ void GameScreen::OnLeftButtonUp(const MouseState& m) {
   ui_.OnLeftButtonUp(m);
 }
 
-PictureScreen::PictureScreen(Engine& engine, Game& game, int id, std::string image)
-    : Screen(engine, id), game_(game), image_(std::move(image)) {}
+PictureScreen::PictureScreen(Engine& engine, Game& game, int id, std::string image, TextRef caption)
+    : Screen(engine, id), game_(game), image_(std::move(image)), caption_(caption) {}
+
+PictureScreen::~PictureScreen() {
+  if (font_) engine_.ReleaseFont(font_);
+}
 
 bool PictureScreen::Init() {
   LoadBackground(image_);
+  const std::wstring caption = LocalisedText(caption_.Id(), kCaptionCapacity);
+  if (caption.empty()) return true;
+  // Drawn, not painted into the picture, so it follows the language.
+  font_ = engine_.LoadFont(game_.GetProject().mainMenuFont);
+  if (!font_) return true;
+  const int width = static_cast<int>(game_.GetScreenWidth());
+  const int height = static_cast<int>(game_.GetScreenHeight());
+  const float x = static_cast<float>(width / 2 - TextWidth(*font_, caption) / 2);
+  const float y = static_cast<float>(height * 2 / 3);
+  PlaceText(*font_, caption, x, y, kWhite, &captionGlyphs_);
   return true;
+}
+
+void PictureScreen::Render() {
+  RenderBackground();
+  RenderControls();
+  AddOutlinedText(engine_, font_, captionGlyphs_);
+  RenderFade();
+  RenderPointer();
 }
 
 bool PictureScreen::Open() {
@@ -263,7 +317,9 @@ void PictureScreen::Update(float dt) {
 
 void PictureScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
   Screen::OnKeyDown(scanCode, keys);
-  if (scanCode == kKeyEscape) game_.CloseScreen(id_);
+  // Not while it fades in: that Escape was meant for what came before (the credits a
+  // script opens at the end of a fade would be gone before they were seen).
+  if (scanCode == kKeyEscape && state_ != kScreenOpening) game_.CloseScreen(id_);
 }
 
 LoadingScreen::LoadingScreen(Engine& engine, Game& game) : Screen(engine, kScreenLoading), game_(game) {}
@@ -307,7 +363,7 @@ GameScreens* StartGameScreens(ModuleStack& owner, Game& game) {
       std::make_unique<MainMenuScreen>(*engine, game),
       std::make_unique<GameScreen>(*engine, game, ui),
       std::make_unique<PictureScreen>(*engine, game, kScreenOptions, project.optionsImage),
-      std::make_unique<PictureScreen>(*engine, game, kScreenCredits, project.creditsImage),
+      std::make_unique<PictureScreen>(*engine, game, kScreenCredits, project.creditsImage, project.creditsText),
       std::make_unique<LoadingScreen>(*engine, game),
   };
   for (auto& screen : screens) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "databases/text_ref.h"
 #include "ui/control.h"
 #include "ui/game_user_interface.h"
 #include "ui/screen.h"
@@ -53,27 +54,39 @@ class GameScreen : public Screen {
   void OnLeftButtonDown(const MouseState& m) override;
   void OnRightButtonUp(const MouseState& m) override;
   void OnLeftButtonUp(const MouseState& m) override;
+  void OnCloseRequest() override;
 
   bool paused() const { return paused_; }
   bool quitBoxOpen() const { return quitBoxOpen_; }
+
+  // How long the game waits, with the controls off and nothing left to turn them on,
+  // before it goes back to the main menu.
+  static constexpr float kDeadEndSeconds = 1.5f;
   GameUserInterface& ui() { return ui_; }
 
  private:
   void ResetWorld();
   void Pause();
+  void OpenQuitBox(bool overBox);
+  void Leave();
 
   Game& game_;
   GameUserInterface& ui_;
   bool paused_ = false;
   bool quitBoxOpen_ = false;
   bool savedInput_ = true;
+  // How long nothing could give the player the controls back (seconds).
+  float deadEnd_ = 0.0f;
 };
 
 // Options and credits: a picture that fades in from white and, on Escape, back out.
 class PictureScreen : public Screen {
  public:
-  PictureScreen(Engine& engine, Game& game, int id, std::string image);
+  // caption: a text drawn at the picture's foot in the menu font; none for no text.
+  PictureScreen(Engine& engine, Game& game, int id, std::string image, TextRef caption = {});
+  ~PictureScreen() override;
   bool Init() override;
+  void Render() override;
   bool Open() override;
   bool Close() override;
   void Update(float dt) override;
@@ -82,6 +95,9 @@ class PictureScreen : public Screen {
  private:
   Game& game_;
   std::string image_;
+  TextRef caption_;
+  Font* font_ = nullptr;
+  std::vector<PlacedGlyph> captionGlyphs_;
 };
 
 class LoadingScreen : public Screen {

@@ -3,6 +3,7 @@
 #include "core/text.h"
 #include "databases/string_manager.h"
 #include "databases/text_ref.h"
+#include "render/engine.h"
 
 const Glyph* FindGlyph(const Font& font, wchar_t c) {
   const auto& glyphs = font.glyphs();
@@ -51,6 +52,21 @@ std::vector<std::wstring> WrapText(const Font& font, std::wstring_view text, int
   }
   if (!line.empty() || lines.empty()) lines.push_back(line);
   return lines;
+}
+
+void AddOutlinedText(Engine& engine, Font* font, const std::vector<PlacedGlyph>& glyphs) {
+  if (!font || glyphs.empty()) return;
+  static constexpr float kOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+  std::vector<PlacedGlyph> outline;
+  outline.reserve(glyphs.size() * 8);
+  for (const auto& [dx, dy] : kOffsets) {
+    for (const PlacedGlyph& g : glyphs) {
+      // The outline fades with its glyph; eight overlapping copies make it dark enough.
+      outline.push_back(PlacedGlyph{g.glyph, g.x + dx, g.y + dy, {0, 0, 0, g.colour.a * 0.6f}});
+    }
+  }
+  engine.AddScreenText(font, outline);
+  engine.AddScreenText(font, glyphs);
 }
 
 std::wstring LocalisedText(const std::string& id, std::size_t capacity) {

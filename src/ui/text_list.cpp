@@ -151,7 +151,7 @@ void TextList::Render() {
         if (glyph.y >= top && glyph.y + lineHeight <= bottom) shown.push_back(glyph);
       }
     }
-    if (!shown.empty()) engine_.AddScreenText(font_, shown);
+    AddOutlinedText(engine_, font_, shown);
   }
   if (upShown_) upArrow_.Render();
   if (downShown_) downArrow_.Render();

@@ -114,6 +114,10 @@ bool UserInterface::Init() {
     verbWords_[i] = LocalisedText(project_.GetVerbText(i).Id(), kTextCapacity);
     if (verbWords_[i].empty()) verbWords_[i] = kDefaultVerbWords[i];
   }
+  connector_ = LocalisedText(project_.connectorText.Id(), kTextCapacity);
+  if (connector_.empty()) connector_ = L" con ";
+  pausedWord_ = LocalisedText(project_.pausedText.Id(), kTextCapacity);
+  if (pausedWord_.empty()) pausedWord_ = L"Paused";
   choices_.SetFont(speechFont_);
   choices_.SetRectangle(0, screenWidth_, screenHeight_ - 1 - screenHeight_ / 4, screenHeight_ - 1);
   inventory_.Init();
@@ -129,6 +133,7 @@ void UserInterface::ClearUseWith() {
 
 void UserInterface::ResetState() {
   mode_ = previousMode_ = kModeNormal;
+  paused_ = false;
   verb_ = kVerbLook;
   inputEnabled_ = true;
   hoverArea_ = nullptr;
@@ -140,6 +145,7 @@ void UserInterface::ResetState() {
   choices_.Clear();
   inventory_.ResetState();
   messageBox_.reset();
+  suspendedBox_.reset();
   waitingBoxes_.clear();
   messageBoxResult_ = -1;
   cursorScale_ = 1.0f;
@@ -239,7 +245,11 @@ void UserInterface::Update(float dt) {
     if (messageBox_->IsClosed()) {
       messageBoxResult_ = messageBox_->GetResult();
       messageBox_.reset();
-      mode_ = previousMode_;
+      if (suspendedBox_) {
+        messageBox_ = std::move(suspendedBox_);
+      } else {
+        mode_ = previousMode_;
+      }
     }
   } else {
     UpdatePulse(dt);
@@ -342,7 +352,9 @@ void UserInterface::OnRightButtonDown(const MouseState& m) {
     messageBox_->OnRightButtonDown(m);
     return;
   }
-  if (mode_ == kModeNormal && inputEnabled_) {
+  // Counted while a script holds the input too (not while paused): a player who clicks
+  // on during a line finds the verb he clicked to once the line is over.
+  if (mode_ == kModeNormal && !paused_) {
     verb_ = (verb_ + 1) % kVerbCount;
     ClearUseWith();
   }
@@ -455,6 +467,12 @@ void UserInterface::OpenMessageBox(const std::vector<TextRef>& ids, Sprite* icon
   pulseSpeed_ = 0.0f;
 }
 
+bool UserInterface::ShowQuitBoxOverBox() {
+  if (suspendedBox_) return false;
+  suspendedBox_ = std::move(messageBox_);
+  return ShowQuitBox();
+}
+
 bool UserInterface::ShowQuitBox() {
   if (messageBox_) return false;
   // Stored as leave, stay, question; the box asks first.
@@ -480,7 +498,7 @@ std::wstring UserInterface::ActionText() const {
     text += LocalisedText(hoverArea_->textId.Id(), kTextCapacity);
   }
   if (useWithPending_) {
-    text += L" con ";
+    text += connector_;
     if (secondEntity_ >= 0) text += EntityText(secondEntity_);
   }
   return text;
@@ -496,17 +514,20 @@ Sprite* UserInterface::CurrentCursor() const {
 Colour UserInterface::CursorColour() const {
   if (CurrentCursor() == useWithIcon_ && useWithIcon_) return {1, 1, 1, kUseWithIconAlpha};
   if (pulseSpeed_ == 0.0f) return kWhite;
-  // From translucent white at the smallest to opaque yellow at the largest.
+  // From white at the smallest to opaque yellow at the largest; the white stays mostly
+  // opaque, or the cursor fades out over the very thing it points at.
   const float t = (cursorScale_ - kPulseLow) * kColourShift;
-  return {t + (1 - t) * 1.0f, t + (1 - t) * 1.0f, (1 - t) * 1.0f, t * 0.6f + 0.4f};
+  return {t + (1 - t) * 1.0f, t + (1 - t) * 1.0f, (1 - t) * 1.0f, t * (1 - kPulseMinAlpha) + kPulseMinAlpha};
 }
 
 void UserInterface::Render() {
   actionGlyphs_.clear();
   speechGlyphs_.clear();
+  pausedGlyphs_.clear();
   RenderActionLine();
   if (mode_ == kModeChoosing) choices_.Render();
   RenderSpeech();
+  RenderPaused();
   if (messageBox_) {
     messageBox_->Render();
   } else {
@@ -528,7 +549,7 @@ void UserInterface::RenderActionLine() {
     const float y = static_cast<float>(screenHeight_ - lineHeight * (count - i));
     PlaceText(*cursorFont_, line, x, y, kWhite, &actionGlyphs_);
   }
-  if (!actionGlyphs_.empty()) engine_.AddScreenText(cursorFont_, actionGlyphs_);
+  AddOutlinedText(engine_, cursorFont_, actionGlyphs_);
 }
 
 void UserInterface::RenderSpeech() {
@@ -550,14 +571,27 @@ void UserInterface::RenderSpeech() {
     for (const std::wstring& line : lines) {
       const int width = TextWidth(*speechFont_, line);
       int x = ax - width / 2;
-      // Kept on the screen: a line that would leave it on the right moves left.
+      // Kept on the screen: a line that would leave it on the right moves left, one that
+      // would leave it on the left moves right, each a character's width from the edge
+      // (at the very edge its first letter and outline were cut).
       if (x + width > screenWidth_) x -= x + width - screenWidth_ + charWidth;
-      x = std::max(x, 0);
+      x = std::max(x, charWidth);
       PlaceText(*speechFont_, line, static_cast<float>(x), static_cast<float>(y), colour, &speechGlyphs_);
       y += lineHeight;
     }
   }
-  if (!speechGlyphs_.empty()) engine_.AddScreenText(speechFont_, speechGlyphs_);
+  AddOutlinedText(engine_, speechFont_, speechGlyphs_);
+}
+
+// A paused game would look hung: the scene dims under the word.
+void UserInterface::RenderPaused() {
+  if (!paused_ || messageBox_ || !speechFont_) return;
+  engine_.AddFilledRect({0, 0}, {static_cast<float>(screenWidth_), static_cast<float>(screenHeight_)},
+                        {0, 0, 0, 0.35f});
+  const float x = static_cast<float>(screenWidth_ / 2 - TextWidth(*speechFont_, pausedWord_) / 2);
+  const float y = static_cast<float>(screenHeight_ / 2 - speechFont_->GetLineHeight() / 2);
+  PlaceText(*speechFont_, pausedWord_, x, y, kWhite, &pausedGlyphs_);
+  AddOutlinedText(engine_, speechFont_, pausedGlyphs_);
 }
 
 void UserInterface::RenderCursor() {

@@ -54,10 +54,14 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   void Update(float dt) override;
   void Render() override;
   bool ShowQuitBox() override;
+  bool ShowQuitBoxOverBox() override;
+  bool IsIdle() const override { return mode_ == kModeNormal && !messageBox_; }
   int GetMessageBoxResult() const override { return messageBoxResult_; }
   void SetInputEnabled(bool enabled) override { inputEnabled_ = enabled; }
   bool IsInputEnabled() const override { return inputEnabled_; }
   bool SkipSpeech() override;
+  void SetPaused(bool paused) override { paused_ = paused; }
+  bool paused() const { return paused_; }
 
   void OnKeyDown(int scanCode, const std::uint8_t* keys) override;
   void OnKeyUp(int scanCode, const std::uint8_t* keys) override;
@@ -111,6 +115,10 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   // The action line's glyphs and the speech texts' glyphs of the last Render.
   const std::vector<PlacedGlyph>& actionGlyphs() const { return actionGlyphs_; }
   const std::vector<PlacedGlyph>& speechGlyphs() const { return speechGlyphs_; }
+  const std::vector<PlacedGlyph>& pausedGlyphs() const { return pausedGlyphs_; }
+  Font* speechFont() const { return speechFont_; }
+  // The word between the two names of a use-with action line.
+  const std::wstring& connector() const { return connector_; }
 
   // The entity under a screen pixel: an item of the open inventory bar first, then the
   // nearest active, pickable, unowned entity the pick ray hits; -1 for none.
@@ -121,6 +129,7 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   static constexpr float kPulseLow = 0.9f;
   static constexpr float kPulseHigh = 1.1f;
   static constexpr float kUseWithIconAlpha = 0.7f;
+  static constexpr float kPulseMinAlpha = 0.75f;
   static constexpr std::size_t kTextCapacity = 1024;
 
  private:
@@ -137,6 +146,7 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   void RenderActionLine();
   void RenderSpeech();
   void RenderCursor();
+  void RenderPaused();
   std::wstring EntityText(int entity) const;
 
   Engine& engine_;
@@ -145,6 +155,8 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   UserInterfaceServices services_;
 
   std::wstring verbWords_[kVerbCount];
+  std::wstring connector_;
+  std::wstring pausedWord_;
   Sprite* cursors_[kVerbCount + 1] = {};
   Sprite* exclamation_ = nullptr;
   Font* cursorFont_ = nullptr;
@@ -157,6 +169,7 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   int previousMode_ = kModeNormal;
   int verb_ = kVerbLook;
   bool inputEnabled_ = true;
+  bool paused_ = false;
   const ImageArea* hoverArea_ = nullptr;
   int hoverEntity_ = -1;
   bool hoverFromInventory_ = false;
@@ -168,11 +181,14 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   TextList choices_;
   InventoryBar inventory_;
   std::unique_ptr<MessageBox> messageBox_;
+  // A script's box the quit box was put over.
+  std::unique_ptr<MessageBox> suspendedBox_;
   std::vector<WaitingBox> waitingBoxes_;
   int messageBoxResult_ = -1;
 
   std::vector<PlacedGlyph> actionGlyphs_;
   std::vector<PlacedGlyph> speechGlyphs_;
+  std::vector<PlacedGlyph> pausedGlyphs_;
 };
 
 UserInterface* GetUserInterface();

@@ -312,9 +312,7 @@ int Game::Frame() {
 
 void Game::OnCloseRequest() {
   if (screens_ && screens_->AnyOpen()) {
-    static const std::uint8_t kNoKeys[256] = {};
-    screens_->OnKeyDown(kKeyEscape, kNoKeys);
-    screens_->OnKeyUp(kKeyEscape, kNoKeys);
+    screens_->OnCloseRequest();
     return;
   }
   RequestQuit();

@@ -65,9 +65,10 @@ class Game : public InputListener {
   }
 
   void RequestQuit() { quitRequested_ = true; }
-  // The window was asked to close (its close button, the desktop's shortcut): it means
-  // what Escape means at that moment, the quit box in the game or "Exit" on the main
-  // menu; with no screen open the game ends.
+  // The window was asked to close (its close button, the desktop's shortcut): on the
+  // main menu it means "Exit", in the game it asks with the quit box (also over a box a
+  // script put up, which is never answered by it), and a second request while the quit
+  // box is open ends the program; with no screen open the game ends.
   void OnCloseRequest();
   bool quitRequested() const { return quitRequested_; }
   void SetRenderEnabled(bool enabled) { renderEnabled_ = enabled; }

@@ -27,6 +27,8 @@ class GameScreens : public InputListener {
   // The top screen.
   virtual void Render() = 0;
   virtual void SetLoadingPercent(int percent) = 0;
+  // The window's close request, meant for the screen shown.
+  virtual void OnCloseRequest() = 0;
 };
 
 // Starts the in-game user interface into owner, after the script manager and before the

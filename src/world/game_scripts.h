@@ -20,6 +20,8 @@ class GameScripts : public SceneScriptRunner {
   // Resumes the running scripts once (the game screen's frame step).
   virtual void Update(float dt) = 0;
   virtual void StopScripts() = 0;
+  // True while any script runs (or waits in a delay).
+  virtual bool AnyRunning() const = 0;
 };
 
 // Starts the script manager into owner, on the game's script database records.

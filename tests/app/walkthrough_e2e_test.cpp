@@ -105,7 +105,6 @@ class Walkthrough : public qmtest::DemoGameTest, public ::testing::WithParamInte
              scenes->cameraTimer() >= 2;
     }
     const bool scriptsDone = scripts->GetScripts().empty();
-    if (state == "ended") return scriptsDone && ui->mode() == kModeNormal;
     // The hero stands with the controls given back, and the camera may switch at once
     // when the next walk takes him into another camera's cells.
     const int hero = game->GetEntityManager()->Find("Hero");
@@ -166,7 +165,7 @@ TEST_P(Walkthrough, PlaysFromTheMainMenuToTheCreditsAndOutThroughExit) {
     const Stretch& stretch = stretches[i];
     ASSERT_TRUE(FramesUntil([&] { return Reached(stretch.wait); }, stretch.wait)) << "stretch " << i << "\n"
                                                                                   << qmtest::LogText();
-    if (!stretch.capture.empty() && run.language == 0) {
+    if (!stretch.capture.empty() && run.language == 1) {
       const Frame32 frame = Draw();
       const std::string golden = "walkthrough_" + stretch.capture;
       if (std::getenv("QM_UPDATE_GOLDEN") && run.driver == DriverType::OpenGL) {
@@ -213,8 +212,8 @@ TEST_P(Walkthrough, PlaysFromTheMainMenuToTheCreditsAndOutThroughExit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, Walkthrough,
-                         ::testing::Values(Playthrough{DriverType::OpenGL, 0, "OpenGL"},
-                                           Playthrough{DriverType::DirectX, 0, "Direct3D"},
+                         ::testing::Values(Playthrough{DriverType::OpenGL, 1, "OpenGL"},
+                                           Playthrough{DriverType::DirectX, 1, "Direct3D"},
                                            Playthrough{DriverType::OpenGL, 2, "OpenGLSpanish"}),
                          [](const ::testing::TestParamInfo<Playthrough>& info) {
                            return std::string(info.param.name);

@@ -83,16 +83,25 @@ TEST_F(ButtonTest, HitRectangleSpansTheGlyphCountTimesTheCharacterWidthEachSideE
   EXPECT_FALSE(button.HitTest(320, 240));
 }
 
-TEST_F(ButtonTest, FocusAlphaPulsesBetweenAQuarterAndOne) {
+TEST_F(ButtonTest, FocusBreathesTowardsAPalerTintAndStaysOpaque) {
+  // An alpha pulse over a dark box fell to a dim olive, darker than the plain captions.
+  button.SetFocusColour({1, 1, 0, 1});
   button.SetFocus(true);
   float low = 1, high = 0;
   for (int i = 0; i < 200; ++i) {
     button.Update(0.01f);
-    low = std::min(low, button.glyphs()[0].colour.a);
-    high = std::max(high, button.glyphs()[0].colour.a);
+    const Colour c = button.glyphs()[0].colour;
+    ASSERT_FLOAT_EQ(c.a, 1.0f) << "update " << i;
+    ASSERT_FLOAT_EQ(c.r, 1.0f) << "update " << i;
+    ASSERT_FLOAT_EQ(c.g, 1.0f) << "update " << i;
+    low = std::min(low, c.b);
+    high = std::max(high, c.b);
   }
-  EXPECT_FLOAT_EQ(low, 0.25f);
-  EXPECT_FLOAT_EQ(high, 1.0f);
+  EXPECT_FLOAT_EQ(low, 0.0f) << "the focus colour itself";
+  EXPECT_FLOAT_EQ(high, 0.375f) << "the palest tint, still yellow beside white";
+  button.SetFocus(false);
+  button.Update(0.01f);
+  EXPECT_EQ(button.glyphs()[0].colour, (Colour{1, 1, 1, 1})) << "the caption colour without the focus";
 }
 
 class MessageBoxTest : public uitest::UiTest {

@@ -24,6 +24,7 @@
 #include "support/test_directory.h"
 #include "ui/screen_manager.h"
 #include "ui/screens.h"
+#include "ui/text_layout.h"
 #include "ui/user_interface.h"
 #include "world/game.h"
 #include "world/game_scene_manager.h"
@@ -327,6 +328,102 @@ TEST_F(GameScreensTest, AClickOrThePeriodKeyEndsTheLineAndNothingElseButNotWhile
   game.OnLeftButtonDown(click);
   game.OnLeftButtonUp(click);
   EXPECT_TRUE(Running("Default_Walk")) << "nobody talks: the click is the verb's again";
+}
+
+TEST_F(GameScreensTest, ClosingTheWindowAsksOverAScriptsBoxNeverAnswersItAndTwiceQuits) {
+  Start(true);
+  screens->Update(0);
+  NewGame();
+  RunScript("Box.sc", "qmMessageBox('FA0004', 'ST0013')\n"
+                      "while not qmUserInterfaceIsReady() do qmDelayScript(0.1) end\n");
+  screens->Update(0.01f);
+  ASSERT_NE(Ui().messageBox(), nullptr);
+  MessageBox* scriptBox = Ui().messageBox();
+
+  // The close puts the quit box over the script's box; staying brings that box back,
+  // still unanswered.
+  game.OnCloseRequest();
+  EXPECT_TRUE(GameScreenOf().quitBoxOpen());
+  EXPECT_NE(Ui().messageBox(), scriptBox);
+  Key(kKeyEscape);
+  screens->Update(0.01f);
+  EXPECT_FALSE(GameScreenOf().quitBoxOpen());
+  EXPECT_EQ(Ui().messageBox(), scriptBox) << "the script's box again";
+  EXPECT_EQ(Ui().mode(), kModeMessageBox);
+  EXPECT_FALSE(game.quitRequested());
+
+  // Twice: the player means it.
+  game.OnCloseRequest();
+  EXPECT_FALSE(game.quitRequested());
+  game.OnCloseRequest();
+  EXPECT_TRUE(game.quitRequested());
+}
+
+TEST_F(GameScreensTest, WithTheControlsOffAndNoScriptLeftTheGameGoesBackToTheMenu) {
+  Start(true);
+  screens->Update(0);
+  NewGame();
+  GameScriptManager* scripts = GetGameScriptManager();
+  scripts->StopScripts();
+  screens->Update(1.0f);
+  screens->Update(1.0f);
+  EXPECT_EQ(TopId(), kScreenGame) << "the controls on: the player may still act";
+
+  // Paused, the game waits however long it takes.
+  Key(kKeySpace);
+  for (int i = 0; i < 3; ++i) screens->Update(1.0f);
+  EXPECT_EQ(TopId(), kScreenGame);
+  Key(kKeySpace);
+
+  // A script that turns the controls off and ends, as the story's last one does.
+  RunScript("End.sc", "qmUserEnableInput(false)\n");
+  screens->Update(0.01f);
+  screens->Update(GameScreen::kDeadEndSeconds / 2);
+  EXPECT_EQ(TopId(), kScreenGame) << "not at once";
+  screens->Update(GameScreen::kDeadEndSeconds);
+  screens->Update(0);
+  EXPECT_EQ(TopId(), kScreenMainMenu);
+  EXPECT_FALSE(screens->IsOpen(kScreenGame));
+}
+
+TEST_F(GameScreensTest, AnEscapeMeantForTheFadeDoesNotSkipTheCreditsAScriptOpensThen) {
+  Start(true);
+  screens->Update(0);
+  NewGame();
+  // The credits opened in the frame a fade ended; the next frame's Escape comes before
+  // they join the stack.
+  game.OpenScreen(kScreenCredits, false);
+  Key(kKeyEscape);
+  EXPECT_FALSE(GameScreenOf().quitBoxOpen()) << "the key went to the credits";
+  screens->Update(0.1f);
+  Key(kKeyEscape);
+  screens->Update(0.1f);
+  EXPECT_EQ(screens->Find(kScreenCredits)->state(), kScreenOpening) << "still fading in: kept";
+  screens->Update(0.5f);
+  ASSERT_EQ(screens->Find(kScreenCredits)->state(), kScreenOpen);
+  Key(kKeyEscape);
+  EXPECT_EQ(screens->Find(kScreenCredits)->state(), kScreenClosing) << "shown: Escape closes them";
+}
+
+TEST_F(GameScreensTest, APausedGameSaysSoInTheProjectsWords) {
+  Start(true);
+  screens->Update(0);
+  NewGame();
+  screens->Update(0.01f);
+  Ui().Render();
+  EXPECT_TRUE(Ui().pausedGlyphs().empty());
+  Key(kKeySpace);
+  Ui().Render();
+  EXPECT_FALSE(Ui().pausedGlyphs().empty()) << "the word over the scene";
+  EXPECT_EQ(Ui().pausedGlyphs().size(), LocalisedText(game.GetProject().pausedText.Id(), 64).size());
+  Key(kKeyEscape);
+  Ui().Render();
+  EXPECT_TRUE(Ui().pausedGlyphs().empty()) << "the quit box says enough";
+  Key(kKeyEscape);
+  screens->Update(0.01f);
+  Ui().Render();
+  EXPECT_TRUE(Ui().pausedGlyphs().empty()) << "staying resumes";
+  EXPECT_EQ(Ui().connector(), L" with ") << "the demo names its connector";
 }
 
 TEST_F(GameScreensTest, ADirectSceneRunEndsWhenTheGameScreenIsLeft) {

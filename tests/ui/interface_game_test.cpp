@@ -178,6 +178,20 @@ TEST_P(InterfaceFrames, ASpeechTextNearTheRightEdgeMovesLeftOntoTheScreen) {
   ExpectGolden(frame, "speech_right_edge");
 }
 
+TEST_P(InterfaceFrames, ASpeechTextNearTheLeftEdgeStaysALetterInsideIt) {
+  // The hero stands by the gate at the yard's left edge.
+  OpenYard(kFadeInSeconds + 3.0f);
+  const int hero = entities->Find("Hero");
+  entities->Say(hero, TextRef::FromId("ENFA02"));
+  Play(kStep);
+  Draw();
+  const std::vector<PlacedGlyph>& glyphs = ui->speechGlyphs();
+  ASSERT_FALSE(glyphs.empty());
+  float left = 640;
+  for (const PlacedGlyph& g : glyphs) left = std::min(left, g.x);
+  EXPECT_FLOAT_EQ(left, static_cast<float>(ui->speechFont()->GetCharWidth())) << "not cut at the edge";
+}
+
 TEST_P(InterfaceFrames, AMessageBoxWithTwoButtons) {
   OpenYard(kFadeInSeconds + 0.5f);
   Move(320, 400);

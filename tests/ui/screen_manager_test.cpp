@@ -75,6 +75,27 @@ TEST_F(ScreenManagerTest, OpenedScreensJoinAtTheNextUpdateAndOnlyTheTopIsDrawnAn
   EXPECT_NE(manager.Find(4), nullptr) << "still registered";
 }
 
+TEST_F(ScreenManagerTest, AnOpenedScreenHearsTheInputAtOnceAndStartsWhereThePointerIs) {
+  CountingScreen& game = Add(2);
+  CountingScreen& credits = Add(4);
+  ASSERT_TRUE(manager.Open(2));
+  manager.Update(0.1f);
+  manager.OnMouseMoveX(At(300, 200));
+  manager.OnMouseMoveY(At(300, 200));
+
+  // Not on the stack before the next update, but what the player is about to see.
+  ASSERT_TRUE(manager.Open(4));
+  EXPECT_EQ(credits.mouseX(), 300) << "not at the top-left corner";
+  EXPECT_EQ(credits.mouseY(), 200);
+  manager.OnKeyDown(kKeyEscape, keys);
+  EXPECT_EQ(credits.keys, 1);
+  EXPECT_EQ(game.keys, 0);
+  // Closed again before it joined: the input stays with the top.
+  manager.Close(4);
+  manager.OnKeyDown(kKeyEscape, keys);
+  EXPECT_EQ(game.keys, 1);
+}
+
 TEST_F(ScreenManagerTest, TheFirstEnabledControlUnderTheMouseTakesTheFocusAndKeepsItWhenTheMouseLeaves) {
   CountingScreen& screen = Add(1);
   Button* buttons[2];

@@ -168,9 +168,15 @@ TEST_F(UserInterfaceTest, FourRightClicksComeBackToTheVerbAndCancelAPendingUseWi
   EXPECT_EQ(ui->useWithIcon(), nullptr);
   EXPECT_EQ(CurrentCursor(), Cursor("Gfx/Cursor01.png")) << "the use cursor, not the item";
   RightClick();
+  EXPECT_EQ(ui->verb(), kVerbTalk);
+  // A script holding the input (a line being spoken) does not swallow the clicks: the
+  // verb is the one clicked to once the line is over. A paused game keeps its verb.
   ui->SetInputEnabled(false);
   RightClick();
-  EXPECT_EQ(ui->verb(), kVerbTalk) << "no verb change without input";
+  EXPECT_EQ(ui->verb(), kVerbLook);
+  ui->SetPaused(true);
+  RightClick();
+  EXPECT_EQ(ui->verb(), kVerbLook) << "no verb change while paused";
 }
 
 TEST_F(UserInterfaceTest, UseWithArmsOnTheFirstEntityWaitsOverTheFloorAndStartsItsScriptOnTheSecond) {

@@ -745,12 +745,59 @@ std::uint32_t Rasterizer::BlendPixel(std::uint32_t out, std::uint32_t d) const {
   return out;
 }
 
+template <int kAddressing>
+void Rasterizer::PointRowSpan(const TextureRun& run, int xa, int xb) {
+  constexpr auto kMode = static_cast<Addressing>(kAddressing);
+  const FastStage& f = fastStage_;
+  const int w = f.width[run.level], h = f.height[run.level];
+  ColumnMap& map = columnMap_;
+  const bool same = map.u == run.u && map.dudx == run.dudx && map.w == run.w && map.x0 == run.x0 &&
+                    map.width == w && map.addressing == kAddressing;
+  if (!same || xa < map.first || xb > map.last) {
+    const int first = same ? std::min(xa, map.first) : xa, last = same ? std::max(xb, map.last) : xb;
+    map = {run.u, run.dudx, run.w, run.x0, w, kAddressing, first, last, std::move(map.columns)};
+    map.columns.resize(static_cast<std::size_t>(last - first + 1));
+    for (int x = first; x <= last; ++x) {
+      // The same products as the fetchers', so the same texel.
+      const float u = (run.u + run.dudx * static_cast<float>(x - run.x0)) * run.w;
+      int column = TexelFloor(u * static_cast<float>(w)), row = 0;
+      Address2<kMode>(&column, &row, w, h, SamplerSettings{});
+      map.columns[static_cast<std::size_t>(x - first)] = column;
+    }
+  }
+  int column = 0, row = TexelFloor(run.v * run.w * static_cast<float>(h));
+  Address2<kMode>(&column, &row, w, h, SamplerSettings{});
+  const std::uint32_t* texels =
+      f.texels[run.level] + static_cast<std::size_t>(row) * static_cast<std::size_t>(w);
+  const int* columns = map.columns.data() + (xa - map.first);
+  const std::uint32_t alpha = f.alphaOr | run.alphaSet;
+  const bool alphaTest = s_.alphaTest, blend = fastBlend_ != FastBlend::Off;
+  if (!alphaTest && !blend) {
+    for (int x = xa; x <= xb; ++x) run.target[x] = texels[columns[x - xa]] | alpha;
+    return;
+  }
+  for (int x = xa; x <= xb; ++x) {
+    std::uint32_t out = texels[columns[x - xa]] | alpha;
+    if (alphaTest && !Compares(s_.alphaFunc, out >> 24, s_.alphaRef & 0xFF)) continue;
+    if (blend) out = BlendPixel(out, run.target[x] | run.dstAlpha);
+    run.target[x] = out;
+  }
+}
+
 template <int kAddressing, bool kLinear>
 void Rasterizer::TextureSpan(const TextureRun& run, int xa, int xb) {
   constexpr auto kMode = static_cast<Addressing>(kAddressing);
   const FastStage& f = fastStage_;
   const SamplerSettings& s = s_.stages[0].sampler;
   const bool alphaTest = s_.alphaTest, blend = fastBlend_ != FastBlend::Off;
+  if constexpr (!kLinear && kMode != Addressing::General) {
+    // Along a texel row (a picture drawn upright: the background, the interface) the
+    // columns repeat from row to row.
+    if (run.dvdx == 0) {
+      PointRowSpan<kAddressing>(run, xa, xb);
+      return;
+    }
+  }
   int x = xa;
   if constexpr (kMode != Addressing::General) {
 #if defined(__SSE2__)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "render/d3d9/device/surface.h"
 #include "render/d3d9/device/types.h"
@@ -109,6 +110,20 @@ class Rasterizer {
   };
   template <int kAddressing, bool kLinear>
   void TextureSpan(const TextureRun& run, int xa, int xb);
+  // A point-sampled span along one texel row: every pixel's texel column comes from the
+  // same sums as the sampling's, worked out once for the rows that share them.
+  template <int kAddressing>
+  void PointRowSpan(const TextureRun& run, int xa, int xb);
+  // The texel columns of pixels first..last for a triangle's u, as the point fetch finds
+  // them; grown as the triangle's rows ask for more.
+  struct ColumnMap {
+    float u = 0, dudx = 0, w = 0;
+    double x0 = 0;
+    int width = 0, addressing = -1;
+    int first = 0, last = -1;
+    std::vector<int> columns;
+  };
+  ColumnMap columnMap_;
   bool ConstantLevel(float footprint, int* level, bool* linear) const;
   std::uint32_t BlendPixel(std::uint32_t source, std::uint32_t target) const;
   // The fast span for perspective-correct and for affine triangles.

@@ -279,6 +279,42 @@ INSTANTIATE_TEST_SUITE_P(Modes, TextureAddressing,
                                          AddressCase{"Border", Address::Border, {2, 2, 0, 1, 2, 2}}),
                          [](const auto& info) { return info.param.name; });
 
+// A picture stretched upright over the screen, point-sampled, shows at each pixel the
+// texel under the pixel's centre; two pictures of different scales one after the other
+// in the same tile each keep their own mapping.
+TEST(Rasterizer, UprightPointSampledPicturesShowTheTexelUnderEachPixelCentre) {
+  auto d = PlainDevice(40, 40);
+  auto t = Texture::Create(64, 32, 1, Format::A8R8G8B8);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) t->Level(0).Row(y)[x] = 0xFF000000u | static_cast<std::uint32_t>(y << 8 | x);
+  d->SetTexture(0, t.get());
+  d->SetTextureStageState(0, StageState::ColourArg1, static_cast<std::uint32_t>(TextureArg::Texture));
+  const struct { float top, bottom, uMax, vMax; } pictures[] = {{0, 20, 1, 1}, {20, 40, 0.75f, 0.5f}};
+  for (const auto& p : pictures) {
+    ASSERT_TRUE(DrawScreen(*d, Primitive::TriangleStrip, 2,
+                           {{-0.5f, p.top - 0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                            {39.5f, p.top - 0.5f, 0, 1, 0xFFFFFFFF, p.uMax, 0},
+                            {-0.5f, p.bottom - 0.5f, 0, 1, 0xFFFFFFFF, 0, p.vMax},
+                            {39.5f, p.bottom - 0.5f, 0, 1, 0xFFFFFFFF, p.uMax, p.vMax}}));
+  }
+  int checked = 0;
+  for (const auto& p : pictures) {
+    for (int y = static_cast<int>(p.top); y < static_cast<int>(p.bottom); ++y) {
+      for (int x = 0; x < 40; ++x) {
+        const double u = (x + 0.5) / 40 * p.uMax * 64,
+                     v = (y - p.top + 0.5) / (p.bottom - p.top) * p.vMax * 32;
+        // A centre on a texel edge may go either way in single precision.
+        if (std::fabs(u - std::round(u)) < 1e-3 || std::fabs(v - std::round(v)) < 1e-3) continue;
+        const auto expected =
+            0xFF000000u | static_cast<std::uint32_t>(static_cast<int>(v) << 8 | static_cast<int>(u));
+        ASSERT_EQ(d->backBuffer().At(x, y), expected) << "pixel " << x << ", " << y;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 1000);
+}
+
 TEST(Rasterizer, LinearFilterBlendsNeighboursAndClampsAtTheEdge) {
   auto d = PlainDevice(4, 1);
   auto t = Texture::Create(2, 1, 1, Format::X8R8G8B8);

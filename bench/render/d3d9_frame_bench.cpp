@@ -375,7 +375,13 @@ void DeviceYardFrame(benchmark::State& state) {
     for (int i = 0; i < t->levelCount(); ++i) bytes += 4.0 * t->Level(i).width() * t->Level(i).height();
   state.counters["device_MB"] = bytes / (1 << 20);
 }
-BENCHMARK(DeviceYardFrame)->Arg(0)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(DeviceYardFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 void DeviceTriangles(benchmark::State& state) {
   auto d =

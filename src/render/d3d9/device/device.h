@@ -38,7 +38,7 @@ struct DeviceSettings {
   int width = 640, height = 480;
   Format backBufferFormat = Format::A8R8G8B8;
   Format depthFormat = Format::D24S8;  // Unknown: no automatic depth-stencil surface
-  // Threads rasterising queued triangles; 0 or 1: the calling thread does it. The bytes
+  // Threads rasterising queued triangles; 0: the calling thread does it. The bytes
   // drawn are the same for any number.
   int workerThreads = 2;
 };
@@ -148,6 +148,7 @@ class Device {
   // Per draw, derived from the states above.
   PixelSettings pixel_;
   Matrix worldView_, worldViewProjection_;
+  Matrix normalMatrix_;  // the inverse transpose of worldView_ (its 3 x 3 part)
   bool pretransformed_ = false;
   Cull cull_ = Cull::CounterClockwise;
   Fill fill_ = Fill::Solid;

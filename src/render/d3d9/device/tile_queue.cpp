@@ -25,8 +25,9 @@ TileQueue::TileQueue(int threads) {
   }
   open_ = free_.back();
   free_.pop_back();
-  // One worker would only hand the work over and wait: the caller does it itself.
-  if (threads < 2) return;
+  // Without workers the caller rasterises; one worker already lets the caller queue the
+  // next batch while it rasterises this one.
+  if (threads < 1) return;
   for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
 

@@ -23,7 +23,7 @@ namespace d3d9 {
 
 class TileQueue final : public QueuedWork {
  public:
-  // threads 0 or 1: each batch is rasterised on the calling thread when handed over.
+  // threads 0: each batch is rasterised on the calling thread when handed over.
   explicit TileQueue(int threads);
   ~TileQueue();
   TileQueue(const TileQueue&) = delete;

@@ -17,11 +17,11 @@ Caps SoftwareCaps() {
   c.DeviceType = static_cast<std::uint32_t>(DeviceKind::Hardware);
   c.PresentationIntervals = 0x80000000u;  // immediate
   c.DevCaps = 0;                          // transform and lighting run on the CPU
-  c.PrimitiveMiscCaps = 0x2 | 0x10 | 0x20 | 0x40 | 0x80;
+  c.PrimitiveMiscCaps = 0x2 | 0x10 | 0x20 | 0x40 | 0x80 | caps::kMiscPerStageConstant;
   c.RasterCaps = 0x1 | 0x10;
   c.ZCmpCaps = c.AlphaCmpCaps = 0xFF;
   c.SrcBlendCaps = c.DestBlendCaps = 0x3FF;
-  c.ShadeCaps = 0x8 | 0x200 | 0x4000 | 0x80000;
+  c.ShadeCaps = 0x8 | 0x200 | 0x4000;  // no fog
   c.TextureCaps = 0x1 | 0x4 | 0x4000;
   c.TextureFilterCaps = 0x100 | 0x200 | 0x10000 | 0x20000 | 0x1000000 | 0x2000000;
   c.TextureAddressCaps = 0x1 | 0x2 | 0x4 | 0x8;

@@ -50,6 +50,10 @@ struct DisplayMode {
 namespace caps {
 constexpr std::uint32_t kDevHwTransformAndLight = 1u << 16;
 constexpr std::uint32_t kDevPureDevice = 1u << 20;
+constexpr std::uint32_t kMiscPerStageConstant = 1u << 15;
+constexpr std::uint32_t kRasterScissorTest = 1u << 24;
+constexpr std::uint32_t kShadeFogGouraud = 1u << 19;
+constexpr std::uint32_t kVertexLocalViewer = 1u << 5;
 constexpr std::uint32_t kDev2StreamOffset = 1u << 0;
 constexpr std::uint32_t kDev2CanStretchRectFromTextures = 1u << 4;
 }  // namespace caps

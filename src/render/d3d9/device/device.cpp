@@ -390,6 +390,48 @@ void Device::SetStreamSource(const VertexBuffer* buffer, std::size_t offsetBytes
   streamStride_ = stride;
 }
 
+namespace {
+
+bool ReadsTexture(TextureOp op, TextureArg a1, TextureArg a2) {
+  switch (op) {
+    case TextureOp::Disable:
+      return false;
+    case TextureOp::SelectArg1:
+      return a1 == TextureArg::Texture;
+    case TextureOp::SelectArg2:
+      return a2 == TextureArg::Texture;
+    default:
+      return a1 == TextureArg::Texture || a2 == TextureArg::Texture;
+  }
+}
+
+// A stage whose operation reads a texture it does not have hands on what came in (the
+// diffuse colour and alpha at the first stage) for that operation, as Direct3D 9 does:
+// untextured alpha-tested or blended geometry keeps its own alpha.
+void PassThroughWithoutTexture(StageSettings* stage) {
+  if (ReadsTexture(stage->colourOp, stage->colourArg1, stage->colourArg2)) {
+    stage->colourOp = TextureOp::SelectArg1;
+    stage->colourArg1 = TextureArg::Current;
+  }
+  if (ReadsTexture(stage->alphaOp, stage->alphaArg1, stage->alphaArg2)) {
+    stage->alphaOp = TextureOp::SelectArg1;
+    stage->alphaArg1 = TextureArg::Current;
+  }
+}
+
+// The normals' matrix: the inverse transpose keeps a normal perpendicular to its surface
+// under non-uniform scale and shear. A singular matrix keeps its own.
+Matrix NormalMatrix(const Matrix& m) {
+  Matrix inverse;
+  if (!Inverse(m, &inverse)) return m;
+  Matrix out = inverse;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out.m[r][c] = inverse.m[c][r];
+  return out;
+}
+
+}  // namespace
+
 void Device::PrepareFrame() {
   auto rs = [&](RenderState s) { return renderStates_[static_cast<int>(s)]; };
   PixelSettings& p = pixel_;
@@ -427,6 +469,7 @@ void Device::PrepareFrame() {
     out.texCoordIndex = static_cast<int>(st[static_cast<int>(StageState::TexCoordIndex)]);
     out.constant = st[static_cast<int>(StageState::Constant)];
     out.texture = textures_[static_cast<std::size_t>(i)];
+    if (!out.texture) PassThroughWithoutTexture(&out);
     out.sampler.mag = static_cast<Filter>(sm[static_cast<int>(SamplerState::MagFilter)]);
     out.sampler.min = static_cast<Filter>(sm[static_cast<int>(SamplerState::MinFilter)]);
     out.sampler.mip = static_cast<Filter>(sm[static_cast<int>(SamplerState::MipFilter)]);
@@ -435,6 +478,7 @@ void Device::PrepareFrame() {
     out.sampler.border = sm[static_cast<int>(SamplerState::BorderColour)];
   }
   worldView_ = Multiply(GetTransform(TransformKind::World), GetTransform(TransformKind::View));
+  normalMatrix_ = NormalMatrix(worldView_);
   worldViewProjection_ = Multiply(worldView_, GetTransform(TransformKind::Projection));
   cull_ = static_cast<Cull>(rs(RenderState::CullMode));
   fill_ = static_cast<Fill>(rs(RenderState::FillMode));
@@ -487,7 +531,7 @@ bool Device::ProcessVertex(const Source& source, std::uint32_t index, ClipVertex
       // Lit in view space, the eye at the origin.
       const Vec4 pv4 = Transform(position, worldView_);
       const Vec3 pv{pv4.x, pv4.y, pv4.z};
-      Vec3 n = TransformNormal(normal, worldView_);
+      Vec3 n = TransformNormal(normal, normalMatrix_);
       if (GetRenderState(RenderState::NormalizeNormals)) n = Normalize(n);
       const Matrix& view = GetTransform(TransformKind::View);
       const Colour4 globalAmbient = UnpackColour(GetRenderState(RenderState::Ambient));

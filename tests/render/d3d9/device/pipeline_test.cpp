@@ -7,6 +7,7 @@
 
 #include "platform/software_surface.h"
 #include "platform/window.h"
+#include "render/d3d9/device/adapter.h"
 #include "render/d3d9/device/device_fixture.h"
 
 namespace {
@@ -105,6 +106,80 @@ INSTANTIATE_TEST_SUITE_P(Ops, TwoStages,
                          testing::Values(StageCase{"SecondStageOff", TextureOp::Disable, 0xFF80FF20},
                                          StageCase{"SecondStageConstant", TextureOp::Modulate, 0xFF408010}),
                          [](const auto& info) { return info.param.name; });
+
+// A stage that reads the texture with none bound hands the diffuse colour and alpha
+// on, so untextured geometry keeps its alpha for the test and the blend.
+TEST(Pipeline, AStageWithoutItsTexturePassesTheDiffuseOn) {
+  const struct {
+    const char* name;
+    bool blend, alphaTest;
+    std::uint32_t expected;
+  } cases[] = {{"Blended", true, false, 0xFF80007F}, {"AlphaTested", false, true, 0xFF0000FF}};
+  for (const auto& c : cases) {
+    auto d = PlainDevice(4, 4);
+    d->Clear(clear::kTarget, 0xFF0000FF, 1, 0);
+    d->SetTexture(0, nullptr);
+    d->SetTextureStageState(0, StageState::ColourOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
+    d->SetTextureStageState(0, StageState::ColourArg1, static_cast<std::uint32_t>(TextureArg::Texture));
+    d->SetTextureStageState(0, StageState::AlphaOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
+    d->SetTextureStageState(0, StageState::AlphaArg1, static_cast<std::uint32_t>(TextureArg::Texture));
+    d->SetRenderState(RenderState::AlphaBlendEnable, c.blend);
+    d->SetRenderState(RenderState::SrcBlend, static_cast<std::uint32_t>(Blend::SrcAlpha));
+    d->SetRenderState(RenderState::DestBlend, static_cast<std::uint32_t>(Blend::InvSrcAlpha));
+    d->SetRenderState(RenderState::AlphaTestEnable, c.alphaTest);
+    d->SetRenderState(RenderState::AlphaFunc, static_cast<std::uint32_t>(Compare::Greater));
+    d->SetRenderState(RenderState::AlphaRef, 0xC0);
+    // Half-transparent red: over blue, blended half and half; under the reference, dropped.
+    ASSERT_TRUE(DrawScreen(*d, Primitive::TriangleStrip, 2, Square(0, 0, 4, 4, 0, 0x80FF0000)));
+    const std::uint32_t p = d->backBuffer().At(1, 1);
+    for (int shift : {16, 8, 0})
+      EXPECT_NEAR(static_cast<int>((p >> shift) & 0xFF), static_cast<int>((c.expected >> shift) & 0xFF), 1)
+          << c.name << ": channel at bit " << shift;
+  }
+}
+
+// Normals go through the inverse transpose of the world-view matrix: stretched four
+// times along x, a face tilted 45 degrees turns towards the viewer, not away.
+TEST(Pipeline, NormalsFollowTheInverseTransposeUnderNonUniformScale) {
+  auto d = PlainDevice(8, 8);
+  d->SetRenderState(RenderState::Lighting, 1);
+  d->SetRenderState(RenderState::NormalizeNormals, 1);
+  d->SetRenderState(RenderState::DiffuseMaterialSource, static_cast<std::uint32_t>(MaterialSource::Material));
+  Material m;
+  m.diffuse = {1, 1, 1, 1};
+  d->SetMaterial(m);
+  Light light;
+  light.type = LightType::Directional;
+  light.direction = {0, 0, 1};  // shining along the view
+  d->SetLight(0, light);
+  d->LightEnable(0, true);
+  d->SetTransform(TransformKind::World, Scaling(4, 1, 1));
+  d->SetTransform(TransformKind::Projection, PerspectiveFovLH(1, 1, 0.5f, 10));
+  d->SetFvf(kWorldFvf);
+  const float k = std::sqrt(0.5f);
+  std::vector<WorldPoint> face{{-2, -5, 2}, {-2, 5, 2}, {2, -5, 2}, {2, 5, 2}};
+  for (WorldPoint& p : face) p.nx = k, p.nz = -k;
+  ASSERT_TRUE(d->DrawPrimitiveUp(Primitive::TriangleStrip, 2, Bytes(face), sizeof(WorldPoint)));
+  // (1, 0, -1) through the inverse transpose is (1/4, 0, -1): cos = 4 / sqrt(17).
+  EXPECT_NEAR(static_cast<int>(Red(d->backBuffer().At(4, 4))),
+              static_cast<int>(255 * 4 / std::sqrt(17.0) + 0.5), 2);
+}
+
+// The capability record claims what the device draws: per-stage constants, no scissor,
+// no fog, no local-viewer switch; and an argument modifier it has not got is refused.
+TEST(Pipeline, TheCapsClaimWhatTheDeviceDraws) {
+  const Caps c = SoftwareAdapter().caps;
+  EXPECT_TRUE(c.PrimitiveMiscCaps & caps::kMiscPerStageConstant);
+  EXPECT_FALSE(c.RasterCaps & caps::kRasterScissorTest);
+  EXPECT_FALSE(c.ShadeCaps & caps::kShadeFogGouraud);
+  EXPECT_FALSE(c.VertexProcessingCaps & caps::kVertexLocalViewer);
+  auto d = PlainDevice(4, 4);
+  constexpr std::uint32_t kComplement = 0x10, kAlphaReplicate = 0x20;
+  for (std::uint32_t modifier : {kComplement, kAlphaReplicate}) {
+    EXPECT_FALSE(d->SetTextureStageState(0, StageState::ColourArg1,
+                                         static_cast<std::uint32_t>(TextureArg::Texture) | modifier));
+  }
+}
 
 TEST(Pipeline, DirectionalLightShadesByTheAngle) {
   auto d = PlainDevice(8, 8);

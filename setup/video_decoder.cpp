@@ -21,6 +21,11 @@ constexpr int kMaxSkippedPackets = 10000;
 // Sound the window has not taken yet beyond this is dropped rather than kept.
 constexpr int kMaxPendingAudioSeconds = 10;
 constexpr int kMaxSampleRate = 192000;
+// libswscale's vector converters write whole blocks of pixels: every destination row
+// starts on this boundary, and spare bytes follow the last one, or a small frame is
+// written past its end.
+constexpr int kScaleAlignment = 64;
+constexpr int kScalePadding = 64;
 
 }  // namespace
 
@@ -179,13 +184,17 @@ bool VideoDecoder::Receive(QImage* image, double* seconds) {
     av_frame_unref(frame_);
     return false;
   }
-  QImage out(w, h, QImage::Format_RGB32);
-  if (out.isNull()) {  // no memory for it
+  const int stride = FFALIGN(w * 4, kScaleAlignment);
+  auto* pixels = static_cast<uint8_t*>(av_malloc(std::size_t(stride) * std::size_t(h) + kScalePadding));
+  if (!pixels) {
     av_frame_unref(frame_);
     return false;
   }
-  uint8_t* planes[4] = {out.bits(), nullptr, nullptr, nullptr};
-  int strides[4] = {int(out.bytesPerLine()), 0, 0, 0};
+  // The picture owns its padded buffer and frees it with the last copy.
+  QImage out(
+      pixels, w, h, stride, QImage::Format_RGB32, [](void* p) { av_free(p); }, pixels);
+  uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
+  int strides[4] = {stride, 0, 0, 0};
   sws_scale(scaler_, frame_->data, frame_->linesize, 0, h, planes, strides);
   const int64_t pts = frame_->best_effort_timestamp;
   // In doubles: a hostile file's stamps are any 64-bit values and their difference

@@ -34,6 +34,11 @@ constexpr double kDefaultFrameSeconds = 1.0 / 25.0;
 constexpr int kMaxSamplesPerPacket = 1 << 20;
 // Shown frames kept for refilling: a frame of pixels is large, its allocation not free.
 constexpr std::size_t kMaxSpareFrames = 8;
+// libswscale's vector converters write whole blocks of pixels: every destination row
+// starts on this boundary, and spare bytes follow the last one, or a small picture is
+// written past its end.
+constexpr int kScaleAlignment = 64;
+constexpr std::size_t kScalePadding = 64;
 
 class FileSource : public ByteSource {
  public:
@@ -413,12 +418,32 @@ bool MediaFile::Convert(const AVFrame* frame, VideoFrame* out) {
   }
   const bool bars = width != frameWidth_ || height != frameHeight_;
   if (out->pixels.size() != bytes || bars) out->pixels.assign(bytes, 0);
+  // Scaled into a buffer of the library's own layout, then copied into the frame at its
+  // place between the bars: scaled straight into the frame, a row's spill would land in
+  // the next row's bar and the last row's past the frame.
+  const int stride = FFALIGN(width * 4, kScaleAlignment);
+  const std::size_t scaledBytes =
+      static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) + kScalePadding;
+  if (scaledBytes_ < scaledBytes) {
+    scaled_.reset(static_cast<std::uint8_t*>(av_malloc(scaledBytes)));
+    scaledBytes_ = scaled_ ? scaledBytes : 0;
+    if (!scaled_) return false;
+  }
+  std::uint8_t* dst[4] = {scaled_.get(), nullptr, nullptr, nullptr};
+  const int dstStride[4] = {stride, 0, 0, 0};
+  if (sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, dst, dstStride) <= 0) return false;
   const int x = (frameWidth_ - width) / 2;
   const int y = (frameHeight_ - height) / 2;
-  std::uint8_t* dst[4] = {out->pixels.data() + (static_cast<std::size_t>(y) * frameWidth_ + x) * 4, nullptr,
-                          nullptr, nullptr};
-  const int dstStride[4] = {frameWidth_ * 4, 0, 0, 0};
-  return sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, dst, dstStride) > 0;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  for (int row = 0; row < height; ++row) {
+    std::memcpy(out->pixels.data() + (static_cast<std::size_t>(y + row) * frameWidth_ + x) * 4,
+                scaled_.get() + static_cast<std::size_t>(row) * stride, rowBytes);
+  }
+  return true;
+}
+
+void MediaFile::AvFree::operator()(std::uint8_t* p) const {
+  av_free(p);
 }
 
 bool MediaFile::Resample(const AVFrame* frame, std::vector<std::int16_t>* samples) {

@@ -105,6 +105,11 @@ class MediaFile {
   AVPacket* packet_ = nullptr;
   AVFrame* frame_ = nullptr;
   SwsContext* scaler_ = nullptr;
+  struct AvFree {
+    void operator()(std::uint8_t* p) const;
+  };
+  std::unique_ptr<std::uint8_t, AvFree> scaled_;  // the scaler's destination, padded
+  std::size_t scaledBytes_ = 0;
   SwrContext* resampler_ = nullptr;
   int resamplerFormat_ = -1, resamplerRate_ = 0, resamplerChannels_ = 0;
   int frameWidth_ = 0, frameHeight_ = 0;

@@ -3,11 +3,13 @@
 // hang nor crash.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
 
 #include "render/engine.h"
+#include "video/media_file.h"
 #include "video/video_fixture.h"
 
 namespace {
@@ -110,6 +112,49 @@ INSTANTIATE_TEST_SUITE_P(Shapes, VideoShapeTest,
                                          ShapeCase{"tall", 160, 240, 40, 240},
                                          ShapeCase{"larger", 1280, 480, 320, 60}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The scaler writes whole blocks of pixels. A small picture placed between bars, in a
+// frame of exactly the frame's size, must leave every bar pixel black: a row's spill
+// would land in the bar beside it.
+TEST(MediaFileFrames, SmallPicturesLeaveTheirBarsBlack) {
+  struct Size {
+    int sourceWidth, sourceHeight, frameWidth, frameHeight;
+  } sizes[] = {{10, 6, 30, 6}, {2, 2, 7, 2}, {6, 4, 6, 12}, {14, 2, 71, 2}, {18, 6, 25, 6}};
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(testing::Message() << s.sourceWidth << "x" << s.sourceHeight << " in " << s.frameWidth << "x"
+                                    << s.frameHeight);
+    MediaRecipe recipe = Picture(s.sourceWidth, s.sourceHeight, 0.2);
+    ASSERT_TRUE(WriteMedia("small.mpg", recipe));
+    auto file =
+        video::MediaFile::Open(video::OpenFileSource("small.mpg"), "small.mpg", s.frameWidth, s.frameHeight);
+    ASSERT_NE(file, nullptr);
+    const double aspect = double(s.sourceWidth) / s.sourceHeight;
+    int width = s.frameWidth, height = int(std::lround(s.frameWidth / aspect));
+    if (height > s.frameHeight) {
+      height = s.frameHeight;
+      width = int(std::lround(s.frameHeight * aspect));
+    }
+    const int x0 = (s.frameWidth - width) / 2, y0 = (s.frameHeight - height) / 2;
+    std::vector<video::VideoFrame> frames;
+    std::vector<std::int16_t> samples;
+    int shown = 0;
+    while (file->Step(&frames, &samples)) {
+      for (const video::VideoFrame& frame : frames) {
+        ASSERT_EQ(frame.pixels.size(), std::size_t(s.frameWidth) * s.frameHeight * 4);
+        for (int y = 0; y < s.frameHeight; ++y) {
+          for (int x = 0; x < s.frameWidth; ++x) {
+            if (x >= x0 && x < x0 + width && y >= y0 && y < y0 + height) continue;
+            const std::uint8_t* p = frame.pixels.data() + (std::size_t(y) * s.frameWidth + x) * 4;
+            ASSERT_EQ(p[0] | p[1] | p[2], 0) << "bar pixel " << x << "," << y << " of frame " << shown;
+          }
+        }
+        ++shown;
+      }
+      frames.clear();
+    }
+    EXPECT_GT(shown, 0);
+  }
+}
 
 struct BadFile {
   const char* name;

@@ -1,5 +1,9 @@
 #include "ui/text_layout.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "core/text.h"
 #include "databases/string_manager.h"
 #include "databases/text_ref.h"
@@ -15,11 +19,13 @@ const Glyph* FindGlyph(const Font& font, wchar_t c) {
 }
 
 int TextWidth(const Font& font, std::wstring_view text) {
-  int width = 0;
+  // Summed wide and held to an int: the advances are the font file's own numbers.
+  std::int64_t width = 0;
   for (wchar_t c : text) {
     if (const Glyph* g = FindGlyph(font, c)) width += g->advance;
   }
-  return width;
+  return static_cast<int>(
+      std::clamp<std::int64_t>(width, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 float PlaceText(const Font& font, std::wstring_view text, float x, float y, const Colour& colour,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "core/module.h"
 #include "core/vfs.h"
@@ -10,12 +11,26 @@
 #include "support/test_directory.h"
 #include "ui/control.h"
 #include "ui/message_box.h"
+#include "ui/text_layout.h"
 #include "ui/text_list.h"
 #include "ui_fixture.h"
 
 using uitest::At;
 
 namespace {
+
+// A font's advances are its file's numbers: a hostile font's widths saturate instead of
+// wrapping round, so its words still break onto lines of their own.
+TEST(TextLayout, HugeAdvancesSaturateTheWidth) {
+  FontFileData data;
+  data.pages.emplace_back();
+  for (char16_t c : u"ab ")
+    data.pages[0].push_back(FontFileGlyph{static_cast<std::uint16_t>(c), 0, 0, 1, 1, 0, 0, 1600000000});
+  Font font;
+  ASSERT_TRUE(font.LoadFromMemory(WriteFontFile(data), false));
+  EXPECT_EQ(TextWidth(font, L"ab"), std::numeric_limits<int>::max());
+  EXPECT_EQ(WrapText(font, L"a b", 100), (std::vector<std::wstring>{L"a", L"b"}));
+}
 
 class ButtonTest : public uitest::UiTest {
  protected:

@@ -43,6 +43,9 @@ World* Start() {
   if (!world->window || !CreateEngine(DriverType::DirectX)) std::abort();
   EngineSettings settings;
   settings.window = world->window.get();
+  // A small frame: every camera switch converts the depth of each of its pixels.
+  settings.width = 160;
+  settings.height = 120;
   if (!GetEngine()->InitEngine(settings)) std::abort();
   world->game = std::make_unique<Game>();
   world->game->SetScriptsStarter(&StartGameScripts);

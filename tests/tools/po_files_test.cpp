@@ -60,6 +60,19 @@ TEST(PoFilesTest, DeclaredCharsetIsReadAndStoredInTheGamesCodePage) {
        "Text.po:7:12: not UTF-8 text"},
       {"an unknown charset", Header("NO-SUCH-SET") + entry + "x\"\n", "", nullptr,
        "unknown charset 'no-such-set'"},
+      // 0x5C is a backslash in Shift_JIS files, also as the second byte of a letter (0x83 0x5C).
+      {"Shift_JIS escapes", Header("Shift_JIS") + entry + "say \\\"hi\\\" ~\"\n", "", "say \"hi\" ~", nullptr},
+      {"Shift_JIS letter refused where it stands", Header("SHIFT_JIS") + entry + "\\\"\x83\x5C\"\n", "", nullptr,
+       "Text.po:7:11: U+30BD '\xE3\x82\xBD' is not in the latin1 character set (the game's 8-bit code pages "
+       "hold no CJK text)"},
+      {"decomposed accents composed", Header("UTF-8") + entry + "accio\xCC\x81n, pingu\xCC\x88ino\"\n", "",
+       "acci\xF3n, ping\xFCino", nullptr},
+      {"decomposed accent into cp1252", Header("UTF-8") + entry + "S\xCC\x8C\"\n", "--charset cp1252", "\x8A",
+       nullptr},
+      {"hint only for what helps", Header("UTF-8") + entry + "\xC5\xA0\"\n", "--transliterate", nullptr,
+       "U+0160 '\xC5\xA0' is not in the latin1 character set (--charset cp1252 may help)"},
+      {"no hint when nothing helps", Header("UTF-8") + entry + "\xC5\x81\"\n", "--charset cp1252 --transliterate",
+       nullptr, "U+0141 '\xC5\x81' is not in the cp1252 character set\n"},
   };
   for (const CharsetCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -73,6 +86,34 @@ TEST(PoFilesTest, DeclaredCharsetIsReadAndStoredInTheGamesCodePage) {
     }
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Texts("Text.fli")["TXTA01"], c.text);
+  }
+}
+
+// Each of these is an error msgfmt reports too; the message gives the place and the cause.
+TEST(PoFilesTest, SyntaxErrorsNameLineAndColumn) {
+  const std::string entry = "msgctxt \"TXTA01\"\nmsgid \"base\"\n";
+  const std::string longText(1500, 'x');
+  const struct {
+    const char* what;
+    std::string body;
+    const char* error;
+  } cases[] = {
+      {"junk between strings", entry + "msgstr \"abc\" junk \"def\"\n",
+       "Text.po:3:14: syntax error: 'junk \"def\"' after the closing quote"},
+      {"junk after a continued line", entry + "msgstr \"first\"\n  \"second\" junk\n",
+       "Text.po:4:12: syntax error: 'junk' after the closing quote"},
+      {"an over-long text", entry + "msgstr \"" + longText + "\"\n",
+       "Text.po:1: the text of TXTA01 is 1500 bytes; the game takes at most 1023"},
+      {"an identifier that is a whole text", "msgid \"Line one\\nline two is long and goes on and on and on\"\nmsgstr \"x\"\n",
+       "Text.po:1: the identifier must have six characters: 'Line one\\nline two is long and goes on a...' "
+       "has 51 (the msgid, as the entry has no msgctxt)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("Text.po", c.body);
+    const qmtest::ToolRun run = RunQmtool("build Text.po Text.fli");
+    EXPECT_NE(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(c.error), std::string::npos) << run.output;
   }
 }
 

@@ -31,6 +31,7 @@
 #include "databases/string_manager.h"
 #include "output_file.h"
 #include "platform/charset.h"
+#include "unicode_compose.h"
 #include "world/project.h"
 
 namespace {
@@ -503,7 +504,39 @@ struct PoContext {
   std::string file;
   bool cp1252 = false;
   bool transliterate = false;
+  std::size_t lead = 0;  // blanks before the line's text, for columns
 };
+
+// "file:line:column: " for a byte offset into the line's text; columns count
+// characters, as editors show them.
+std::string PoPlace(const PoContext& po, const std::string& line, std::size_t offset, int lineNo) {
+  std::size_t column = 1 + po.lead;
+  for (std::size_t i = 0; i < offset && i < line.size(); ++i)
+    column += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+  return po.file + ":" + std::to_string(lineNo) + ":" + std::to_string(column) + ": ";
+}
+
+// A piece of source quoted in a message: one line, at most about 40 characters.
+std::string Excerpt(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (out.size() >= 40 && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      out += "...";
+      break;
+    }
+    out += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  return out;
+}
+
+// What might let a character into the game's code page, as a hint after the refusal.
+std::string CharsetHint(std::uint32_t cp, const PoContext& po) {
+  std::string hint;
+  if (!po.cp1252 && CodeFor(cp, true) >= 0) hint = "--charset cp1252";
+  if (!po.transliterate && Transliteration(cp)) hint += (hint.empty() ? "" : " or ") + std::string("--transliterate");
+  if (!hint.empty()) return " (" + hint + " may help)";
+  return cp >= 0x2E80 ? " (the game's 8-bit code pages hold no CJK text)" : "";
+}
 
 // A quoted PO string at line[pos] (after blanks), as 8-bit game text. Characters are
 // UTF-8 (the file was converted from its charset before); escapes give bytes.
@@ -579,10 +612,7 @@ std::string PoString(const std::string& line, std::size_t pos, const PoContext& 
       valid = (cc & 0xC0) == 0x80;
       cp = (cp << 6) | (cc & 0x3F);
     }
-    // Columns count characters, as editors show them.
-    std::size_t column = 1;
-    for (std::size_t i = 0; i < start; ++i) column += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
-    const std::string where = po.file + ":" + std::to_string(lineNo) + ":" + std::to_string(column) + ": ";
+    const std::string where = PoPlace(po, line, start, lineNo);
     if (!valid) throw SourceError{where + "not UTF-8 text (the header's charset does not match the file)"};
     pos += static_cast<std::size_t>(extra);
     const int code = CodeFor(cp, po.cp1252);
@@ -597,10 +627,15 @@ std::string PoString(const std::string& line, std::size_t pos, const PoContext& 
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", cp);
     throw SourceError{where + name + " '" + line.substr(start, pos - start) + "' is not in the " +
-                      (po.cp1252 ? "cp1252" : "latin1") +
-                      " character set (--charset cp1252 or --transliterate may help)"};
+                      (po.cp1252 ? "cp1252" : "latin1") + " character set" + CharsetHint(cp, po)};
   }
   if (pos >= line.size()) Fail(po.file, lineNo, "missing closing quote");
+  // msgfmt refuses anything after the closing quote; taken silently it would cut the text.
+  const std::size_t after = line.find_first_not_of(" \t", pos + 1);
+  if (after != std::string::npos) {
+    throw SourceError{PoPlace(po, line, after, lineNo) + "syntax error: '" + Excerpt(line.substr(after)) +
+                      "' after the closing quote (one quoted string per line)"};
+  }
   return out;
 }
 
@@ -626,13 +661,18 @@ std::vector<std::uint8_t> BuildStrings(const std::string& file, const std::strin
   if (!charset.empty() && charset != "utf-8" && charset != "utf8" && charset != "charset" &&
       charset != "ascii" && charset != "us-ascii") {
     std::size_t bad = 0;
-    if (!ConvertToUtf8(charset, source, &text, &bad)) {
+    // The C library's SHIFT_JIS reads 0x5C as the yen sign, which would end every \" early;
+    // Windows-31J is the same set with ASCII kept.
+    const bool shiftJis = charset == "shift_jis" || charset == "shift-jis" || charset == "sjis" ||
+                          charset == "x-sjis" || charset == "ms_kanji" || charset == "csshiftjis";
+    if (!ConvertToUtf8(shiftJis ? "CP932" : charset, source, &text, &bad)) {
       if (bad == std::string::npos) throw SourceError{file + ": unknown charset '" + charset + "'"};
       const int badLine = 1 + static_cast<int>(std::count(
                                   source.begin(), source.begin() + static_cast<std::ptrdiff_t>(bad), '\n'));
       Fail(file, badLine, "a byte that is not " + charset + " text");
     }
   }
+  text = ComposeLatin(text);
   struct Entry {
     std::optional<std::string> ctxt, id, str;
     int line = 0;
@@ -656,6 +696,7 @@ std::vector<std::uint8_t> BuildStrings(const std::string& file, const std::strin
   while (std::getline(in, raw)) {
     ++line;
     std::string t = Trim(raw);
+    po.lead = t.empty() ? 0 : raw.find_first_not_of(" \t\r");
     if (t.empty()) {
       flush();
       continue;
@@ -740,8 +781,14 @@ std::vector<std::uint8_t> BuildStrings(const std::string& file, const std::strin
     } else {
       body = e.ctxt ? (e.str && !e.str->empty() ? *e.str : *e.id) : e.str.value_or("");
     }
-    if (id.size() != 6) Fail(file, e.line, "the identifier must have six characters: " + id);
-    if (body.size() >= StringManager::kMaxText) Fail(file, e.line, "texts are shorter than 1024 bytes");
+    if (id.size() != 6)
+      Fail(file, e.line,
+           "the identifier must have six characters: '" + Excerpt(id) + "' has " + std::to_string(id.size()) +
+               (e.ctxt ? " (the msgctxt)" : " (the msgid, as the entry has no msgctxt)"));
+    if (body.size() >= StringManager::kMaxText)
+      Fail(file, e.line,
+           "the text of " + id + " is " + std::to_string(body.size()) + " bytes; the game takes at most " +
+               std::to_string(StringManager::kMaxText - 1));
     if (!ids.insert(id).second) Fail(file, e.line, "identifier given twice: " + id);
     records.push_back({id, std::move(body)});
   }

@@ -178,6 +178,17 @@ class Importer {
   bool WriteCollision();
   bool WriteDatabase();
   Matrix SampleNode(const aiNodeAnim* channel, double ticks, bool topLevel) const;
+  // Null for an entry a loader left empty or that cannot be used (no vertices, no faces).
+  const aiMesh* MeshAt(unsigned i) const {
+    const aiMesh* m = scene_->mMeshes && i < scene_->mNumMeshes ? scene_->mMeshes[i] : nullptr;
+    return m && m->mVertices && m->mFaces && m->mNumVertices && m->mNumFaces ? m : nullptr;
+  }
+  static const aiBone* BoneAt(const aiMesh* mesh, unsigned b) {
+    return mesh->mBones && b < mesh->mNumBones ? mesh->mBones[b] : nullptr;
+  }
+  const aiAnimation* AnimationAt(unsigned i) const {
+    return scene_->mAnimations && i < scene_->mNumAnimations ? scene_->mAnimations[i] : nullptr;
+  }
 
   Options options_;
   Assimp::Importer importer_;
@@ -239,6 +250,12 @@ bool WritePng(const std::vector<std::uint8_t>& bytes, const std::string& path, s
   return ok;
 }
 
+// Loaders leave null entries in their arrays now and then (a RAW file's groups, a
+// partly read file): every pointer Assimp hands over is checked before use.
+const aiNode* ChildAt(const aiNode* node, unsigned i) {
+  return node && node->mChildren && i < node->mNumChildren ? node->mChildren[i] : nullptr;
+}
+
 aiMatrix4x4 NodeWorld(const aiNode* n) {
   aiMatrix4x4 m = n->mTransformation;
   for (const aiNode* p = n->mParent; p; p = p->mParent) m = p->mTransformation * m;
@@ -248,8 +265,9 @@ aiMatrix4x4 NodeWorld(const aiNode* n) {
 bool Importer::CollectSkeleton() {
   std::set<std::string> used;
   for (unsigned i = 0; i < scene_->mNumMeshes; ++i) {
-    const aiMesh* mesh = scene_->mMeshes[i];
-    for (unsigned b = 0; b < mesh->mNumBones; ++b) used.insert(mesh->mBones[b]->mName.C_Str());
+    const aiMesh* mesh = MeshAt(i);
+    for (unsigned b = 0; mesh && b < mesh->mNumBones; ++b)
+      if (const aiBone* bone = BoneAt(mesh, b)) used.insert(bone->mName.C_Str());
   }
   if (used.empty()) return true;
   // Each source root of a tree holding a used bone hangs below the extra root, with all
@@ -263,15 +281,15 @@ bool Importer::CollectSkeleton() {
   }
   // Every other top-level tree that clips animate comes along too (IK helpers).
   for (unsigned i = 0; i < scene_->mRootNode->mNumChildren; ++i) {
-    const aiNode* child = scene_->mRootNode->mChildren[i];
-    if (child->mNumMeshes == 0) tops.insert(child);
+    const aiNode* child = ChildAt(scene_->mRootNode, i);
+    if (child && child->mNumMeshes == 0) tops.insert(child);
   }
   bones_.push_back({kRootBoneName, "", -1, nullptr, Matrix(), false});
   std::set<std::string> names{kRootBoneName};
   std::vector<std::pair<const aiNode*, int>> stack;
   for (unsigned i = scene_->mRootNode->mNumChildren; i-- > 0;) {
-    const aiNode* child = scene_->mRootNode->mChildren[i];
-    if (tops.count(child)) stack.push_back({child, 0});
+    const aiNode* child = ChildAt(scene_->mRootNode, i);
+    if (child && tops.count(child)) stack.push_back({child, 0});
   }
   while (!stack.empty()) {
     auto [node, parent] = stack.back();
@@ -287,7 +305,8 @@ bool Importer::CollectSkeleton() {
     const int index = static_cast<int>(bones_.size());
     boneIndex_[bone.source] = index;
     bones_.push_back(bone);
-    for (unsigned i = node->mNumChildren; i-- > 0;) stack.push_back({node->mChildren[i], index});
+    for (unsigned i = node->mNumChildren; i-- > 0;)
+      if (const aiNode* child = ChildAt(node, i)) stack.push_back({child, index});
   }
   return true;
 }
@@ -429,9 +448,9 @@ void Importer::PlaceMeshes() {
     stack.pop_back();
     const aiMatrix4x4 world = parentWorld * node->mTransformation;
     for (unsigned i = 0; i < node->mNumMeshes; ++i) {
-      const unsigned index = node->mMeshes[i];
-      if (index >= scene_->mNumMeshes) continue;
-      const aiMesh* mesh = scene_->mMeshes[index];
+      const unsigned index = node->mMeshes ? node->mMeshes[i] : 0;
+      const aiMesh* mesh = node->mMeshes ? MeshAt(node->mMeshes[i]) : nullptr;
+      if (!mesh) continue;
       if (mesh->mNumBones > 0) {
         if (skinnedDone[index]) continue;
         skinnedDone[index] = true;
@@ -449,13 +468,14 @@ void Importer::PlaceMeshes() {
         placements_.push_back({index, placed, {}});
       }
     }
-    for (unsigned i = node->mNumChildren; i-- > 0;) stack.push_back({node->mChildren[i], world});
+    for (unsigned i = node->mNumChildren; i-- > 0;)
+      if (const aiNode* child = ChildAt(node, i)) stack.push_back({child, world});
   }
   // Meshes no node names (some loaders) stay where they are.
   std::vector<bool> placed(scene_->mNumMeshes, false);
   for (const MeshPlacement& p : placements_) placed[p.mesh] = true;
   for (unsigned i = 0; i < scene_->mNumMeshes; ++i)
-    if (!placed[i]) placements_.push_back({i, aiMatrix4x4(), {}});
+    if (!placed[i] && MeshAt(i)) placements_.push_back({i, aiMatrix4x4(), {}});
   for (MeshPlacement& p : placements_) {
     p.normals = aiMatrix3x3(p.transform);
     p.normals.Inverse().Transpose();
@@ -554,17 +574,17 @@ bool Importer::WriteModel() {
 
   // Materials: one per source material used.
   for (unsigned i = 0; i < scene_->mNumMaterials; ++i) {
-    const aiMaterial* source = scene_->mMaterials[i];
+    const aiMaterial* source = scene_->mMaterials ? scene_->mMaterials[i] : nullptr;
     ModelReader::MaterialRecord m;
     aiString name;
-    source->Get(AI_MATKEY_NAME, name);
+    if (source) source->Get(AI_MATKEY_NAME, name);
     m.name = SafeName(name.C_Str(), "M");
     m.ambient[0] = m.ambient[1] = m.ambient[2] = 0.6f;
     aiString tex;
     if (!options_.texture.empty()) {
       m.texture = ExportTexture(options_.texture, true);
-    } else if (source->GetTexture(aiTextureType_DIFFUSE, 0, &tex) == AI_SUCCESS ||
-               source->GetTexture(aiTextureType_BASE_COLOR, 0, &tex) == AI_SUCCESS) {
+    } else if (source && (source->GetTexture(aiTextureType_DIFFUSE, 0, &tex) == AI_SUCCESS ||
+                          source->GetTexture(aiTextureType_BASE_COLOR, 0, &tex) == AI_SUCCESS)) {
       m.texture = ExportTexture(tex.C_Str(), false);
     }
     model_.materials.push_back(m);
@@ -573,7 +593,8 @@ bool Importer::WriteModel() {
   for (const MeshPlacement& placed : placements_) {
     const aiMesh* mesh = scene_->mMeshes[placed.mesh];
     ModelReader::SubMesh sub;
-    sub.material = model_.materials.empty() ? "Default" : model_.materials[mesh->mMaterialIndex].name;
+    sub.material = mesh->mMaterialIndex < model_.materials.size() ? model_.materials[mesh->mMaterialIndex].name
+                                                                  : "Default";
     sub.vertexCount = static_cast<int>(mesh->mNumVertices);
     sub.use32BitIndexes = mesh->mNumVertices > 65535;
     sub.texCoordSets = std::min<int>(mesh->GetNumUVChannels(), 2);
@@ -594,7 +615,8 @@ bool Importer::WriteModel() {
     }
     for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
       const aiFace& face = mesh->mFaces[f];
-      if (face.mNumIndices != 3) continue;
+      if (face.mNumIndices != 3 || !face.mIndices) continue;
+      if (std::max({face.mIndices[0], face.mIndices[1], face.mIndices[2]}) >= mesh->mNumVertices) continue;
       // Seen through the left-handed camera the mirrored model keeps the source's
       // counter-clockwise fronts; the engine's fronts are clockwise.
       sub.indices.push_back(face.mIndices[0]);
@@ -603,11 +625,12 @@ bool Importer::WriteModel() {
     }
     sub.faceCount = static_cast<int>(sub.indices.size() / 3);
     for (unsigned b = 0; b < mesh->mNumBones; ++b) {
-      const aiBone* bone = mesh->mBones[b];
+      const aiBone* bone = BoneAt(mesh, b);
+      if (!bone || !bone->mWeights) continue;
       auto it = boneIndex_.find(bone->mName.C_Str());
       if (it == boneIndex_.end()) continue;
       for (unsigned w = 0; w < bone->mNumWeights; ++w) {
-        if (bone->mWeights[w].mWeight <= 0) continue;
+        if (bone->mWeights[w].mWeight <= 0 || bone->mWeights[w].mVertexId >= mesh->mNumVertices) continue;
         sub.assignments.push_back(
             {bone->mWeights[w].mVertexId, static_cast<std::uint32_t>(it->second), bone->mWeights[w].mWeight});
       }
@@ -616,6 +639,15 @@ bool Importer::WriteModel() {
     model_.subMeshes.push_back(std::move(sub));
   }
 
+  int faces = 0;
+  for (const ModelReader::SubMesh& sub : model_.subMeshes) faces += sub.faceCount;
+  if (faces == 0) {
+    std::fprintf(stderr,
+                 "import: %s holds no triangles to import (%u meshes, none with faces the loader read); "
+                 "nothing was written\n",
+                 options_.input.c_str(), scene_->mNumMeshes);
+    return false;
+  }
   const std::string text = WriteModelDocument(model_);
   const std::string path = options_.outDir + "/" + options_.modelName + ".qmm";
   if (!WriteOutputFile("import", path, text)) return false;
@@ -667,7 +699,8 @@ bool Importer::WriteAnimations() {
   std::vector<ClipChoice> choices = options_.clips;
   if (options_.allClips) {
     for (unsigned i = 0; i < scene_->mNumAnimations; ++i) {
-      const std::string clip = scene_->mAnimations[i]->mName.C_Str();
+      if (!AnimationAt(i)) continue;
+      const std::string clip = AnimationAt(i)->mName.C_Str();
       bool listed = false;
       for (const ClipChoice& c : choices) listed = listed || c.clip == clip;
       if (!listed) choices.push_back({FileSafe(clip), clip, true});
@@ -676,7 +709,7 @@ bool Importer::WriteAnimations() {
   for (const ClipChoice& choice : choices) {
     const aiAnimation* anim = nullptr;
     for (unsigned i = 0; i < scene_->mNumAnimations; ++i) {
-      if (choice.clip == scene_->mAnimations[i]->mName.C_Str()) anim = scene_->mAnimations[i];
+      if (AnimationAt(i) && choice.clip == AnimationAt(i)->mName.C_Str()) anim = AnimationAt(i);
     }
     if (!anim) {
       std::fprintf(stderr, "import: no clip '%s' in %s\n", choice.clip.c_str(), options_.input.c_str());
@@ -703,7 +736,11 @@ bool Importer::WriteAnimations() {
       track.name = bones_[i].name;
       const aiNodeAnim* channel = nullptr;
       for (unsigned c = 0; c < anim->mNumChannels && i > 0; ++c) {
-        if (bones_[i].source == anim->mChannels[c]->mNodeName.C_Str()) channel = anim->mChannels[c];
+        const aiNodeAnim* candidate = anim->mChannels ? anim->mChannels[c] : nullptr;
+        if (candidate && (candidate->mRotationKeys || !candidate->mNumRotationKeys) &&
+            (candidate->mPositionKeys || !candidate->mNumPositionKeys) &&
+            bones_[i].source == candidate->mNodeName.C_Str())
+          channel = candidate;
       }
       if (channel) {
         std::set<double> times;
@@ -815,7 +852,8 @@ bool Importer::CheckFinite() const {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
   };
   for (unsigned i = 0; i < scene_->mNumMeshes; ++i) {
-    const aiMesh* mesh = scene_->mMeshes[i];
+    const aiMesh* mesh = MeshAt(i);
+    if (!mesh) continue;
     for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
       const char* what = !finite(mesh->mVertices[v])                        ? "position"
                          : mesh->HasNormals() && !finite(mesh->mNormals[v]) ? "normal"
@@ -851,7 +889,10 @@ int Importer::Run() {
     return 1;
   }
   if (!scene_ || !scene_->mRootNode) {
-    std::fprintf(stderr, "import: cannot read %s: %s\n", options_.input.c_str(), importer_.GetErrorString());
+    std::fprintf(stderr, "import: cannot read %s: %s\n", options_.input.c_str(),
+                 why.empty() ? "the loader gave no reason (a damaged file, or a part of its format the loader "
+                               "does not read)"
+                             : why.c_str());
     return 1;
   }
   if (!CheckFinite()) return 1;

@@ -268,6 +268,39 @@ TEST(ImportFilesTest, NonFiniteVerticesAreRefused) {
   }
 }
 
+// Loaders that leave holes: a RAW file with two colour groups leaves a null child in the
+// root; files whose loader reads nothing, or only points and lines, hold no model.
+TEST(ImportFilesTest, HolesInWhatTheLoaderGivesAreSkippedAndNothingIsAnError) {
+  StartLogAndVfs();
+  const struct {
+    const char* file;
+    std::string text;
+    int subMeshes;  // 0: refused
+  } cases[] = {
+      {"groups.raw", "A\n1 0 0 0 0 0 0 1 0 1 0 0\n0 1 0 0 0 1 0 1 1 1 0 1\nB\n0 0 1 0 2 0 0 3 0 1 2 0\n", 2},
+      {"points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\nl 1 2\n", 0},
+      {"nodes.gltf", Gltf(R"({"uri":"none.png"})", 0, R"("scenes":[{"nodes":[]}],"nodes":[])"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all("out");
+    WriteText(c.file, c.text);
+    const qmtest::ToolRun run = Import(c.file);
+    const std::string model = "out/" + fs::path(c.file).stem().string() + ".qmm";
+    if (c.subMeshes == 0) {
+      EXPECT_NE(run.status, 0) << run.output;
+      EXPECT_NE(run.output.find(std::string(c.file) + " holds no triangles to import"), std::string::npos)
+          << run.output;
+      EXPECT_FALSE(fs::exists(model));
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << run.output;
+    ModelReader reader;
+    ASSERT_TRUE(reader.Open(model));
+    EXPECT_EQ(reader.GetSubMeshCount(), c.subMeshes);
+  }
+}
+
 TEST(ImportFilesTest, AbsurdDeclaredCountsFailCleanlyUnderTheMemoryLimit) {
   // 100 billion vertices declared, three given: without a limit Assimp reserves for the
   // declared count, then aborts in its triangulation.

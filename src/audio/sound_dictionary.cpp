@@ -1,7 +1,6 @@
 #include "audio/sound_dictionary.h"
 
 #include <AL/al.h>
-#include <AL/alut.h>
 
 #include <cstdlib>
 #include <vector>
@@ -20,19 +19,10 @@ void DeleteBuffer(ALuint buffer) {
   alGetError();
 }
 
-// The decoder's own loader (deprecated in name only: it is the one that reads a file
-// straight into sample data). The file was checked before, so it only meets sizes
-// that hold.
-bool DecodeWave(const std::string& path, ALenum* format, void** data, ALsizei* size, ALsizei* frequency) {
-  ALboolean loop = AL_FALSE;
-  std::vector<ALbyte> name(path.begin(), path.end());
-  name.push_back(0);
-  *data = nullptr;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  alutLoadWAVFile(name.data(), format, data, size, frequency, &loop);
-#pragma GCC diagnostic pop
-  return *data != nullptr && alGetError() == AL_NO_ERROR;
+// The mixer's format for checked PCM samples.
+ALenum MixerFormat(const WaveFormat& f) {
+  if (f.channels == 1) return f.bitsPerSample == 8 ? AL_FORMAT_MONO8 : AL_FORMAT_MONO16;
+  return f.bitsPerSample == 8 ? AL_FORMAT_STEREO8 : AL_FORMAT_STEREO16;
 }
 
 }  // namespace
@@ -57,32 +47,29 @@ bool SoundDictionary::Load(const std::string& path) {
     return false;
   }
 
+  // The file is checked and its samples handed over here: the utility library's WAVE
+  // reader trusts every size it reads and knows neither the extensible header nor
+  // streamed sizes.
   std::vector<std::uint8_t> bytes;
-  ALenum format = 0;
-  void* data = nullptr;
-  ALsizei size = 0;
-  ALsizei frequency = 0;
-  if (!ReadWaveFile(path, &bytes) || !CheckWave(bytes) ||
-      !DecodeWave(path, &format, &data, &size, &frequency)) {
-    std::free(data);
-    WriteLog(kTag, L"ERROR failed to load %ls", Widen(path, kPathCapacity).c_str());
+  WaveInfo info;
+  std::string why;
+  if (!ReadWaveFile(path, &bytes)) {
+    why = "the file cannot be read (missing, unreadable or larger than " + std::to_string(kMaxWaveBytes >> 20) +
+          " MB)";
+  } else {
+    CheckWave(bytes, &info, &why);
+  }
+  if (!why.empty()) {
+    WriteLog(kTag, L"ERROR failed to load %ls: %ls", Widen(path, kPathCapacity).c_str(),
+             Widen(why, kPathCapacity).c_str());
     DeleteBuffer(buffer);
     return false;
   }
 
-  alBufferData(buffer, format, data, size, frequency);
-  const bool copied = alGetError() == AL_NO_ERROR;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-  alutUnloadWAV(format, data, size, frequency);
-#pragma GCC diagnostic pop
-  if (!copied) {
-    WriteLog(kTag, L"ERROR failed to copy sound data to buffer.");
-    DeleteBuffer(buffer);
-    return false;
-  }
+  alBufferData(buffer, MixerFormat(info.format), bytes.data() + info.dataOffset,
+               static_cast<ALsizei>(info.dataSize), static_cast<ALsizei>(info.format.sampleRate));
   if (alGetError() != AL_NO_ERROR) {
-    WriteLog(kTag, L"ERROR Failed to unload sound data.");
+    WriteLog(kTag, L"ERROR failed to copy sound data to buffer.");
     DeleteBuffer(buffer);
     return false;
   }

@@ -95,85 +95,117 @@ TEST_F(AudioTest, InitializeOpensTheDefaultDeviceAndLogsWhatItGot) {
 struct WaveCase {
   const char* name;
   std::vector<std::uint8_t> bytes;
-  bool accepted;
+  const char* refusal;  // the reason logged, or null when the file is accepted
+  std::size_t samples = 0;  // bytes handed to the mixer when accepted (0: all of them)
 };
+
+// The extensible header as encoders write it above 48 kHz: cbSize 22, the valid bits,
+// a channel mask and the sub-format GUID, whose first two bytes are the plain tag.
+std::vector<std::uint8_t> Extensible(std::uint16_t subTag, std::uint16_t channels, std::uint32_t rate,
+                                     std::uint16_t bits, bool standardGuid = true) {
+  std::vector<std::uint8_t> f = Fmt(0xfffe, channels, rate, bits);
+  const std::uint8_t tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  f.insert(f.end(), {22, 0, static_cast<std::uint8_t>(bits), 0, 3, 0, 0, 0});
+  f.insert(f.end(), {static_cast<std::uint8_t>(subTag & 0xff), static_cast<std::uint8_t>(subTag >> 8)});
+  f.insert(f.end(), std::begin(tail), std::end(tail));
+  if (!standardGuid) f.back() ^= 1;
+  return f;
+}
 
 std::vector<WaveCase> WaveCases() {
   const auto data = [](std::size_t n) { return Chunk{"data", Samples(n)}; };
   const auto fmt16 = Chunk{"fmt ", Fmt(1, 1, 22050, 16)};
+  constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
   return {
-      {"Pcm8Mono", Pcm(1, 22050, 8), true},
-      {"Pcm8Stereo", Pcm(2, 11025, 8), true},
-      {"Pcm16Mono", Pcm(1, 44100, 16), true},
-      {"Pcm16Stereo", Pcm(2, 48000, 16), true},
-      {"LowRate", Pcm(1, kMinWaveRate, 16), true},
-      {"HighRate", Pcm(2, kMaxWaveRate, 16), true},
+      {"Pcm8Mono", Pcm(1, 22050, 8), nullptr},
+      {"Pcm8Stereo", Pcm(2, 11025, 8), nullptr},
+      {"Pcm16Mono", Pcm(1, 44100, 16), nullptr},
+      {"Pcm16Stereo", Pcm(2, 48000, 16), nullptr},
+      {"LowRate", Pcm(1, kMinWaveRate, 16), nullptr},
+      {"HighRate", Pcm(2, kMaxWaveRate, 16), nullptr},
       {"ChunksAroundTheFormat",
-       Riff({{"LIST", Samples(7)}, {"fmt ", Fmt(1, 1, 22050, 8, 2)}, {"fact", Samples(4)}, data(33)}), true},
+       Riff({{"LIST", Samples(7)}, {"fmt ", Fmt(1, 1, 22050, 8, 2)}, {"fact", Samples(4)}, data(33)}), nullptr},
+      {"Extensible16", Riff({{"fmt ", Extensible(1, 2, 96000, 16)}, data(64)}), nullptr},
+      {"Extensible8", Riff({{"fmt ", Extensible(1, 1, 88200, 8)}, data(33)}), nullptr},
+      {"OddDataWithItsPad", Riff({fmt16, data(63)}), nullptr, 62},
+      {"Streamed", Riff({{"fmt ", Fmt(1, 2, 44100, 16)}, {"data", Samples(66), kUnknown}}, kUnknown), nullptr, 64},
       {"NotRiff",
        [] {
          auto b = Pcm(1, 22050, 16);
          b[0] = 'X';
          return b;
        }(),
-       false},
+       "not a RIFF file"},
       {"NotWave",
        [] {
          auto b = Pcm(1, 22050, 16);
          b[8] = 'X';
          return b;
        }(),
-       false},
-      {"Float", Riff({{"fmt ", Fmt(3, 1, 22050, 32)}, data(64)}), false},
-      {"ImaAdpcm", Riff({{"fmt ", Fmt(0x11, 1, 22050, 4)}, data(64)}), false},
-      {"Mp3", Riff({{"fmt ", Fmt(0x55, 2, 44100, 0)}, data(64)}), false},
-      {"MuLaw", Riff({{"fmt ", Fmt(7, 1, 8000, 8)}, data(64)}), false},
-      {"Extensible", Riff({{"fmt ", Fmt(0xfffe, 2, 44100, 16, 24)}, data(64)}), false},
-      {"Pcm24", Riff({{"fmt ", Fmt(1, 1, 44100, 24)}, data(66)}), false},
-      {"ZeroChannels", Riff({{"fmt ", Fmt(1, 0, 22050, 16)}, data(64)}), false},
-      {"SixChannels", Riff({{"fmt ", Fmt(1, 6, 22050, 16)}, data(72)}), false},
-      {"ZeroRate", Pcm(1, 0, 16), false},
-      {"AbsurdRate", Pcm(1, 2000000000, 16), false},
-      {"DataPastTheEnd", Riff({fmt16, {"data", Samples(64), 0x7ffffff0}}), false},
-      {"FormatPastTheEnd", Riff({{"fmt ", Fmt(1, 1, 22050, 16), 0xfffffff0}}), false},
-      {"OtherChunkPastTheEnd", Riff({{"LIST", Samples(8), 1000}, fmt16, data(64)}), false},
-      {"RiffPastTheEnd", Riff({fmt16, data(64)}, 0x7fffffff), false},
-      {"ShortFormat", Riff({{"fmt ", Samples(14)}, data(64)}), false},
-      {"DataBeforeFormat", Riff({data(64), fmt16}), false},
-      {"NoData", Riff({fmt16}), false},
-      {"EmptyData", Riff({fmt16, data(0)}), false},
-      {"PartFrame", Riff({fmt16, data(63)}), false},
+       "a RIFF file that is not WAVE"},
+      {"Float", Riff({{"fmt ", Fmt(3, 1, 22050, 32)}, data(64)}), "floating-point data (8- or 16-bit PCM is played)"},
+      {"ImaAdpcm", Riff({{"fmt ", Fmt(0x11, 1, 22050, 4)}, data(64)}), "ADPCM data"},
+      {"Mp3", Riff({{"fmt ", Fmt(0x55, 2, 44100, 0)}, data(64)}), "MP3 data"},
+      {"MuLaw", Riff({{"fmt ", Fmt(7, 1, 8000, 8)}, data(64)}), "mu-law data"},
+      {"ExtensibleFloat", Riff({{"fmt ", Extensible(3, 2, 96000, 32)}, data(64)}), "floating-point data"},
+      {"ExtensibleOtherGuid", Riff({{"fmt ", Extensible(1, 2, 96000, 16, false)}, data(64)}),
+       "an extensible format whose sub-format is not a standard one"},
+      {"ExtensibleTooShort", Riff({{"fmt ", Fmt(0xfffe, 2, 44100, 16, 2)}, data(64)}),
+       "an extensible \"fmt \" chunk shorter than 40 bytes"},
+      {"Pcm24", Riff({{"fmt ", Fmt(1, 1, 44100, 24)}, data(66)}), "24-bit samples (8- or 16-bit PCM is played)"},
+      {"ZeroChannels", Riff({{"fmt ", Fmt(1, 0, 22050, 16)}, data(64)}), "0 channels (mono or stereo are played)"},
+      {"SixChannels", Riff({{"fmt ", Fmt(1, 6, 22050, 16)}, data(72)}), "6 channels"},
+      {"ZeroRate", Pcm(1, 0, 16), "a rate of 0 Hz (1000 to 384000 Hz is played)"},
+      {"AbsurdRate", Pcm(1, 2000000000, 16), "a rate of 2000000000 Hz"},
+      {"DataPastTheEnd", Riff({fmt16, {"data", Samples(64), 0x7ffffff0}}),
+       "the data chunk gives 2147483632 bytes, the file holds 64 (a truncated file)"},
+      {"FormatPastTheEnd", Riff({{"fmt ", Fmt(1, 1, 22050, 16), 0xfffffff0}}),
+       "the \"fmt \" chunk runs past the end of the file"},
+      {"OtherChunkPastTheEnd", Riff({{"LIST", Samples(8), 1000}, fmt16, data(64)}),
+       "the \"LIST\" chunk runs past the end of the file"},
+      {"RiffPastTheEnd", Riff({fmt16, data(64)}, 0x7fffffff), "the RIFF header gives 2147483647 bytes"},
+      {"ShortFormat", Riff({{"fmt ", Samples(14)}, data(64)}), "the \"fmt \" chunk is shorter than 16 bytes"},
+      {"DataBeforeFormat", Riff({data(64), fmt16}), "the data chunk comes before the \"fmt \" chunk"},
+      {"NoData", Riff({fmt16}), "no data chunk"},
+      {"NoFormat", Riff({{"LIST", Samples(8)}}), "no \"fmt \" chunk"},
+      {"EmptyData", Riff({fmt16, data(0)}), "the data chunk holds no whole sample frame"},
+      {"LessThanAFrame", Riff({fmt16, data(1)}), "the data chunk holds no whole sample frame"},
       {"TruncatedHeader",
        [] {
          auto b = Pcm(1, 22050, 16);
          b.resize(30);
          return b;
        }(),
-       false},
-      {"Empty", {}, false},
+       "the RIFF header gives 164 bytes, the file holds 22 (a truncated file)"},
+      {"Empty", {}, "not a RIFF file"},
   };
 }
 
-TEST_F(AudioTest, OnlyWellFormedPcmWavesBecomeBuffers) {
+TEST_F(AudioTest, OnlyWellFormedPcmWavesBecomeBuffersAndARefusalSaysWhy) {
   for (const WaveCase& c : WaveCases()) {
     SCOPED_TRACE(c.name);
     qmtest::ClearLogText();
     WaveInfo info;
-    ASSERT_EQ(CheckWave(c.bytes, &info), c.accepted);
-    if (c.accepted) {
+    std::string why;
+    ASSERT_EQ(CheckWave(c.bytes, &info, &why), c.refusal == nullptr) << why;
+    if (!c.refusal) {
       EXPECT_LE(info.dataOffset + info.dataSize, c.bytes.size());
+      if (c.samples) {
+        EXPECT_EQ(info.dataSize, c.samples);
+      }
     }
 
     const std::string path = Save(std::string(c.name) + ".wav", c.bytes);
     SoundDictionary dictionary;
-    EXPECT_EQ(dictionary.Load(path), c.accepted);
-    EXPECT_EQ(dictionary.size(), c.accepted ? 1u : 0u);
+    EXPECT_EQ(dictionary.Load(path), c.refusal == nullptr);
+    EXPECT_EQ(dictionary.size(), c.refusal ? 0u : 1u);
     const std::string log = LogText();
-    if (c.accepted) {
+    if (!c.refusal) {
       EXPECT_NE(log.find("[SOUNDDICT]: Sound added to dictionary: " + path + "\r\n"), std::string::npos)
           << log;
     } else {
-      EXPECT_NE(log.find("[SOUNDDICT]: ERROR failed to load " + path + "\r\n"), std::string::npos) << log;
+      EXPECT_NE(log.find("[SOUNDDICT]: ERROR failed to load " + path + ": " + c.refusal), std::string::npos)
+          << log;
     }
   }
 }
@@ -212,7 +244,8 @@ TEST_F(AudioTest, AMissingFileFailsEveryTimeAndIsNeverCached) {
   EXPECT_FALSE(audio_.PlaySound("Sounds/Nothing.wav", false));
   EXPECT_EQ(audio_.dictionary()->size(), 1u);
   EXPECT_EQ(audio_.playing().size(), 1u);
-  EXPECT_EQ(qmtest::CountOf(LogText(), "[SOUNDDICT]: ERROR failed to load Sounds/Nothing.wav\r\n"), 2u)
+  EXPECT_EQ(qmtest::CountOf(LogText(), "[SOUNDDICT]: ERROR failed to load Sounds/Nothing.wav: the file cannot be read"),
+            2u)
       << "a failed file is tried again at each request:\n"
       << LogText();
 }

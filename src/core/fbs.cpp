@@ -597,7 +597,11 @@ class FbsParser {
   };
 
   bool Fail(const wchar_t* message) {
-    WriteLog(L"FBS", L"%ls", message);
+    if (file_.source_.empty()) {
+      WriteLog(L"FBS", L"%ls", message);
+    } else {
+      WriteLog(L"FBS", L"%ls (%ls)", message, Widen(file_.source_).c_str());
+    }
     return false;
   }
 
@@ -641,6 +645,7 @@ bool FbsFile::Load(const std::string& path) {
   Clear();
   storage_ = std::make_unique<FbsStorage>();
   WriteLog(L"FBS", L"Loading fbs file: %ls", Widen(path).c_str());
+  source_ = path;
   Vfs* vfs = GetVfs();
   std::unique_ptr<Vfs> local;  // tools and tests may read documents without the process-wide VFS
   if (!vfs) vfs = (local = std::make_unique<Vfs>()).get();
@@ -651,8 +656,9 @@ bool FbsFile::Load(const std::string& path) {
   return Parse();
 }
 
-bool FbsFile::LoadFromMemory(std::string_view text) {
+bool FbsFile::LoadFromMemory(std::string_view text, std::string_view source) {
   Clear();
+  source_ = source;
   storage_ = std::make_unique<FbsStorage>();
   storage_->text.assign(text.begin(), text.end());
   return Parse();

@@ -107,7 +107,8 @@ class FbsFile {
   // then no tree is kept and GetRoot() is null.
   bool Load(const std::string& path);
   // The same from text already in memory (copied); nothing is logged for the file.
-  bool LoadFromMemory(std::string_view text);
+  // source, the file the text came from, is named after a structure error.
+  bool LoadFromMemory(std::string_view text, std::string_view source = {});
   // Drops the document and its memory.
   void Clear();
 
@@ -127,4 +128,5 @@ class FbsFile {
   const FbsNode* root_ = nullptr;
   Tokenizer tokenizer_;
   std::unique_ptr<FbsStorage> storage_;  // text, nodes and child table
+  std::string source_;                   // for messages
 };

@@ -38,7 +38,8 @@ std::vector<std::uint8_t> AnimationDatabase::Encode(std::span<const AnimationSet
   return std::move(w.bytes());
 }
 
-bool AnimationDatabase::Decode(std::span<const std::uint8_t> data, std::vector<AnimationSet>* sets) {
+bool AnimationDatabase::Decode(std::span<const std::uint8_t> data, std::vector<AnimationSet>* sets,
+                               std::string_view source) {
   sets->clear();
   BinaryReader r(data);
   if (!ReadDatabaseHeader(r, kMagic, kVersion, kTag, L"ERROR: The file is not a valid ADB file.",
@@ -63,7 +64,7 @@ bool AnimationDatabase::Decode(std::span<const std::uint8_t> data, std::vector<A
     out.push_back(std::move(s));
   }
   if (!r.ok()) {
-    WriteLog(kTag, L"ERROR: The animation data base file is damaged.");
+    WriteLog(kTag, L"ERROR: The animation data base file is damaged.%ls", FileNamed(source).c_str());
     return false;
   }
   *sets = std::move(out);
@@ -94,7 +95,7 @@ bool AnimationDatabase::Load(const std::string& fileName) {
     WriteLog(kTag, L"ERROR: Cannot open animation data base file.");
     return false;
   }
-  const bool ok = Decode(bytes, &sets_);
+  const bool ok = Decode(bytes, &sets_, fileName);
   IndexSets();
   if (!ok) return false;
   fileName_ = fileName;

@@ -39,7 +39,9 @@ class AnimationDatabase {
   const AnimationEntry* Entry(int setIndex, int entryIndex) const;
 
   static std::vector<std::uint8_t> Encode(std::span<const AnimationSet> sets);
-  static bool Decode(std::span<const std::uint8_t> data, std::vector<AnimationSet>* sets);
+  // source, the file's path, is named in the messages.
+  static bool Decode(std::span<const std::uint8_t> data, std::vector<AnimationSet>* sets,
+                     std::string_view source = {});
 
  private:
   // Every load indexes the sets' models once: each entity of the entity database asks.

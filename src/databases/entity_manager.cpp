@@ -44,7 +44,8 @@ std::vector<std::uint8_t> EntityManager::Encode(std::span<const EntityRecord> re
   return std::move(w.bytes());
 }
 
-bool EntityManager::Decode(std::span<const std::uint8_t> data, std::vector<EntityRecord>* records) {
+bool EntityManager::Decode(std::span<const std::uint8_t> data, std::vector<EntityRecord>* records,
+                           std::string_view source) {
   records->clear();
   BinaryReader r(data);
   if (!ReadDatabaseHeader(r, kMagic, kVersion, kTag, L"ERROR: The file is not a valid EDB file.",
@@ -70,7 +71,7 @@ bool EntityManager::Decode(std::span<const std::uint8_t> data, std::vector<Entit
     out.push_back(std::move(e));
   }
   if (!r.ok()) {
-    WriteLog(kTag, L"ERROR: The entity data base file is damaged.");
+    WriteLog(kTag, L"ERROR: The entity data base file is damaged.%ls", FileNamed(source).c_str());
     return false;
   }
   *records = std::move(out);
@@ -84,10 +85,10 @@ std::unique_ptr<Entity> EntityManager::MakeEntity() const {
   return std::make_unique<Entity>();
 }
 
-bool EntityManager::LoadFromMemory(std::span<const std::uint8_t> data) {
+bool EntityManager::LoadFromMemory(std::span<const std::uint8_t> data, std::string_view source) {
   Clear();
   std::vector<EntityRecord> records;
-  if (!Decode(data, &records)) return false;
+  if (!Decode(data, &records, source)) return false;
   entities_.reserve(records.size());
   for (const EntityRecord& rec : records) {
     std::unique_ptr<Entity> e = MakeEntity();
@@ -119,7 +120,7 @@ bool EntityManager::Load(const std::string& fileName) {
     WriteLog(kTag, L"ERROR: Cannot open entity data base file.");
     return false;
   }
-  if (!LoadFromMemory(bytes)) return false;
+  if (!LoadFromMemory(bytes, fileName)) return false;
   fileName_ = fileName;
   return true;
 }

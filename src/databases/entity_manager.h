@@ -37,7 +37,7 @@ class EntityManager {
   bool Load(const std::string& fileName);
   // The same from bytes already in memory (no file name is remembered). On failure
   // nothing is loaded and the list is empty.
-  bool LoadFromMemory(std::span<const std::uint8_t> data);
+  bool LoadFromMemory(std::span<const std::uint8_t> data, std::string_view source = {});
   bool Save(const std::string& fileName) const;
   void Clear();
 
@@ -99,7 +99,9 @@ class EntityManager {
   // The file layout, for the tools: records in index order.
   static std::vector<std::uint8_t> Encode(std::span<const EntityRecord> records);
   // Parses without touching any manager; false (and a log line) on bad input.
-  static bool Decode(std::span<const std::uint8_t> data, std::vector<EntityRecord>* records);
+  // source, the file's path, is named in the messages.
+  static bool Decode(std::span<const std::uint8_t> data, std::vector<EntityRecord>* records,
+                     std::string_view source = {});
 
  private:
   std::unique_ptr<Entity> MakeEntity() const;

@@ -1,6 +1,7 @@
 #include "databases/script_database.h"
 
 #include "core/binary_reader.h"
+#include "databases/database_header.h"
 #include "core/log.h"
 #include "core/module.h"
 #include "core/text.h"
@@ -12,27 +13,16 @@ constexpr const wchar_t* kTag = L"SCRIPT_MANAGER";
 constexpr std::string_view kMagic = "QMSCRIPTBDD";
 constexpr std::uint32_t kVersion = 1;
 
-// Values are zeroed before they are read: a field the file ends in reads as 0.
-std::uint32_t ZeroedU32(BinaryReader& r) {
-  if (r.remaining() < 4) {
-    r.Skip(r.remaining());
-    return 0;
-  }
-  return r.U32();
-}
-
-// False for a length the format does not allow.
-bool ZeroedText(BinaryReader& r, std::string* out) {
-  std::uint32_t length = ZeroedU32(r);
-  if (length >= ScriptDatabase::kMaxText) return false;
-  if (length > r.remaining()) {
-    r.Skip(r.remaining());
-    out->clear();
-    return true;
+// False for a length the format does not allow (*tooLong) or one the file cannot hold.
+bool Text(BinaryReader& r, std::string* out, bool* tooLong) {
+  const std::uint32_t length = r.U32();
+  if (!r.ok()) return false;
+  if (length >= ScriptDatabase::kMaxText) {
+    *tooLong = true;
+    return false;
   }
   out->resize(length);
-  r.Bytes(out->data(), length);
-  return true;
+  return r.Bytes(out->data(), length);
 }
 
 }  // namespace
@@ -53,7 +43,8 @@ std::vector<std::uint8_t> ScriptDatabase::Encode(std::span<const ScriptRecord> r
   return std::move(w.bytes());
 }
 
-bool ScriptDatabase::Decode(std::span<const std::uint8_t> data, std::vector<ScriptRecord>* records) {
+bool ScriptDatabase::Decode(std::span<const std::uint8_t> data, std::vector<ScriptRecord>* records,
+                            std::string_view source) {
   records->clear();
   BinaryReader r(data);
   if (!r.Magic(kMagic)) {
@@ -65,16 +56,24 @@ bool ScriptDatabase::Decode(std::span<const std::uint8_t> data, std::vector<Scri
     WriteLog(kTag, L"The version of the file is not valid.");
     return false;
   }
-  std::uint32_t count = ZeroedU32(r);
+  // A record is at least its kind and two lengths.
+  const std::uint32_t count = r.Count(12);
   std::vector<ScriptRecord> out;
-  for (std::uint32_t i = 0; i < count && !r.AtEnd(); ++i) {
+  bool tooLong = false;
+  for (std::uint32_t i = 0; r.ok() && i < count; ++i) {
     ScriptRecord rec;
-    rec.kind = ZeroedU32(r);
-    if (!ZeroedText(r, &rec.name) || !ZeroedText(r, &rec.file)) {
-      WriteLog(kTag, L"ERROR A text of the script data base is too long.");
-      return false;
-    }
+    rec.kind = r.U32();
+    if (!Text(r, &rec.name, &tooLong) || !Text(r, &rec.file, &tooLong)) break;
     out.push_back(std::move(rec));
+  }
+  if (tooLong) {
+    WriteLog(kTag, L"ERROR A text of the script data base is too long.%ls", FileNamed(source).c_str());
+    return false;
+  }
+  // A file cut short would give a last record that is not the one written.
+  if (!r.ok() || out.size() != count) {
+    WriteLog(kTag, L"ERROR The script data base file is damaged.%ls", FileNamed(source).c_str());
+    return false;
   }
   *records = std::move(out);
   return true;
@@ -93,7 +92,7 @@ bool ScriptDatabase::OpenDatabase(const std::string& path) {
     WriteLog(kTag, L"ERROR Unable to open file.");
     return false;
   }
-  return Decode(bytes, &records_);
+  return Decode(bytes, &records_, path);
 }
 
 bool ScriptDatabase::SaveDatabase(const std::string& path) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Kinds the runtime looks up: the verbs on an entity, the scene script, a verb's
@@ -45,9 +46,10 @@ class ScriptDatabase {
   static constexpr std::size_t kMaxText = 512;
 
   static std::vector<std::uint8_t> Encode(std::span<const ScriptRecord> records);
-  // A file that ends early keeps the records it began, their missing values zero or
-  // empty; records the file holds no byte of are not made up.
-  static bool Decode(std::span<const std::uint8_t> data, std::vector<ScriptRecord>* records);
+  // A file that ends before its last record is refused, as every database is; source
+  // (the file's path) is named in the messages.
+  static bool Decode(std::span<const std::uint8_t> data, std::vector<ScriptRecord>* records,
+                     std::string_view source = {});
 
  private:
   std::vector<ScriptRecord> records_;

@@ -68,7 +68,8 @@ std::vector<std::uint8_t> StringManager::Encode(std::span<const StringRecord> re
   return std::move(w.bytes());
 }
 
-bool StringManager::DecodeIndex(std::span<const std::uint8_t> data, std::vector<Section>* sections) {
+bool StringManager::DecodeIndex(std::span<const std::uint8_t> data, std::vector<Section>* sections,
+                                std::string_view source) {
   sections->clear();
   BinaryReader r(data);
   if (!ReadDatabaseHeader(r, kMagic, kVersion, kTag, L"ERROR Not a valid FLI file.",
@@ -95,7 +96,7 @@ bool StringManager::DecodeIndex(std::span<const std::uint8_t> data, std::vector<
     out.push_back(std::move(s));
   }
   if (!r.ok()) {
-    WriteLog(kTag, L"ERROR The FLI file is damaged.");
+    WriteLog(kTag, L"ERROR The FLI file is damaged.%ls", FileNamed(source).c_str());
     return false;
   }
   *sections = std::move(out);
@@ -136,7 +137,7 @@ bool StringManager::Open(const std::string& path) {
     WriteLog(kTag, L"Unable to open file: %ls", Widen(path, 1024).c_str());
     return false;
   }
-  if (!DecodeIndex(bytes, &sections_)) return false;
+  if (!DecodeIndex(bytes, &sections_, path)) return false;
   path_ = path;
   return true;
 }

@@ -56,7 +56,9 @@ class StringManager {
   // the index. Identifiers must be six characters.
   static std::vector<std::uint8_t> Encode(std::span<const StringRecord> records);
   // Index only; false (with the log line) for a bad magic, version or layout.
-  static bool DecodeIndex(std::span<const std::uint8_t> data, std::vector<Section>* sections);
+  // source, the file's path, is named in the messages.
+  static bool DecodeIndex(std::span<const std::uint8_t> data, std::vector<Section>* sections,
+                          std::string_view source = {});
   // Index and texts, in file order.
   static bool Decode(std::span<const std::uint8_t> data, std::vector<StringRecord>* records);
   // The same handed to visit one text at a time, identifier and text as views (the text

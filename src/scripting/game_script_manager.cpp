@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/module.h"
+#include "core/text.h"
 #include "scripting/script_api.h"
 
 GameScriptManager::GameScriptManager(ScriptDatabase* records)
@@ -18,7 +19,7 @@ Script* GameScriptManager::RunScript(const std::string& fileName, const std::str
   Script* script = ScriptManager::RunScript(fileName, entityName);
   if (!script) return nullptr;
   if (lua_cpcall(script->GetState(), script_api::Register, this) != 0) {
-    WriteLog(L"SCRIPT_MANAGER", L"ERROR Loading script.");
+    WriteLog(L"SCRIPT_MANAGER", L"ERROR Loading script. (%ls)", Widen(fileName, 1024).c_str());
     script->Close();
     return nullptr;
   }

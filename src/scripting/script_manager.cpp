@@ -55,7 +55,7 @@ Script* ScriptManager::RunScript(const std::string& fileName, const std::string&
   bool loaded = script->Open();
   if (loaded) loaded = script->Load(path);
   if (!loaded) {
-    WriteLog(kTag, L"ERROR Loading script.");
+    WriteLog(kTag, L"ERROR Loading script. (%ls)", Widen(path, kMessageCapacity).c_str());
     WriteLog(kTag, L"ERROR Script %ls: %ls", Widen(key, kMessageCapacity).c_str(),
              Widen(script->GetLastMessage(), kMessageCapacity).c_str());
     script->Close();

@@ -12,6 +12,7 @@
 #include "databases/string_manager.h"
 #include "models/clump.h"
 #include "models/collision_model.h"
+#include "models/skeleton.h"
 #include "render/camera.h"
 #include "render/engine.h"
 #include "render/frame.h"
@@ -68,8 +69,14 @@ void GameEntity::Activate() {
     Vfs* vfs = GetVfs();
     if (clump_ && !modelName_.empty() && vfs && vfs->Exists(collisionName)) {
       auto collision = std::make_unique<CollisionModel>();
-      collision->Load(collisionName);
+      if (!collision->Load(collisionName))
+        WriteLog(kTag, L"WARNING The collision model %ls is damaged; the entity is picked by its bounds.",
+                 Widen(collisionName, 1024).c_str());
       clump_->SetCollisionModel(std::move(collision));
+    } else if (clump_ && clump_->GetSkeleton() && clump_->GetSkeleton()->BoneCount() > 1) {
+      // Imported characters come with one; props without bones never had one.
+      WriteLog(kTag, L"WARNING No collision model %ls; the entity is picked by its bounds.",
+               Widen(collisionName, 1024).c_str());
     }
     if (clump_ && !point_ && hasRestingPlace_) clump_->GetNode()->SetMatrix(restingPlace_);
     hasRestingPlace_ = false;

@@ -29,7 +29,7 @@ void WriteColour(BinaryWriter& w, const Rgba& c) {
 
 }  // namespace
 
-bool Project::LoadFromMemory(std::span<const std::uint8_t> data) {
+bool Project::LoadFromMemory(std::span<const std::uint8_t> data, std::string_view source) {
   BinaryReader r(data);
   Project p;
   p.name = name;
@@ -62,7 +62,11 @@ bool Project::LoadFromMemory(std::span<const std::uint8_t> data) {
     p.hasInterfaceTexts_ = r.ok();
   }
   if (!r.ok()) {
-    WriteLog(kTag, L"ERROR The project file is damaged.");
+    if (source.empty()) {
+      WriteLog(kTag, L"ERROR The project file is damaged.");
+    } else {
+      WriteLog(kTag, L"ERROR The project file is damaged. (%ls)", Widen(std::string(source), 1024).c_str());
+    }
     return false;
   }
   *this = std::move(p);
@@ -75,7 +79,7 @@ bool Project::Load(const std::string& path) {
   if (!vfs || !vfs->ReadAll(path, &bytes)) return false;
   std::string previous = name;
   name = GetFileTitle(path);
-  if (!LoadFromMemory(bytes)) {
+  if (!LoadFromMemory(bytes, path)) {
     name = previous;
     return false;
   }

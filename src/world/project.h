@@ -22,7 +22,8 @@ class Project {
   // the file cannot be opened or is not a whole project (logged under "GAME"); the
   // project is then left as it was.
   bool Load(const std::string& path);
-  bool LoadFromMemory(std::span<const std::uint8_t> data);
+  // source, the file's path, is named in the messages.
+  bool LoadFromMemory(std::span<const std::uint8_t> data, std::string_view source = {});
   bool Save(const std::string& path) const;
   std::vector<std::uint8_t> Encode() const;
 

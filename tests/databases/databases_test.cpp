@@ -65,6 +65,7 @@ TEST_F(Databases, EveryTruncationIsRefusedCleanly) {
   StringManager strings;
   EntityManager entities;
   AnimationDatabase animations;
+  ScriptDatabase scripts;
   const Format formats[] = {
       {"strings", StringManager::Encode(SampleStrings()),
        [&](const Bytes& b) {
@@ -77,6 +78,12 @@ TEST_F(Databases, EveryTruncationIsRefusedCleanly) {
       {"animations", AnimationDatabase::Encode(SampleAnimations()),
        [&](const Bytes& b) { return animations.LoadFromMemory(b); },
        [&] { return animations.sets().empty(); }},
+      {"scripts", ScriptDatabase::Encode(SampleScripts()),
+       [&](const Bytes& b) {
+         qmtest::WriteBytes("Scripts.sdb", b);
+         return scripts.OpenDatabase("Scripts.sdb");
+       },
+       [&] { return scripts.records().empty(); }},
   };
   for (const Format& f : formats) {
     ASSERT_TRUE(f.load(f.valid)) << f.name << ": the valid file loads";
@@ -87,6 +94,38 @@ TEST_F(Databases, EveryTruncationIsRefusedCleanly) {
       EXPECT_FALSE(f.load(cut)) << f.name << " cut at " << n << " of " << f.valid.size();
       EXPECT_TRUE(f.empty()) << f.name << " cut at " << n << " left state behind";
     }
+  }
+}
+
+TEST_F(Databases, ADamagedFileIsNamedInItsMessage) {
+  StringManager strings;
+  EntityManager entities;
+  AnimationDatabase animations;
+  ScriptDatabase scripts;
+  const struct {
+    const char* file;
+    Bytes bytes;
+    std::function<bool(const std::string&)> load;
+    const char* message;
+  } cases[] = {
+      {"Text.fli", StringManager::Encode(SampleStrings()), [&](const std::string& p) { return strings.Open(p); },
+       "[STRING_MANAGER]: ERROR The FLI file is damaged. (Text.fli)\r\n"},
+      {"Entities.edb", EntityManager::Encode(SampleEntities()),
+       [&](const std::string& p) { return entities.Load(p); },
+       "[ENTITY_MANAGER]: ERROR: The entity data base file is damaged. (Entities.edb)\r\n"},
+      {"Anims.adb", AnimationDatabase::Encode(SampleAnimations()),
+       [&](const std::string& p) { return animations.Load(p); },
+       "[BDD_ANIMS]: ERROR: The animation data base file is damaged. (Anims.adb)\r\n"},
+      {"Scripts.sdb", ScriptDatabase::Encode(SampleScripts()),
+       [&](const std::string& p) { return scripts.OpenDatabase(p); },
+       "[SCRIPT_MANAGER]: ERROR The script data base file is damaged. (Scripts.sdb)\r\n"},
+  };
+  for (const auto& c : cases) {
+    Bytes half(c.bytes.begin(), c.bytes.begin() + static_cast<std::ptrdiff_t>(c.bytes.size() / 2));
+    qmtest::WriteBytes(c.file, half);
+    qmtest::ClearLogText();
+    EXPECT_FALSE(c.load(c.file)) << c.file;
+    EXPECT_NE(qmtest::LogText().find(c.message), std::string::npos) << qmtest::LogText();
   }
 }
 
@@ -162,9 +201,7 @@ TEST_F(Databases, AbsurdCountsAndLongTextsAreRefused) {
     EXPECT_FALSE(strings.Open("t.fli")) << count;
     EXPECT_FALSE(entities.LoadFromMemory(withCount("QMENTITYBDD", count))) << count;
     EXPECT_FALSE(animations.LoadFromMemory(withCount("QMANIMATBDD", count))) << count;
-    // The script database reads what is there; a count alone makes no records.
-    EXPECT_TRUE(scripts.OpenFromMemory(withCount("QMSCRIPTBDD", count))) << count;
-    EXPECT_TRUE(scripts.records().empty()) << count;
+    EXPECT_FALSE(scripts.OpenFromMemory(withCount("QMSCRIPTBDD", count))) << count;
   }
 
   std::vector<EntityRecord> longName = SampleEntities();
@@ -446,23 +483,14 @@ TEST_F(Databases, ScriptLookupsAndEarlyEnd) {
   EXPECT_TRUE(scripts.OpenFromMemory(ScriptDatabase::Encode({})));
   EXPECT_EQ(scripts.FindScriptFile(kScriptScene, "Hall"), nullptr);
 
-  // A file that ends early keeps its records with zeroed values, never more records
-  // than it began.
-  const std::vector<ScriptRecord> sample = SampleScripts();
-  Bytes full = ScriptDatabase::Encode(sample);
-  for (std::size_t n = 20; n < full.size(); ++n) {
-    Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
-    ASSERT_TRUE(scripts.OpenFromMemory(cut)) << n;
-    ASSERT_LE(scripts.records().size(), sample.size());
-    ASSERT_GE(scripts.records().size(), 1u);
-    const ScriptRecord& last = scripts.records().back();
-    const ScriptRecord& want = sample[scripts.records().size() - 1];
-    EXPECT_TRUE(last.kind == want.kind || last.kind == 0) << n;
-    EXPECT_TRUE(last.file.empty() || last.file == want.file) << n;
-  }
-  Bytes header(full.begin(), full.begin() + 15);
-  EXPECT_TRUE(scripts.OpenFromMemory(header)) << "a file ending before its count reads a count of 0";
-  EXPECT_TRUE(scripts.records().empty());
+  qmtest::ClearLogText();
+  Bytes cut = ScriptDatabase::Encode(SampleScripts());
+  cut.pop_back();
+  qmtest::WriteBytes("Cut.sdb", cut);
+  EXPECT_FALSE(scripts.OpenDatabase("Cut.sdb"));
+  EXPECT_NE(qmtest::LogText().find("[SCRIPT_MANAGER]: ERROR The script data base file is damaged. (Cut.sdb)"),
+            std::string::npos)
+      << qmtest::LogText();
 
   qmtest::ClearLogText();
   EXPECT_FALSE(scripts.OpenDatabase("Missing.sdb"));

@@ -28,8 +28,9 @@ bool Ink(int x, int y) {
 }
 
 // A 10 px font with 12 px wide glyphs for the space, the given letters and the extra
-// Unicode characters.
-std::string Bdf(const std::string& letters, const std::vector<unsigned>& extra = {}) {
+// characters, all at their codes in the font's charset (Unicode unless told).
+std::string Bdf(const std::string& letters, const std::vector<unsigned>& extra = {},
+                const std::string& registry = "ISO10646", const std::string& encoding = "1") {
   std::string glyphs;
   std::vector<unsigned> all{' '};
   for (char c : letters) all.push_back(static_cast<unsigned char>(c));
@@ -49,9 +50,10 @@ std::string Bdf(const std::string& letters, const std::vector<unsigned>& extra =
     }
     glyphs += "ENDCHAR\n";
   }
-  return "STARTFONT 2.1\nFONT -qm-test-medium-r-normal--10-100-75-75-c-130-iso10646-1\nSIZE 10 75 75\n"
+  return "STARTFONT 2.1\nFONT -qm-test-medium-r-normal--10-100-75-75-c-130-" + registry + "-" + encoding +
+         "\nSIZE 10 75 75\n"
          "FONTBOUNDINGBOX 12 10 0 -2\nSTARTPROPERTIES 5\nFONT_ASCENT 8\nFONT_DESCENT 2\nPIXEL_SIZE 10\n"
-         "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS " +
+         "CHARSET_REGISTRY \"" + registry + "\"\nCHARSET_ENCODING \"" + encoding + "\"\nENDPROPERTIES\nCHARS " +
          std::to_string(all.size()) + "\n" + glyphs + "ENDFONT\n";
 }
 
@@ -104,6 +106,38 @@ TEST(FontFilesTest, FontWithoutTheLatinLettersIsRefusedUnlessAllowed) {
   run = RunQmtool("font partial.bdf Fonts/Partial.fnt --size 10 --charset latin1 --allow-missing");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_TRUE(std::filesystem::exists("Fonts/Textures/Partial0.png"));
+}
+
+// X11 bitmap fonts in other 8-bit charsets map characters through their own encoding.
+TEST(FontFilesTest, EightBitFontsAreReadThroughTheirCharset) {
+  qmtest::StartLogAndVfs();
+  const struct {
+    const char* registry;
+    const char* encoding;
+    unsigned code;     // of the extra glyph in the font's charset
+    unsigned unicode;  // the character it is
+    unsigned game;     // its byte in the game's cp1252 text
+  } cases[] = {
+      {"ISO8859", "2", 0xA9, 0x0160, 0x8A},  // S with caron
+      {"KOI8", "R", 0xE1, 0x0410, 0},        // Cyrillic A: no byte of cp1252
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.registry + std::string("-") + c.encoding);
+    WriteFile("eight.bdf", Bdf(kLetters, {c.code}, c.registry, c.encoding));
+    const qmtest::ToolRun run = RunQmtool("font eight.bdf Fonts/Eight.fnt --size 10 --charset cp1252");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("lacks letters of A-Z"), std::string::npos) << run.output;
+    std::ifstream in("Fonts/Eight.fnt", std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Font font;
+    font.SetPath("Fonts/Eight.fnt");
+    ASSERT_TRUE(font.LoadFromMemory(bytes, false)) << qmtest::LogText();
+    EXPECT_EQ(font.glyphCount(), kLetters.size() + 1 + (c.game ? 1 : 0));
+    EXPECT_NE(font.GetGlyph('Q'), nullptr);
+    if (c.game) {
+      EXPECT_NE(font.GetGlyph(static_cast<std::uint16_t>(c.game)), nullptr) << "U+" << std::hex << c.unicode;
+    }
+  }
 }
 
 TEST(FontFilesTest, Cp1252MarksSitAtTheirBytes) {

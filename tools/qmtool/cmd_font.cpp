@@ -3,8 +3,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
+#include FT_BDF_H
+#include <iconv.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +57,54 @@ std::string Ranges(const std::vector<unsigned>& codes) {
 // sign and the typographic marks at their cp1252 bytes (0x80-0x9F).
 struct Wanted {
   unsigned unicode, code;
+};
+
+// The glyph of a Unicode character. X11 bitmap fonts in ISO 8859-2 to 16, KOI8 and the
+// like have no Unicode map: their only map is their own 8-bit encoding, named by the
+// font's charset registry and encoding, through which each character is looked up.
+class GlyphLookup {
+ public:
+  explicit GlyphLookup(FT_Face face) : face_(face) {
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) return;
+    const char* encoding = nullptr;
+    const char* registry = nullptr;
+    if (FT_Get_BDF_Charset_ID(face, &encoding, &registry) || !encoding || !registry) return;
+    std::string name = registry;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "ISO8859") name = "ISO-8859";
+    name += std::string("-") + encoding;
+    cd_ = iconv_open(name.c_str(), "UTF-32LE");
+    if (cd_ == kNone) return;
+    charset_ = name;
+    if (!face->charmap && face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
+  }
+  ~GlyphLookup() {
+    if (cd_ != kNone) iconv_close(cd_);
+  }
+  GlyphLookup(const GlyphLookup&) = delete;
+  GlyphLookup& operator=(const GlyphLookup&) = delete;
+
+  // Empty when the font maps Unicode itself.
+  const std::string& charset() const { return charset_; }
+
+  FT_UInt Index(unsigned unicode) {
+    if (cd_ == kNone) return FT_Get_Char_Index(face_, unicode);
+    const unsigned char in[4] = {static_cast<unsigned char>(unicode), static_cast<unsigned char>(unicode >> 8),
+                                 static_cast<unsigned char>(unicode >> 16), static_cast<unsigned char>(unicode >> 24)};
+    char out[8];
+    char* src = const_cast<char*>(reinterpret_cast<const char*>(in));
+    char* dst = out;
+    std::size_t left = sizeof in, room = sizeof out;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd_, &src, &left, &dst, &room) == static_cast<std::size_t>(-1) || dst - out != 1) return 0;
+    return FT_Get_Char_Index(face_, static_cast<unsigned char>(out[0]));
+  }
+
+ private:
+  static inline const iconv_t kNone = reinterpret_cast<iconv_t>(-1);
+  FT_Face face_;
+  iconv_t cd_ = kNone;
+  std::string charset_;
 };
 
 std::vector<Wanted> Charset(const std::string& name) {
@@ -169,8 +220,9 @@ int RunFont(const std::vector<std::string>& args) {
     FT_Done_FreeType(library);
     return status;
   };
+  GlyphLookup lookup(face);
   for (const auto& [unicode, code] : wanted) {
-    FT_UInt index = FT_Get_Char_Index(face, unicode);
+    FT_UInt index = lookup.Index(unicode);
     if ((index == 0 && unicode != 32) || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_COLOR) ||
         FT_Bitmap_Convert(library, &face->glyph->bitmap, &bm, 1)) {
       missing.push_back(unicode);

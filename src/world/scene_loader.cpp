@@ -328,6 +328,20 @@ void SceneLoader::BuildNetwork(const SceneData::Network& n) {
     if (p.axis.Length() > 0) point->node().Rotate(p.axis, p.angle, TransformMode::Set);
     point->node().SetTranslation(p.position);
   }
+  // Old files that worked load as they are; what cannot be walked is said once.
+  unsigned nonFinite = 0;
+  for (const SceneData::Point& p : n.points)
+    nonFinite += !(std::isfinite(p.position.x) && std::isfinite(p.position.y) && std::isfinite(p.position.z));
+  if (nonFinite) {
+    WriteLog(kTag, L"WARNING Path network %ls: %u points have a position that is not a number.", W(n.name).c_str(),
+             nonFinite);
+  }
+  unsigned thin = 0;
+  for (const SceneData::Cell& c : n.cells) thin += c.corners.size() < 3;
+  if (thin) {
+    WriteLog(kTag, L"WARNING Path network %ls: %u cells have fewer than three corners and cannot be walked.",
+             W(n.name).c_str(), thin);
+  }
   unsigned missing = 0;
   for (const SceneData::Cell& c : n.cells) {
     PathCell* cell = network->AddCell(LoadedObjId(ObjKind::PathCell, c.number), c.camera);

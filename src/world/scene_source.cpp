@@ -476,6 +476,8 @@ bool ParseSceneSource(std::string_view text, const std::string& baseDir, SceneDa
   *out = SceneData{};
   if (warnings) warnings->clear();
   if (cameraSets) cameraSets->clear();
+  // Editors on Windows begin UTF-8 files with a byte-order mark.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   try {
     std::vector<Record> records;
     Record header("", 1);

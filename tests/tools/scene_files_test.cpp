@@ -3,11 +3,18 @@
 // disk that fills up while the result is written.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "qmtool_run.h"
+#include "render/light.h"
+#include "support/log_support.h"
+#include "world/scene_data.h"
+#include "world/scene_loader.h"
 
 namespace {
 
@@ -83,6 +90,50 @@ TEST(SceneFilesTest, DanglingReferencesAndUnwalkableCellsAreReported) {
   EXPECT_NE(line.output.find("cell 1 of network Yard has all its corners on one line"), std::string::npos)
       << line.output;
   EXPECT_EQ(line.output.find("cell 0 "), std::string::npos) << "the square is fine\n" << line.output;
+}
+
+TEST(SceneFilesTest, AByteOrderMarkIsNoPartOfTheSource) {
+  WriteFile("bom.scene", "\xEF\xBB\xBF" + Scene(""));
+  const qmtest::ToolRun run = RunQmtool("scene build bom.scene bom.scn");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists("bom.scn"));
+}
+
+// Files built before the checks may hold a point that is not a number and a cell of two
+// corners: they load as before, with a warning from the game and from the dump.
+TEST(SceneFilesTest, OldFilesWithUnwalkablePartsLoadWithAWarning) {
+  WriteFile("good.scene", Scene("[point]\nnumber = 4\nposition = 20 0 0\n[cell]\nnumber = 1\ncorners = 0 1 4\n"));
+  ASSERT_EQ(RunQmtool("scene build good.scene good.scn").status, 0);
+  std::ifstream in("good.scn", std::ios::binary);
+  const std::vector<std::uint8_t> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  SceneData scene;
+  ASSERT_EQ(DecodeScene(good, &scene).error, SceneDecodeError::None);
+  scene.networks[0].points[4].position = {NAN, NAN, NAN};
+  scene.networks[0].cells[1].corners = {0, 4};
+  const std::vector<std::uint8_t> old = EncodeScene(scene);
+  qmtest::WriteFile("old.scn", std::string(old.begin(), old.end()));
+
+  const qmtest::ToolRun dump = RunQmtool("scene dump old.scn");
+  EXPECT_EQ(dump.status, 0) << dump.output;
+  EXPECT_NE(dump.output.find("old.scn: warning: point 4 () of network Yard has the position nan nan nan, which is "
+                             "not a number"),
+            std::string::npos)
+      << dump.output;
+  EXPECT_NE(dump.output.find("old.scn: warning: cell 1 of network Yard has 2 corner(s); a cell needs 3"),
+            std::string::npos)
+      << dump.output;
+
+  qmtest::StartLogAndVfs();
+  LightSet lights;
+  SceneLoader loader;
+  loader.SetLightSet(&lights);
+  ASSERT_TRUE(loader.LoadSceneFromMemory(old, "old.scn", std::nullopt)) << qmtest::LogText();
+  const std::string log = qmtest::LogText();
+  EXPECT_NE(log.find("WARNING Path network Yard: 1 points have a position that is not a number."), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("WARNING Path network Yard: 1 cells have fewer than three corners and cannot be walked."),
+            std::string::npos)
+      << log;
 }
 
 TEST(SceneFilesTest, AFullDiskFailsTheCommandWithTheReason) {

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "core/vfs.h"
 #include "output_file.h"
+#include "scene_checks.h"
 #include "render/light.h"
 #include "world/scene_loader.h"
 #include "world/scene_source.h"
@@ -26,31 +26,6 @@ bool ReadFile(const std::string& path, std::string* out) {
   if (!in) return false;
   out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
-}
-
-// Why a cell cannot be walked, or empty: path finding needs at least three distinct
-// corners that span an area in plan.
-std::string DegenerateCell(const SceneData::Network& n, const SceneData::Cell& c) {
-  if (c.corners.size() < 3) return "has " + std::to_string(c.corners.size()) + " corner(s); a cell needs 3";
-  std::vector<Vector3> at;
-  std::set<std::uint32_t> seen;
-  for (std::uint32_t corner : c.corners) {
-    if (!seen.insert(corner).second) return "names corner " + std::to_string(corner) + " twice";
-    for (const SceneData::Point& p : n.points) {
-      if (p.number == corner) at.push_back(p.position);
-    }
-  }
-  if (at.size() != c.corners.size()) return {};  // dangling corners are refused before
-  float size = 0, area = 0;
-  for (std::size_t k = 1; k < at.size(); ++k) {
-    size = std::max({size, std::fabs(at[k].x - at[0].x), std::fabs(at[k].z - at[0].z)});
-    if (k + 1 < at.size()) {
-      const Vector3 a = at[k] - at[0], b = at[k + 1] - at[0];
-      area += std::fabs(a.x * b.z - a.z * b.x);
-    }
-  }
-  if (!(area > 1e-6f * size * size)) return "has all its corners on one line (or one spot) in plan";
-  return {};
 }
 
 int Build(const std::vector<std::string>& args) {
@@ -92,18 +67,7 @@ int Build(const std::vector<std::string>& args) {
     }
     scene.version = static_cast<std::uint32_t>(version);
   }
-  for (const auto& n : scene.networks) {
-    for (const SceneData::Cell& c : n.cells) {
-      const std::string why = DegenerateCell(n, c);
-      if (!why.empty())
-        std::fprintf(stderr, "%s: warning: cell %u of network %s %s\n", source.c_str(), c.number,
-                     n.name.c_str(), why.c_str());
-    }
-    for (std::uint32_t c : NonConvexCells(n)) {
-      std::fprintf(stderr, "%s: warning: cell %u of network %s is not convex (or winds the wrong way)\n",
-                   source.c_str(), c, n.name.c_str());
-    }
-  }
+  for (const std::string& w : SceneWarnings(scene)) std::fprintf(stderr, "%s: warning: %s\n", source.c_str(), w.c_str());
   std::vector<std::uint8_t> bytes = EncodeScene(scene);
 
   // Read it back the way the game will.
@@ -154,6 +118,8 @@ int Dump(const std::vector<std::string>& args) {
       return 1;
   }
   std::fputs(FormatSceneSource(scene).c_str(), stdout);
+  // Old files hold what the builder now warns about; the game loads them as they are.
+  for (const std::string& w : SceneWarnings(scene)) std::fprintf(stderr, "%s: warning: %s\n", args[0].c_str(), w.c_str());
   return 0;
 }
 

@@ -11,7 +11,6 @@
 // keeps only the height of its first bone never moves the character.
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <stb_image.h>
 #include <assimp/Importer.hpp>
 
 #include <algorithm>
@@ -35,10 +34,17 @@
 #include "models/model_reader.h"
 #include "models/model_writer.h"
 #include "output_file.h"
+#include "picture.h"
 #include "platform/process_limits.h"
 #include "render/image.h"
 
 namespace fs = std::filesystem;
+
+// Assimp's RAW loader leaks the node it leaves null in the root's children; the tool ends
+// right after, and leak checking in sanitizer builds would fail the import for it.
+extern "C" __attribute__((used)) const char* __lsan_default_suppressions() {
+  return "leak:libassimp.so\n";
+}
 
 namespace {
 
@@ -233,21 +239,14 @@ bool WritePng(const std::vector<std::uint8_t>& bytes, const std::string& path, s
     if (!WriteOutputFile("import", path, bytes)) *why = "cannot write " + path;
     return why->empty();
   }
-  int width = 0, height = 0, channels = 0;
-  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
-    *why = "not a picture";
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  if (!DecodePicture(bytes, &width, &height, &rgba, why)) return false;
+  if (!SavePngRgba(path, width, height, rgba.data())) {
+    *why = "cannot write " + path;
     return false;
   }
-  stbi_uc* rgba =
-      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
-  if (!rgba) {
-    *why = stbi_failure_reason() ? stbi_failure_reason() : "not a picture";
-    return false;
-  }
-  const bool ok = SavePngRgba(path, width, height, rgba);
-  stbi_image_free(rgba);
-  if (!ok) *why = "cannot write " + path;
-  return ok;
+  return true;
 }
 
 // Loaders leave null entries in their arrays now and then (a RAW file's groups, a

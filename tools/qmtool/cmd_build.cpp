@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -45,11 +46,15 @@ struct SourceError {
 }
 
 // A database's bytes, checked to decode again into as many records.
+// The records are let go before the check reads the bytes back, so only one of the two
+// is held at a time.
 template <class Database, class Record>
-std::vector<std::uint8_t> EncodeChecked(const std::vector<Record>& records, const std::string& what) {
+std::vector<std::uint8_t> EncodeChecked(std::vector<Record> records, const std::string& what) {
   std::vector<std::uint8_t> bytes = Database::Encode(records);
+  const std::size_t count = records.size();
+  std::vector<Record>().swap(records);
   std::vector<Record> check;
-  if (!Database::Decode(bytes, &check) || check.size() != records.size()) {
+  if (!Database::Decode(bytes, &check) || check.size() != count) {
     throw SourceError{"the " + what + " does not read back"};
   }
   return bytes;
@@ -156,8 +161,12 @@ struct Record {
 struct Source {
   std::string file;
   std::string format;
-  std::vector<Record> records;  // records[0] is the top level
+  Record top;  // the keys before the first section
 };
+
+// Called with each [section] record once it is complete; the record is gone after the
+// call, so a large source is never held as records whole.
+using SectionHandler = std::function<void(const Source&, const Record&)>;
 
 std::vector<std::string> Tokenize(const std::string& text, const std::string& file, int line) {
   std::vector<std::string> tokens;
@@ -185,41 +194,63 @@ std::vector<std::string> Tokenize(const std::string& text, const std::string& fi
   return tokens;
 }
 
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
   std::size_t b = s.find_first_not_of(" \t\r");
-  if (b == std::string::npos) return {};
+  if (b == std::string_view::npos) return {};
   std::size_t e = s.find_last_not_of(" \t\r");
   return s.substr(b, e - b + 1);
 }
 
-Source ParseSource(const std::string& file, const std::string& text) {
+// Lines of a text without copying it: false at the end.
+bool NextLine(std::string_view text, std::size_t* pos, std::string_view* line) {
+  if (*pos >= text.size()) return false;
+  std::size_t end = text.find('\n', *pos);
+  if (end == std::string_view::npos) end = text.size();
+  *line = text.substr(*pos, end - *pos);
+  *pos = end + 1;
+  return true;
+}
+
+// Reads the top-level keys (with "format" first of all), then hands each section to
+// onSection; the top level is complete when the first section begins.
+Source ParseSource(const std::string& file, std::string_view text, const SectionHandler& onSection) {
   Source src;
   src.file = file;
-  src.records.push_back(Record{"", 0, {}});
-  std::istringstream in(text);
-  std::string raw;
+  Record section;
+  bool inSection = false;
+  auto finishSection = [&] {
+    if (inSection) onSection(src, section);
+    section = Record{};
+  };
+  std::size_t pos = 0;
+  std::string_view raw;
   int line = 0;
-  while (std::getline(in, raw)) {
+  while (NextLine(text, &pos, &raw)) {
     ++line;
-    std::string t = Trim(raw);
+    std::string_view t = Trim(raw);
     if (t.empty() || t[0] == '#') continue;
     if (t[0] == '[') {
       if (t.back() != ']') Fail(file, line, "a section line ends with ']'");
-      src.records.push_back(Record{Trim(t.substr(1, t.size() - 2)), line, {}});
+      if (!inSection && src.format.empty()) Fail(file, 1, "the source must begin with 'format = <kind>'");
+      finishSection();
+      section.kind = std::string(Trim(t.substr(1, t.size() - 2)));
+      section.line = line;
+      inSection = true;
       continue;
     }
     std::size_t eq = t.find('=');
     if (eq == std::string::npos) Fail(file, line, "expected key = value");
-    std::string key = Trim(t.substr(0, eq));
-    Value v{Tokenize(Trim(t.substr(eq + 1)), file, line), line};
-    if (key == "format" && src.records.size() == 1) {
+    std::string key(Trim(t.substr(0, eq)));
+    Value v{Tokenize(std::string(Trim(t.substr(eq + 1))), file, line), line};
+    if (key == "format" && !inSection) {
       if (v.tokens.size() != 1) Fail(file, line, "format takes one word");
       src.format = v.tokens[0];
       continue;
     }
-    src.records.back().values.push_back({key, v});
+    (inSection ? section : src.top).values.push_back({key, v});
   }
   if (src.format.empty()) Fail(file, 1, "the source must begin with 'format = <kind>'");
+  finishSection();
   return src;
 }
 
@@ -319,22 +350,18 @@ class Fields {
   std::vector<std::string> used_;
 };
 
-void OnlyTopLevel(const Source& src) {
-  if (src.records.size() > 1) Fail(src.file, src.records[1].line, "this format has no sections");
+void NoSections(const Source& src, const Record& rec) {
+  Fail(src.file, rec.line, "this format has no sections");
 }
 
-void OnlySections(const Source& src, const char* section) {
-  if (!src.records[0].values.empty())
-    Fail(src.file, src.records[0].values[0].second.line, "keys belong in sections");
-  for (std::size_t i = 1; i < src.records.size(); ++i) {
-    if (src.records[i].kind != section)
-      Fail(src.file, src.records[i].line, std::string("expected [") + section + "]");
-  }
+// For formats made of sections only: the top level holds no keys, every section is kind.
+void CheckSection(const Source& src, const Record& rec, const char* kind) {
+  if (!src.top.values.empty()) Fail(src.file, src.top.values[0].second.line, "keys belong in sections");
+  if (rec.kind != kind) Fail(src.file, rec.line, std::string("expected [") + kind + "]");
 }
 
 std::vector<std::uint8_t> BuildProject(const Source& src) {
-  OnlyTopLevel(src);
-  Fields f(src, src.records[0]);
+  Fields f(src, src.top);
   Project p;
   p.title = f.String("title");
   p.stringDatabase = f.String("stringDatabase");
@@ -371,11 +398,10 @@ std::vector<std::uint8_t> BuildProject(const Source& src) {
   return bytes;
 }
 
-std::vector<std::uint8_t> BuildEntities(const Source& src) {
-  OnlySections(src, "entity");
-  std::vector<EntityRecord> records;
-  for (std::size_t i = 1; i < src.records.size(); ++i) {
-    Fields f(src, src.records[i]);
+void AddEntity(const Source& src, const Record& rec, std::vector<EntityRecord>* records) {
+  CheckSection(src, rec, "entity");
+  {
+    Fields f(src, rec);
     EntityRecord e;
     e.name = f.String("name", true);
     e.textId = f.Text("text");
@@ -385,16 +411,14 @@ std::vector<std::uint8_t> BuildEntities(const Source& src) {
     e.icon = f.String("icon");
     e.useOperations = f.Number("useOperations", 1);
     f.CheckAllUsed();
-    records.push_back(e);
+    records->push_back(std::move(e));
   }
-  return EncodeChecked<EntityManager>(records, "entity database");
 }
 
-std::vector<std::uint8_t> BuildAnimations(const Source& src) {
-  OnlySections(src, "set");
-  std::vector<AnimationSet> sets;
-  for (std::size_t i = 1; i < src.records.size(); ++i) {
-    Fields f(src, src.records[i]);
+void AddAnimationSet(const Source& src, const Record& rec, std::vector<AnimationSet>* sets) {
+  CheckSection(src, rec, "set");
+  {
+    Fields f(src, rec);
     AnimationSet s;
     s.model = f.String("model", true);
     for (const Value* v : f.All("animation")) {
@@ -406,9 +430,8 @@ std::vector<std::uint8_t> BuildAnimations(const Source& src) {
         Fail(src.file, v->line, "text too long");
     }
     f.CheckAllUsed();
-    sets.push_back(std::move(s));
+    sets->push_back(std::move(s));
   }
-  return EncodeChecked<AnimationDatabase>(sets, "animation database");
 }
 
 std::uint32_t ScriptKind(const std::string& word, const std::string& file, int line) {
@@ -426,8 +449,7 @@ std::uint32_t ScriptKind(const std::string& word, const std::string& file, int l
 }
 
 std::vector<std::uint8_t> BuildScripts(const Source& src) {
-  OnlyTopLevel(src);
-  Fields f(src, src.records[0]);
+  Fields f(src, src.top);
   std::vector<ScriptRecord> records;
   for (const Value* v : f.All("script")) {
     if (v->tokens.size() != 3)
@@ -439,7 +461,7 @@ std::vector<std::uint8_t> BuildScripts(const Source& src) {
     records.push_back({ScriptKind(v->tokens[0], src.file, v->line), v->tokens[1], v->tokens[2]});
   }
   f.CheckAllUsed();
-  return EncodeChecked<ScriptDatabase>(records, "script database");
+  return EncodeChecked<ScriptDatabase>(std::move(records), "script database");
 }
 
 // ---- gettext PO ----
@@ -509,7 +531,7 @@ struct PoContext {
 
 // "file:line:column: " for a byte offset into the line's text; columns count
 // characters, as editors show them.
-std::string PoPlace(const PoContext& po, const std::string& line, std::size_t offset, int lineNo) {
+std::string PoPlace(const PoContext& po, std::string_view line, std::size_t offset, int lineNo) {
   std::size_t column = 1 + po.lead;
   for (std::size_t i = 0; i < offset && i < line.size(); ++i)
     column += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
@@ -517,7 +539,7 @@ std::string PoPlace(const PoContext& po, const std::string& line, std::size_t of
 }
 
 // A piece of source quoted in a message: one line, at most about 40 characters.
-std::string Excerpt(const std::string& text) {
+std::string Excerpt(std::string_view text) {
   std::string out;
   for (char c : text) {
     if (out.size() >= 40 && (static_cast<unsigned char>(c) & 0xC0) != 0x80) {
@@ -540,7 +562,7 @@ std::string CharsetHint(std::uint32_t cp, const PoContext& po) {
 
 // A quoted PO string at line[pos] (after blanks), as 8-bit game text. Characters are
 // UTF-8 (the file was converted from its charset before); escapes give bytes.
-std::string PoString(const std::string& line, std::size_t pos, const PoContext& po, int lineNo) {
+std::string PoString(std::string_view line, std::size_t pos, const PoContext& po, int lineNo) {
   while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
   if (pos >= line.size() || line[pos] != '"') Fail(po.file, lineNo, "expected a quoted string");
   ++pos;
@@ -626,7 +648,7 @@ std::string PoString(const std::string& line, std::size_t pos, const PoContext& 
     }
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", cp);
-    throw SourceError{where + name + " '" + line.substr(start, pos - start) + "' is not in the " +
+    throw SourceError{where + name + " '" + std::string(line.substr(start, pos - start)) + "' is not in the " +
                       (po.cp1252 ? "cp1252" : "latin1") + " character set" + CharsetHint(cp, po)};
   }
   if (pos >= line.size()) Fail(po.file, lineNo, "missing closing quote");
@@ -641,22 +663,24 @@ std::string PoString(const std::string& line, std::size_t pos, const PoContext& 
 
 // The charset the PO header declares ("" when none), read from the raw bytes: every
 // charset a PO file may use keeps ASCII as it is.
-std::string DeclaredCharset(const std::string& text) {
+std::string DeclaredCharset(std::string_view text) {
   const std::size_t at = text.find("charset=");
   if (at == std::string::npos) return {};
   std::size_t end = at + 8;
   while (end < text.size() &&
          (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '-' || text[end] == '_'))
     ++end;
-  std::string charset = text.substr(at + 8, end - at - 8);
+  std::string charset(text.substr(at + 8, end - at - 8));
   for (char& c : charset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return charset;
 }
 
-std::vector<std::uint8_t> BuildStrings(const std::string& file, const std::string& source,
-                                       const BuildOptions& options, std::vector<std::string>* warnings) {
+std::vector<std::uint8_t> BuildStrings(const std::string& file, std::string_view source, const BuildOptions& options,
+                                       std::vector<std::string>* warnings) {
   PoContext po{file, options.charset == "cp1252", options.transliterate};
-  std::string text = source;
+  // The text is read in place; only a conversion or a composition makes a copy.
+  std::string converted;
+  std::string_view text = source;
   const std::string charset = DeclaredCharset(source);
   if (!charset.empty() && charset != "utf-8" && charset != "utf8" && charset != "charset" &&
       charset != "ascii" && charset != "us-ascii") {
@@ -665,37 +689,74 @@ std::vector<std::uint8_t> BuildStrings(const std::string& file, const std::strin
     // Windows-31J is the same set with ASCII kept.
     const bool shiftJis = charset == "shift_jis" || charset == "shift-jis" || charset == "sjis" ||
                           charset == "x-sjis" || charset == "ms_kanji" || charset == "csshiftjis";
-    if (!ConvertToUtf8(shiftJis ? "CP932" : charset, source, &text, &bad)) {
+    if (!ConvertToUtf8(shiftJis ? "CP932" : charset, source, &converted, &bad)) {
       if (bad == std::string::npos) throw SourceError{file + ": unknown charset '" + charset + "'"};
       const int badLine = 1 + static_cast<int>(std::count(
                                   source.begin(), source.begin() + static_cast<std::ptrdiff_t>(bad), '\n'));
       Fail(file, badLine, "a byte that is not " + charset + " text");
     }
+    text = converted;
   }
-  text = ComposeLatin(text);
+  // Combining marks U+0300-U+036F begin with 0xCC or 0xCD in UTF-8.
+  if (text.find_first_of("\xCC\xCD") != std::string_view::npos) {
+    converted = ComposeLatin(std::string(text));
+    text = converted;
+  }
+
   struct Entry {
     std::optional<std::string> ctxt, id, str;
     int line = 0;
     bool fuzzy = false;
   };
-  std::vector<Entry> entries;
+  std::vector<StringRecord> records;
+  std::vector<int> recordLines;  // where each record's entry begins, for the duplicate check
+  int fuzzyBase = 0, fuzzyDropped = 0;
+  // Each entry becomes its record as soon as it ends.
+  auto add = [&](Entry& e) {
+    if (!e.ctxt && e.id->empty()) return;  // the header
+    std::string id = e.ctxt ? *e.ctxt : *e.id;
+    std::string body;
+    if (e.fuzzy) {
+      // gettext leaves unfinished translations out; here the base text stands in,
+      // and an entry keyed by its msgid has none.
+      if (!e.ctxt) {
+        ++fuzzyDropped;
+        return;
+      }
+      ++fuzzyBase;
+      body = std::move(*e.id);
+    } else {
+      body = e.ctxt ? (e.str && !e.str->empty() ? std::move(*e.str) : std::move(*e.id))
+                    : std::move(e.str).value_or("");
+    }
+    if (id.size() != 6)
+      Fail(file, e.line,
+           "the identifier must have six characters: '" + Excerpt(id) + "' has " + std::to_string(id.size()) +
+               (e.ctxt ? " (the msgctxt)" : " (the msgid, as the entry has no msgctxt)"));
+    if (body.size() >= StringManager::kMaxText)
+      Fail(file, e.line,
+           "the text of " + id + " is " + std::to_string(body.size()) + " bytes; the game takes at most " +
+               std::to_string(StringManager::kMaxText - 1));
+    records.push_back({std::move(id), std::move(body)});
+    recordLines.push_back(e.line);
+  };
   Entry cur;
   std::string* last = nullptr;
   bool fuzzyNext = false;
   bool pluralSeen = false;
   bool skipping = false;  // within a msgstr[n] other than the singular
   auto flush = [&] {
-    if (cur.id) entries.push_back(cur);
+    if (cur.id) add(cur);
     cur = Entry{};
     last = nullptr;
     skipping = false;
   };
-  std::istringstream in(text);
-  std::string raw;
+  std::size_t pos = 0;
+  std::string_view raw;
   int line = 0;
-  while (std::getline(in, raw)) {
+  while (NextLine(text, &pos, &raw)) {
     ++line;
-    std::string t = Trim(raw);
+    std::string_view t = Trim(raw);
     po.lead = t.empty() ? 0 : raw.find_first_not_of(" \t\r");
     if (t.empty()) {
       flush();
@@ -703,7 +764,7 @@ std::vector<std::uint8_t> BuildStrings(const std::string& file, const std::strin
     }
     if (t[0] == '#') {
       // "#, fuzzy, c-format": the flags of the entry that follows.
-      if (t.size() > 1 && t[1] == ',' && t.find("fuzzy") != std::string::npos) {
+      if (t.size() > 1 && t[1] == ',' && t.find("fuzzy") != std::string_view::npos) {
         if (cur.id) flush();
         fuzzyNext = true;
       }
@@ -747,7 +808,7 @@ std::vector<std::uint8_t> BuildStrings(const std::string& file, const std::strin
     } else if (t.compare(0, 7, "msgstr[") == 0) {
       if (!cur.id) Fail(file, line, "msgstr without msgid");
       const std::size_t close = t.find(']');
-      if (close == std::string::npos) Fail(file, line, "not a PO line");
+      if (close == std::string_view::npos) Fail(file, line, "not a PO line");
       if (t.substr(7, close - 7) == "0") {
         cur.str = PoString(t, close + 1, po, line);
         last = &*cur.str;
@@ -762,49 +823,36 @@ std::vector<std::uint8_t> BuildStrings(const std::string& file, const std::strin
   }
   flush();
 
-  std::vector<StringRecord> records;
-  std::set<std::string> ids;
-  int fuzzyBase = 0, fuzzyDropped = 0;
-  for (const Entry& e : entries) {
-    if (!e.ctxt && e.id->empty()) continue;  // the header
-    std::string id = e.ctxt ? *e.ctxt : *e.id;
-    std::string body;
-    if (e.fuzzy) {
-      // gettext leaves unfinished translations out; here the base text stands in,
-      // and an entry keyed by its msgid has none.
-      if (!e.ctxt) {
-        ++fuzzyDropped;
-        continue;
-      }
-      ++fuzzyBase;
-      body = *e.id;
-    } else {
-      body = e.ctxt ? (e.str && !e.str->empty() ? *e.str : *e.id) : e.str.value_or("");
-    }
-    if (id.size() != 6)
-      Fail(file, e.line,
-           "the identifier must have six characters: '" + Excerpt(id) + "' has " + std::to_string(id.size()) +
-               (e.ctxt ? " (the msgctxt)" : " (the msgid, as the entry has no msgctxt)"));
-    if (body.size() >= StringManager::kMaxText)
-      Fail(file, e.line,
-           "the text of " + id + " is " + std::to_string(body.size()) + " bytes; the game takes at most " +
-               std::to_string(StringManager::kMaxText - 1));
-    if (!ids.insert(id).second) Fail(file, e.line, "identifier given twice: " + id);
-    records.push_back({id, std::move(body)});
+  // Duplicates through a sorted list of positions: four bytes a record, not a set of names.
+  std::vector<std::uint32_t> order(records.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return records[a].id < records[b].id; });
+  std::uint32_t twice = UINT32_MAX;
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    if (records[order[i]].id == records[order[i - 1]].id) twice = std::min(twice, order[i]);
   }
+  if (twice != UINT32_MAX) Fail(file, recordLines[twice], "identifier given twice: " + records[twice].id);
+  std::vector<int>().swap(recordLines);
+  std::vector<std::uint32_t>().swap(order);
+
   if ((fuzzyBase || fuzzyDropped) && warnings) {
     warnings->push_back(file + ": " + std::to_string(fuzzyBase + fuzzyDropped) + " fuzzy entries left out (" +
                         std::to_string(fuzzyBase) + " use their base text, " + std::to_string(fuzzyDropped) +
                         " without one are missing)");
   }
-  return EncodeChecked<StringManager>(records, "string database");
+  return EncodeChecked<StringManager>(std::move(records), "string database");
 }
 
+// Read at its size: growing the text as it comes would hold up to twice as much.
 bool ReadText(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
-  out->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return true;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return false;
+  out->resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  return static_cast<bool>(in.read(out->data(), size));
 }
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
@@ -859,20 +907,34 @@ const bool registered = RegisterCommand(
 bool BuildFromSource(const std::string& file, const std::string& source, std::vector<std::uint8_t>* bytes,
                      std::string* error, const BuildOptions& options, std::vector<std::string>* warnings) {
   // Editors on Windows begin UTF-8 files with a byte-order mark.
-  const std::string_view kBom = "\xEF\xBB\xBF";
-  const std::string text = source.compare(0, kBom.size(), kBom) == 0 ? source.substr(kBom.size()) : source;
+  std::string_view text = source;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   try {
     if (EndsWith(file, ".po")) {
       *bytes = BuildStrings(file, text, options, warnings);
       return true;
     }
-    Source src = ParseSource(file, text);
+    std::vector<EntityRecord> entities;
+    std::vector<AnimationSet> animations;
+    const Source src = ParseSource(file, text, [&](const Source& source, const Record& rec) {
+      if (source.format == "entities") {
+        AddEntity(source, rec, &entities);
+      } else if (source.format == "animations") {
+        AddAnimationSet(source, rec, &animations);
+      } else if (source.format == "project" || source.format == "scripts") {
+        NoSections(source, rec);
+      } else {
+        throw SourceError{file + ": unknown format '" + source.format + "'"};
+      }
+    });
     if (src.format == "project") {
       *bytes = BuildProject(src);
     } else if (src.format == "entities") {
-      *bytes = BuildEntities(src);
+      if (!src.top.values.empty()) Fail(file, src.top.values[0].second.line, "keys belong in sections");
+      *bytes = EncodeChecked<EntityManager>(std::move(entities), "entity database");
     } else if (src.format == "animations") {
-      *bytes = BuildAnimations(src);
+      if (!src.top.values.empty()) Fail(file, src.top.values[0].second.line, "keys belong in sections");
+      *bytes = EncodeChecked<AnimationDatabase>(std::move(animations), "animation database");
     } else if (src.format == "scripts") {
       *bytes = BuildScripts(src);
     } else {

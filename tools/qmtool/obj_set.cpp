@@ -1,5 +1,6 @@
 #include "obj_set.h"
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -24,13 +25,21 @@ std::string Rest(std::istringstream& ls) {
   return rest;
 }
 
+// Only files: a name such as /dev/zero or a fifo would never end or never come.
+void OpenFile(const std::string& path, std::ifstream* in) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) Fail(path, 0, "cannot open (no such file)");
+  in->open(path);
+  if (!*in) Fail(path, 0, "cannot open");
+}
+
 std::string Resolve(const std::string& dir, const std::string& name) {
   return !name.empty() && name[0] == '/' ? name : dir + name;
 }
 
 void ReadMtl(const std::string& path, ObjSet* out) {
-  std::ifstream in(path);
-  if (!in) Fail(path, 0, "cannot open");
+  std::ifstream in;
+  OpenFile(path, &in);
   const std::string dir = GetDirectory(path);
   std::string text;
   int line = 0;
@@ -77,8 +86,8 @@ std::size_t ObjSet::TriangleCount() const {
 bool ReadObjSet(const std::string& path, ObjSet* out, std::string* error) {
   *out = ObjSet{};
   try {
-    std::ifstream in(path);
-    if (!in) Fail(path, 0, "cannot open");
+    std::ifstream in;
+    OpenFile(path, &in);
     const std::string dir = GetDirectory(path);
     std::vector<Vector3> positions, normals;
     std::vector<std::array<float, 2>> uvs;

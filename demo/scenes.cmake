@@ -7,7 +7,9 @@ foreach(name IN ITEMS Farm)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${QM_GAME_DIR}/Scenes
     COMMAND qmtool scene build ${CMAKE_CURRENT_SOURCE_DIR}/scenes/${name}.scene ${output}
+            --entities ${CMAKE_CURRENT_SOURCE_DIR}/project/Entities.qmt
     DEPENDS qmtool ${CMAKE_CURRENT_SOURCE_DIR}/scenes/${name}.scene ${CMAKE_CURRENT_SOURCE_DIR}/scenes/farm_floor.obj
+            ${CMAKE_CURRENT_SOURCE_DIR}/project/Entities.qmt
             ${CMAKE_CURRENT_SOURCE_DIR}/scenes/walk_floor.obj
     COMMENT "qmtool scene build ${name}.scene"
     VERBATIM)

@@ -2,6 +2,7 @@
 // on every run (the software device draws them, whatever the machine and its timing).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,6 +31,18 @@ TEST(QmtoolBake, TwoBakesGiveTheSameBytes) {
     ++files;
   }
   EXPECT_GE(files, 6) << "a picture and a depth file per camera";
+}
+
+// A misspelled set is named with the camera and the source line that name it; a bake
+// needs no desktop session, so nothing else is printed.
+TEST(QmtoolBake, AMissingSetNamesItsCameraAndLine) {
+  qmtest::WriteFile("room.scene", "format = scene\nproject = Test\n[camera]\nname = Main\nposition = 0 100 -200\n"
+                                  "render = Scenes/Room.png\ndepth = Scenes/Room.zbf\nset = rooom.obj\n");
+  const std::string command = "env -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER " + std::string(QMTOOL_PATH);
+  const int status = std::system((command + " bake room.scene out > bake.txt 2>&1").c_str());
+  EXPECT_NE(status, 0);
+  const std::string output = Bytes("bake.txt");
+  EXPECT_EQ(output, "room.scene:8: the set of camera Main: rooom.obj:0: cannot open (no such file)\n");
 }
 
 }  // namespace

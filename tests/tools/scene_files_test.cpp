@@ -92,6 +92,26 @@ TEST(SceneFilesTest, DanglingReferencesAndUnwalkableCellsAreReported) {
   EXPECT_EQ(line.output.find("cell 0 "), std::string::npos) << "the square is fine\n" << line.output;
 }
 
+// A misspelled entity would only be missing in the game: with the entity database the
+// build refuses it and says which name was meant; without one it says it cannot check.
+TEST(SceneFilesTest, PlacementsAreCheckedAgainstTheEntityDatabase) {
+  WriteFile("Entities.qmt", "format = entities\n[entity]\nname = Hero\n[entity]\nname = Maid\n");
+  WriteFile("placed.scene", Scene("[placement]\nentity = Heroo\nnetwork = 0\npoint = 1\n"
+                                  "[placement]\nentity = maid\nnetwork = 0\npoint = 2\n"));
+  qmtest::ToolRun run = RunQmtool("scene build placed.scene placed.scn --entities Entities.qmt");
+  EXPECT_NE(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("placed.scene: placement of entity Heroo, which Entities.qmt does not have (did you mean "
+                            "Hero?)"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("maid"), std::string::npos) << "names compare ignoring case\n" << run.output;
+  EXPECT_FALSE(std::filesystem::exists("placed.scn"));
+
+  run = RunQmtool("scene build placed.scene placed.scn");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("the names of the 2 placed entities are not checked"), std::string::npos) << run.output;
+}
+
 TEST(SceneFilesTest, AByteOrderMarkIsNoPartOfTheSource) {
   WriteFile("bom.scene", "\xEF\xBB\xBF" + Scene(""));
   const qmtest::ToolRun run = RunQmtool("scene build bom.scene bom.scn");

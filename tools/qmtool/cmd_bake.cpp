@@ -12,6 +12,7 @@
 // part) inside the out folder, and read back through the runtime's loaders.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -224,12 +225,35 @@ bool CheckBack(const std::string& picture, const std::string& depthFile, const D
   return true;
 }
 
+// The line of the "set =" key of the source's camera'th [camera] record, 0 when none.
+int SetLine(const std::string& text, std::size_t camera) {
+  std::size_t pos = 0, cameras = 0;
+  int line = 0;
+  bool inCamera = false;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string l = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++line;
+    l.erase(0, l.find_first_not_of(" \t"));
+    if (l.compare(0, 1, "[") == 0) {
+      inCamera = l.compare(0, 8, "[camera]") == 0;
+      if (inCamera) ++cameras;
+    } else if (inCamera && cameras == camera + 1 && l.compare(0, 3, "set") == 0 &&
+               l.find_first_not_of(" \t", 3) != std::string::npos && l[l.find_first_not_of(" \t", 3)] == '=') {
+      return line;
+    }
+  }
+  return 0;
+}
+
 int BakeCamera(Engine* engine, const SceneData& scene, const SceneData::Camera& c, const std::string& setPath,
-               const std::filesystem::path& out) {
+               const std::filesystem::path& out, const std::string& where) {
   ObjSet set;
   std::string error;
   if (!ReadObjSet(setPath, &set, &error)) {
-    std::fprintf(stderr, "qmtool bake: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: the set of camera %s: %s\n", where.c_str(), c.name.c_str(), error.c_str());
     return 1;
   }
   const std::filesystem::path work = out / (".bake_" + c.name);
@@ -302,6 +326,9 @@ int RunBake(const std::vector<std::string>& args) {
   }
   std::filesystem::create_directories(out);
 
+  // The software device draws into memory: a hidden window of the dummy driver is all it
+  // needs, without a display or a desktop session's runtime folder to look for.
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
   platform::WindowConfig config;
   config.width = kWidth;
   config.height = kHeight;
@@ -326,7 +353,8 @@ int RunBake(const std::vector<std::string>& args) {
   int status = 0, baked = 0;
   for (std::size_t i = 0; i < scene.cameras.size() && status == 0; ++i) {
     if (sets[i].empty()) continue;
-    status = BakeCamera(engine, scene, scene.cameras[i], sets[i], out);
+    status = BakeCamera(engine, scene, scene.cameras[i], sets[i], out,
+                        source + ":" + std::to_string(SetLine(text, i)));
     ++baked;
   }
   engine->StopEngine();

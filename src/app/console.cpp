@@ -12,8 +12,10 @@
 #include "core/text.h"
 #include "render/engine.h"
 #include "ui/text_layout.h"
+#include "databases/script_database.h"
 #include "world/game.h"
 #include "world/game_scene_manager.h"
+#include "world/game_scripts.h"
 
 namespace {
 
@@ -72,7 +74,7 @@ struct Console::Command {
 std::span<const Console::Command> Console::Commands() {
   using K = Command::Kind;
   // Switches on the scene manager and the engine do nothing while either is missing.
-  static const std::array<Command, 23> kCommands{{
+  static const std::array<Command, 24> kCommands{{
       {L"help", L"", L"Display command console help.", K::None,
        [](Console& c, bool, std::wstring_view) { c.PrintHelp(); }},
       {L"clear", L"", L"Clear the text of the console.", K::None,
@@ -155,6 +157,8 @@ std::span<const Console::Command> Console::Commands() {
        }},
       {L"quit", L"", L"Close command console.", K::None,
        [](Console& c, bool, std::wstring_view) { c.closeRequested_ = true; }},
+      {L"scripts_reload", L"", L"Read the scripts and the script data base again.", K::None,
+       [](Console& c, bool, std::wstring_view) { c.ReloadScripts(); }},
   }};
   return kCommands;
 }
@@ -164,10 +168,27 @@ Console::Console(Game& game, Engine* engine, StatsOverlay* overlay)
   AppendLine(L"Welcome to Quenmoor command console.", kTitleColour);
   AppendLine(L"Type 'help' to see help on using command console.", kTitleColour);
   if (engine_) font_ = engine_->LoadFont(kFontFile);
+  // A script's error shows here at once, not only in Game.log.
+  if (GameScripts* scripts = game_.GetScripts()) {
+    scripts->SetErrorListener(
+        [this](const std::string& message) { Print(kErrorColour, L"Script error: %ls", Widen(message, 1024).c_str()); });
+  }
 }
 
 Console::~Console() {
+  if (GameScripts* scripts = game_.GetScripts()) scripts->SetErrorListener({});
   if (engine_ && font_) engine_->ReleaseFont(font_);
+}
+
+void Console::ReloadScripts() {
+  if (!game_.ReloadScripts()) {
+    Print(kErrorColour, L"Unable to read the script data base %ls (Game.log says why).",
+          Widen(game_.GetProject().scriptDatabase, 1024).c_str());
+    return;
+  }
+  Print(kInfoColour, L"Scripts reloaded: %d records from %ls; the next script started reads its file anew.",
+        static_cast<int>(game_.GetScriptDatabase()->records().size()),
+        Widen(game_.GetProject().scriptDatabase, 1024).c_str());
 }
 
 GameSceneManager* Console::Scenes() const {

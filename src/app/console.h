@@ -78,6 +78,7 @@ class Console : public GameConsole {
   void PrintSceneInfo();
   void SetCamera(std::wstring_view argument);
   void SetTimeFactor(std::wstring_view argument);
+  void ReloadScripts();
   void BrowseOlder();
   void BrowseNewer();
   GameSceneManager* Scenes() const;

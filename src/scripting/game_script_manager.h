@@ -27,6 +27,9 @@ class GameScriptManager : public ScriptManager, public GameScripts {
   void SetScriptFolder(const std::string& folder) override { ScriptManager::SetScriptFolder(folder); }
   void StopScripts() override { ScriptManager::StopScripts(); }
   bool AnyRunning() const override { return !GetScripts().empty(); }
+  void SetErrorListener(std::function<void(const std::string& message)> listener) override {
+    ScriptManager::SetErrorListener(std::move(listener));
+  }
 
   // The scene side: the script the database names for (kind, name).
   bool RunScript(std::uint32_t kind, const std::string& name) override;

@@ -66,6 +66,8 @@ class Script {
   lua_State* GetState() const { return state_; }
   const std::string& GetLastMessage() const;
   bool IsOk() const { return ok_; }
+  // Ended by an error (its message is GetLastMessage).
+  bool HasFailed() const { return dead_; }
   float GetDelay() const { return delay_; }
   bool IsResuming() const { return resuming_; }
   // Closed from inside its own resume, waiting for the resume to return.

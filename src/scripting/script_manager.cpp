@@ -56,6 +56,7 @@ Script* ScriptManager::RunScript(const std::string& fileName, const std::string&
   if (loaded) loaded = script->Load(path);
   if (!loaded) {
     WriteLog(kTag, L"ERROR Loading script. (%ls)", Widen(path, kMessageCapacity).c_str());
+    if (errorListener_) errorListener_(path + ": " + script->GetLastMessage());
     WriteLog(kTag, L"ERROR Script %ls: %ls", Widen(key, kMessageCapacity).c_str(),
              Widen(script->GetLastMessage(), kMessageCapacity).c_str());
     script->Close();
@@ -79,7 +80,11 @@ void ScriptManager::Update(float dt) {
   for (std::size_t i = 0; i < count; ++i) {
     Script* script = scripts_[i].get();
     current_ = script;
-    if (script->IsRunning()) script->Resume(dt);
+    if (!script->IsRunning()) continue;
+    const bool failed = script->HasFailed();
+    script->Resume(dt);
+    if (!failed && script->HasFailed() && errorListener_)
+      errorListener_(script->GetName() + ": " + script->GetLastMessage());
   }
   current_ = nullptr;
   updating_ = false;

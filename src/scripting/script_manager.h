@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,11 @@ class ScriptManager {
   Script* GetCurrentScript() const { return current_; }
   const std::vector<std::unique_ptr<Script>>& GetScripts() const { return scripts_; }
 
+  // Told each script error as it is logged ("file: message"); empty for none.
+  void SetErrorListener(std::function<void(const std::string& message)> listener) {
+    errorListener_ = std::move(listener);
+  }
+
   // Applied to scripts started from now on.
   void SetLimits(std::size_t memoryLimit, int instructionBudget) {
     memoryLimit_ = memoryLimit;
@@ -71,4 +77,5 @@ class ScriptManager {
   bool updating_ = false;
   std::size_t memoryLimit_ = Script::kDefaultMemoryLimit;
   int instructionBudget_ = Script::kDefaultInstructionBudget;
+  std::function<void(const std::string&)> errorListener_;
 };

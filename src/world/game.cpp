@@ -217,6 +217,14 @@ bool Game::LoadProject(const std::string& path) {
   return true;
 }
 
+bool Game::ReloadScripts() {
+  if (!scripts_ || project_.scriptDatabase.empty()) return false;
+  ScriptDatabase fresh;
+  if (!fresh.OpenDatabase(project_.scriptDatabase)) return false;
+  scripts_->records() = std::move(fresh.records());
+  return true;
+}
+
 void Game::PlayVideo(const std::string& file) {
   VideoPlayer* video = engine_ ? engine_->GetVideo() : nullptr;
   if (!video) return;

@@ -90,6 +90,11 @@ class Game : public InputListener {
   // Null when no starter was handed in (tests of project loading).
   GameAudio* GetAudio() const { return audio_; }
   GameScripts* GetScripts() const { return gameScripts_; }
+  ScriptDatabase* GetScriptDatabase() const { return scripts_; }
+  // Reads the project's script database again (a game maker edited it): running scripts
+  // go on with the text they began with, each script started from now on reads its
+  // file anew. False, with the old records kept, when the file cannot be read.
+  bool ReloadScripts();
   // Null when no starter was handed in.
   GameConsole* GetConsole() const { return console_; }
   GameStatsOverlay* GetStatsOverlay() const { return overlay_; }

@@ -4,6 +4,8 @@
 // scene manager, lets it run the scene scripts.
 #pragma once
 
+#include <functional>
+
 #include <string>
 
 #include "world/scene_scripts.h"
@@ -22,6 +24,9 @@ class GameScripts : public SceneScriptRunner {
   virtual void StopScripts() = 0;
   // True while any script runs (or waits in a delay).
   virtual bool AnyRunning() const = 0;
+  // Called with each script error as it happens (a file that does not compile, a
+  // run-time error); empty to stop.
+  virtual void SetErrorListener(std::function<void(const std::string& message)> listener) = 0;
 };
 
 // Starts the script manager into owner, on the game's script database records.

@@ -15,6 +15,7 @@
 #include "app/stats_overlay.h"
 #include "core/module.h"
 #include "core/text.h"
+#include "databases/script_database.h"
 #include "render/null_engine.h"
 #include "support/log_support.h"
 #include "support/test_directory.h"
@@ -199,7 +200,7 @@ TEST_F(ConsoleTest, CommandsAndTheirArgumentRules) {
 
 TEST_F(ConsoleTest, HelpInAnyCaseAndWithExtraWordsPrintsTheSameHelp) {
   const std::vector<Printed> help = Run(L"help");
-  ASSERT_EQ(help.size(), 1u + 23 * 2 + 3);
+  ASSERT_EQ(help.size(), 1u + 24 * 2 + 3);
   EXPECT_EQ(help.front(), (Printed{L"< Command console help >", kGreen}));
   EXPECT_EQ(help[1], (Printed{L"  help ", kGreen}));
   EXPECT_EQ(help[2], (Printed{L"    Display command console help.", kWhite}));
@@ -210,6 +211,32 @@ TEST_F(ConsoleTest, HelpInAnyCaseAndWithExtraWordsPrintsTheSameHelp) {
   EXPECT_EQ(help.back(), (Printed{L"  Ctrl + UP / DOWN - To scroll the text on the console", kWhite}));
   EXPECT_EQ(Run(L"HELP"), help);
   EXPECT_EQ(Run(L"hElP more words"), help);
+}
+
+// A game maker edits the script database while the game runs: the command reads it
+// again; a damaged file leaves the records as they were.
+TEST_F(ConsoleTest, ScriptsReloadReadsTheScriptDatabaseAgain) {
+  game->GetProject().scriptDatabase = "Scripts.sdb";
+  auto write = [](const std::string& file) {
+    const std::vector<std::uint8_t> bytes = ScriptDatabase::Encode(std::vector<ScriptRecord>{{kScriptLook, "Door", file}});
+    qmtest::WriteBytes("Scripts.sdb", bytes);
+  };
+  write("Door_Look.sc");
+  ASSERT_TRUE(game->GetScriptDatabase()->OpenDatabase("Scripts.sdb"));
+  write("Door_Peek.sc");
+  const std::vector<Printed> reloaded = Run(L"scripts_reload");
+  ASSERT_EQ(reloaded.size(), 1u);
+  EXPECT_EQ(reloaded[0].colour, kWhite);
+  EXPECT_EQ(reloaded[0].text.rfind(L"Scripts reloaded: 1 records from Scripts.sdb", 0), 0u) << ToUtf8(reloaded[0].text);
+  const std::string* file = game->GetScriptDatabase()->FindScriptFile(kScriptLook, "door");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(*file, "Door_Peek.sc");
+
+  qmtest::WriteBytes("Scripts.sdb", std::vector<std::uint8_t>{'Q', 'M'});
+  const std::vector<Printed> refused = Run(L"scripts_reload");
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].colour, kRed);
+  EXPECT_EQ(*game->GetScriptDatabase()->FindScriptFile(kScriptLook, "door"), "Door_Peek.sc") << "kept";
 }
 
 TEST_F(ConsoleTest, EverySwitchReachesItsTarget) {

@@ -177,6 +177,22 @@ TEST_F(ScriptManagerTest, AScriptThatRunsItsOwnNameStopsAndTheNewOneStartsNextUp
   EXPECT_EQ(Occurrences(log, "after"), 0u) << log;
 }
 
+// The console shows script errors as they happen: each one once, with its file.
+TEST_F(ScriptManagerTest, EachScriptErrorReachesTheListenerOnce) {
+  std::vector<std::string> told;
+  manager->SetErrorListener([&](const std::string& message) { told.push_back(message); });
+  Run("Broken.sc", "if then");
+  Run("Fails.sc", "coroutine.yield()\nlocal x = nil + 1");
+  Run("Fine.sc", "coroutine.yield()");
+  for (int i = 0; i < 4; ++i) manager->Update(0.1f);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_NE(told[0].find("Broken.sc"), std::string::npos) << told[0];
+  EXPECT_NE(told[1].find("Fails.sc:2: attempt to perform arithmetic on a nil value"), std::string::npos) << told[1];
+  manager->SetErrorListener({});
+  Run("Broken.sc", "if then");
+  EXPECT_EQ(told.size(), 2u);
+}
+
 // Scripts get no finalizers of their own (no newproxy), but a userdata of the game's
 // could carry one.
 namespace {

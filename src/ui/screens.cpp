@@ -322,6 +322,10 @@ void PictureScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
   if (scanCode == kKeyEscape && state_ != kScreenOpening) game_.CloseScreen(id_);
 }
 
+void PictureScreen::OnCloseRequest() {
+  game_.CloseScreen(id_);
+}
+
 LoadingScreen::LoadingScreen(Engine& engine, Game& game) : Screen(engine, kScreenLoading), game_(game) {}
 
 bool LoadingScreen::Init() {

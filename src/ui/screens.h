@@ -91,6 +91,8 @@ class PictureScreen : public Screen {
   bool Close() override;
   void Update(float dt) override;
   void OnKeyDown(int scanCode, const std::uint8_t* keys) override;
+  // Closes it even while it fades in: a window's close is never meant for what came before.
+  void OnCloseRequest() override;
 
  private:
   Game& game_;

@@ -403,6 +403,13 @@ TEST_F(GameScreensTest, AnEscapeMeantForTheFadeDoesNotSkipTheCreditsAScriptOpens
   ASSERT_EQ(screens->Find(kScreenCredits)->state(), kScreenOpen);
   Key(kKeyEscape);
   EXPECT_EQ(screens->Find(kScreenCredits)->state(), kScreenClosing) << "shown: Escape closes them";
+
+  // The window's close is never meant for what came before: it closes them fading in.
+  screens->Update(0.6f);
+  game.OpenScreen(kScreenCredits, true);
+  ASSERT_EQ(screens->Find(kScreenCredits)->state(), kScreenOpening);
+  game.OnCloseRequest();
+  EXPECT_EQ(screens->Find(kScreenCredits)->state(), kScreenClosing);
 }
 
 TEST_F(GameScreensTest, APausedGameSaysSoInTheProjectsWords) {

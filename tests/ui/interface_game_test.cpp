@@ -264,6 +264,9 @@ TEST_P(InterfaceReplayTest, TalkingToTheFarmerPutsUpTheRepliesAndHisAnswerStaysA
   ASSERT_TRUE(FramesUntil([&] { return screens->IsOpen(kScreenGame) && entities->GetClump(farmer); }))
       << qmtest::LogText();
   ASSERT_TRUE(FramesUntil([&] { return game.GetSceneManager()->GetCamera() >= 0; }));
+  // The greeting over: a click while the farmer speaks ends his line instead of talking
+  // to him, and on a slow machine the replay's click could fall into it.
+  ASSERT_TRUE(FramesUntil([&] { return !Running("Farm"); })) << qmtest::LogText();
   game.Frame();
   const Vector3 at = OnScreen(farmer);
   // Hover the farmer, three right clicks from "look" to "talk to", then click.

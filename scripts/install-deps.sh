@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth clang libclang-rt-14-dev locales
+  dpkg-dev lintian appstream desktop-file-utils
 )
 
 missing=()

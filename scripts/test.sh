@@ -18,18 +18,22 @@ jobs=${QM_TEST_JOBS:-$(nproc)}
 
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
-stages=(asan fuzz default)
+# package: the Debian package of the release build, installed into this machine and
+# removed again (as root, which CI is).
+stages=(asan fuzz default package)
 failed=0
 
 # Runs one stage; its summary goes to $logs/<stage>.result.
 run_stage() {
   local stage=$1 result="$logs/$1.result" status
+  local configure=$stage
+  [ "$stage" = package ] && configure=default  # packs the release build
   echo "=== stage $stage: configure, build, test ($jobs test jobs)"
-  if ! cmake --preset "$stage" >/dev/null; then
+  if ! cmake --preset "$configure" >/dev/null; then
     echo "configure failed" >"$result"
     return 1
   fi
-  if ! cmake --build --preset "$stage"; then
+  if ! cmake --build --preset "$configure"; then
     echo "build failed" >"$result"
     return 1
   fi

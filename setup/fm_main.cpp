@@ -28,11 +28,24 @@ QString ProjectWebPage() {
   return QStringLiteral(QM_SETUP_WEB_PAGE).trimmed();
 }
 
+#ifndef QM_GAME_FOLDER_FROM_PROGRAMS
+#define QM_GAME_FOLDER_FROM_PROGRAMS "../share/games/quenmoor"
+#endif
+
 QString EnterGameFolder(const QString& programFolder) {
+  if (const QString chosen = qEnvironmentVariable("QM_GAME_FOLDER"); !chosen.isEmpty()) {
+    QDir::setCurrent(chosen);
+    return QDir::currentPath();
+  }
   const QString config = QString::fromLatin1(TfmMain::kGameConfig);
-  if (!QFileInfo::exists(config) && !programFolder.isEmpty() &&
-      QFileInfo::exists(QDir(programFolder).filePath(config)))
-    QDir::setCurrent(programFolder);
+  if (QFileInfo::exists(config) || programFolder.isEmpty()) return QDir::currentPath();
+  for (const QString& folder :
+       {programFolder, QDir(programFolder).filePath(QStringLiteral(QM_GAME_FOLDER_FROM_PROGRAMS))}) {
+    if (QFileInfo::exists(QDir(folder).filePath(config))) {
+      QDir::setCurrent(folder);
+      break;
+    }
+  }
   return QDir::currentPath();
 }
 
@@ -55,6 +68,10 @@ QString Quoted(const std::string& text) {
 // player would otherwise search the game folder for a fault that is not there.
 QString InThisFolder() {
   return QStringLiteral(" in the folder \"%1\"").arg(QDir::toNativeSeparators(QDir::currentPath()));
+}
+QString InFolder(const QString& folder) {
+  if (folder.isEmpty()) return InThisFolder();
+  return QStringLiteral(" in the folder \"%1\"").arg(QDir::toNativeSeparators(QDir::cleanPath(folder)));
 }
 QString UnreadableFile(const char* name) {
   return QStringLiteral("Unable to read the file \"%1\"%2.").arg(QLatin1String(name), InThisFolder());
@@ -219,7 +236,15 @@ void TfmMain::FormActivate() {
     problems << UnreadableFile(kProjectsList);
   }
 
-  const std::optional<std::string> text = ReadWholeFile(kGameConfig);
+  // The player's own copy, once Setup has saved one; the game folder's until then.
+  const QString ownFolder = ConfigFolder();
+  QString readFolder;
+  std::optional<std::string> text;
+  if (!ownFolder.isEmpty()) {
+    text = ReadWholeFile(QDir(ownFolder).filePath(QLatin1String(kGameConfig)).toStdString());
+    if (text) readFolder = ownFolder;
+  }
+  if (!text) text = ReadWholeFile(kGameConfig);
   const bool configRead = text.has_value();
   if (text) {
     const GameConfigText config = ParseGameConfig(*text, &settings_);
@@ -227,20 +252,21 @@ void TfmMain::FormActivate() {
       QStringList lines;
       for (int line : config.badLines) lines << QString::number(line);
       problems << QStringLiteral("The file \"%1\"%2 is damaged (line %3); default values are used instead.")
-                      .arg(QLatin1String(kGameConfig), InThisFolder(), lines.join(QStringLiteral(", ")));
+                      .arg(QLatin1String(kGameConfig), InFolder(readFolder),
+                           lines.join(QStringLiteral(", ")));
     }
     configProject_ = config.projectPath;
     configScene_ = config.runScene;
     settings_.projectChoice = FindProjectIndex(config.projectPath);
     // Without a list, that it cannot be read is the whole story.
     if (settings_.projectChoice < 0 && !config.projectPath.empty() && list)
-      problems << QStringLiteral("The project %1 named in \"%2\" is not listed in \"%3\"%4.")
-                      .arg(Quoted(config.projectPath), QLatin1String(kGameConfig),
+      problems << QStringLiteral("The project %1 named in \"%2\"%3 is not listed in \"%4\"%5.")
+                      .arg(Quoted(config.projectPath), QLatin1String(kGameConfig), InFolder(readFolder),
                            QLatin1String(kProjectsList), InThisFolder());
     if (settings_.language < 0 || settings_.language >= LanguageCount()) {
       problems << QStringLiteral("The language %1 in \"%2\"%3 is unknown; \"Development\" is used instead.")
                       .arg(settings_.language)
-                      .arg(QLatin1String(kGameConfig), InThisFolder());
+                      .arg(QLatin1String(kGameConfig), InFolder(readFolder));
       settings_.language = 0;
     }
   } else {
@@ -308,18 +334,35 @@ std::string TfmMain::SceneToWrite() const {
   return listed;
 }
 
+QString TfmMain::ConfigFolder() const {
+  if (configFolder_) return *configFolder_;
+  // The game folder installed with Setup is every user's, whoever may write it.
+  const QString installed =
+      QFileInfo(QDir(programFolder_).filePath(QStringLiteral(QM_GAME_FOLDER_FROM_PROGRAMS)))
+          .canonicalFilePath();
+  const bool shared = !installed.isEmpty() && installed == QDir::current().canonicalPath();
+  if (!shared && FolderTakesFiles(".")) return {};
+  return QString::fromStdString(PlayerConfigFolder());
+}
+
 bool TfmMain::GenerateGameConfigFile(QString* error) {
   const std::string text = FormatGameConfig(settings_, ProjectToWrite(), SceneToWrite());
-  if (ReadWholeFile(kGameConfig) == text) return true;
+  const QString folder = ConfigFolder();
+  const std::string target = folder.isEmpty() ? std::string(".") : QDir::cleanPath(folder).toStdString();
+  if (ReadWholeFile(target + "/" + kGameConfig) == text) return true;
   std::string reason;
-  if (ReplaceFileWhole(".", kGameConfig, text, &reason)) return true;
+  if (!folder.isEmpty() && !MakeFolders(target, &reason)) {
+    if (error) *error = QString::fromLocal8Bit(reason);
+    return false;
+  }
+  if (ReplaceFileWhole(target, kGameConfig, text, &reason)) return true;
   if (error) *error = QString::fromLocal8Bit(reason);
   return false;
 }
 
-QString GameConfigWriteError(const QString& reason) {
+QString GameConfigWriteError(const QString& reason, const QString& folder) {
   return QStringLiteral("Unable to write the file \"%1\"%2: %3.")
-      .arg(QLatin1String(TfmMain::kGameConfig), InThisFolder(), reason);
+      .arg(QLatin1String(TfmMain::kGameConfig), InFolder(folder), reason);
 }
 
 QString TfmMain::FindRuntime() const {
@@ -349,7 +392,7 @@ void TfmMain::PlayGameClick() {
   // can, stays as the player left it.
   QString reason;
   if (SettingsChangedSinceRead() && !GenerateGameConfigFile(&reason)) {
-    ShowErrorBox(this, GameConfigWriteError(reason));
+    ShowErrorBox(this, GameConfigWriteError(reason, ConfigFolder()));
     return;
   }
   if (QProcess::startDetached(program, {}, QDir::currentPath())) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,7 +101,14 @@ class TfmMain : public QWidget {
   QString FindRuntime() const;
 
   static constexpr const char* kGameConfig = "Game.cfg";
-  static constexpr const char* kRuntimeNames[] = {"Quenmoor", "Quenmoor_Debug"};
+  // The installed runtime is a Linux command, "quenmoor".
+  static constexpr const char* kRuntimeNames[] = {"Quenmoor", "Quenmoor_Debug", "quenmoor"};
+
+  // The folder whose "Game.cfg" Setup reads and writes: empty for the game folder (the
+  // current one), which keeps it when the player may write there; else the player's
+  // own (PlayerConfigFolder), read before the game folder's until it exists.
+  QString ConfigFolder() const;
+  void SetConfigFolder(const QString& folder) { configFolder_ = folder; }
   static constexpr const char* kProjectsList = "Projects.cfg";
 
  protected:
@@ -133,6 +141,7 @@ class TfmMain : public QWidget {
   QLabel* lblProject_ = nullptr;
   QLabel* lblLang_ = nullptr;
   QString programFolder_;
+  std::optional<QString> configFolder_;
   QString webPage_;
   QLabel* webLead_ = nullptr;
   LinkLabel* webLink_ = nullptr;
@@ -144,10 +153,12 @@ class TfmMain : public QWidget {
 // build names none.
 QString ProjectWebPage();
 
-// Where Setup finds the game's files: the current folder, unless it holds no
-// "Game.cfg" and the folder of Setup's own executable does (a start from a terminal
-// elsewhere, or from a file manager). Returns the folder chosen.
+// Where Setup finds the game's files: the folder QM_GAME_FOLDER names; else the current
+// folder, unless it holds no "Game.cfg" and the folder of Setup's own executable does
+// (a start from a terminal elsewhere, or from a file manager) or the game folder it was
+// installed with does. Returns the folder chosen.
 QString EnterGameFolder(const QString& programFolder);
 
-// The message for a "Game.cfg" that could not be written, with the system's reason.
-QString GameConfigWriteError(const QString& reason);
+// The message for a "Game.cfg" that could not be written in folder (empty: the game
+// folder), with the system's reason.
+QString GameConfigWriteError(const QString& reason, const QString& folder = {});

@@ -193,7 +193,7 @@ void TfmSettings::OkClick() {
   QString reason;
   if (!main_.GenerateGameConfigFile(&reason)) {
     // The dialog stays, so the choices are not lost with the file.
-    ShowErrorBox(this, GameConfigWriteError(reason));
+    ShowErrorBox(this, GameConfigWriteError(reason, main_.ConfigFolder()));
     return;
   }
   accept();

@@ -386,3 +386,36 @@ int RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
   ::closedir(listing);
   return removed;
 }
+
+std::string PlayerConfigFolder() {
+  std::string base;
+  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
+    base = config;
+  else if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    base = std::string(home) + "/.config";
+  else
+    return {};
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  return base + "/quenmoor/";
+}
+
+bool FolderTakesFiles(const std::string& folder) {
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
+bool MakeFolders(const std::string& path, std::string* error) {
+  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string part = path.substr(0, end);
+    if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      if (error) *error = SystemReason(errno);
+      return false;
+    }
+    if (end == std::string::npos) break;
+  }
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (error) *error = SystemReason(ENOTDIR);
+    return false;
+  }
+  return true;
+}

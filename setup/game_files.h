@@ -98,5 +98,16 @@ bool ReplaceFileWhole(const std::string& folder, const std::string& name, std::s
 // one that a running writer still holds stays. Returns how many were removed.
 int RemoveStaleTemporaries(const std::string& folder, const std::string& name);
 
+// The player's own "Game.cfg" folder, for a game folder the player cannot write (an
+// installed game): "$XDG_CONFIG_HOME/quenmoor/", else "$HOME/.config/quenmoor/"; a
+// variable that is unset, empty or relative does not count. Empty when neither gives
+// an absolute folder.
+std::string PlayerConfigFolder();
+// True when this process may create files in folder.
+bool FolderTakesFiles(const std::string& folder);
+// Creates path and its missing parents, new ones private to the player (0700). False
+// with the system's reason in error.
+bool MakeFolders(const std::string& path, std::string* error = nullptr);
+
 // ASCII case-insensitive equality, as game names are compared.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);

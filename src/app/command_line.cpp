@@ -38,19 +38,34 @@ bool AsksForUsage(int argc, char** argv) {
   return false;
 }
 
+bool AsksForVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) != "--version") continue;
+    const std::string_view before = i > 1 ? argv[i - 1] : "";
+    if (before != "*project" && before != "*scene") return true;
+  }
+  return false;
+}
+
+const char* VersionText() {
+  return "Quenmoor " QM_VERSION "\n";
+}
+
 const char* UsageText() {
   return "Usage: Quenmoor ['*windowed'] ['*project' <file.prj>] ['*scene' <name>]\n"
          "\n"
          "Plays the game set up in Game.cfg: the one in the current folder or, when only the\n"
-         "program's own folder holds one, that folder's. Quote the switches in shells that\n"
-         "glob. Exit status 0 after a run, 1 when the start failed.\n"
+         "program's own folder holds one, that folder's, else the installed game's. Quote the\n"
+         "switches in shells that glob. Exit status 0 after a run, 1 when the start failed.\n"
          "\n"
          "  *windowed          play in a 640 x 480 window instead of full screen\n"
          "  *project <file>    play this project instead of Game.cfg's .PROJECT\n"
          "  *scene <name>      start in this scene, without the main menu\n"
-         "  -h, --help         print this text\n"
+         "  -h, --help         print this text and the folders the game uses\n"
+         "  --version          print the version\n"
          "\n"
          "Environment:\n"
+         "  QM_GAME_FOLDER       the game folder to play, before any other\n"
          "  XDG_RUNTIME_DIR      folder of the one-instance lock (else TMPDIR, else /tmp)\n"
          "  SDL_VIDEODRIVER      offscreen: run without a display\n"
          "  QM_NO_MESSAGE_BOXES  1: error boxes go to stderr and nothing waits\n"

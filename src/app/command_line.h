@@ -29,3 +29,6 @@ std::string JoinCommandLine(int argc, char** argv);
 bool AsksForUsage(int argc, char** argv);
 // The switches and the environment variables the runtime reads.
 const char* UsageText();
+// "--version" anywhere but as a switch's value.
+bool AsksForVersion(int argc, char** argv);
+const char* VersionText();

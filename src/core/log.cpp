@@ -220,7 +220,9 @@ bool EchoRequested() {
 
 Log::Log(bool fileEnabled, std::wstring path)
     : fileEnabled_(fileEnabled), echo_(EchoRequested()), path_(std::move(path)) {
-  if (fileEnabled_) {
+  if (fileEnabled_ && path_.empty()) {
+    holding_ = true;
+  } else if (fileEnabled_) {
     file_ = std::fopen(FileSystemPath(path_).c_str(), "wb");
     if (!file_) fileEnabled_ = false;
   }
@@ -228,6 +230,25 @@ Log::Log(bool fileEnabled, std::wstring path)
 
 Log::~Log() {
   if (file_) std::fclose(file_);
+}
+
+void Log::Hold(std::string_view bytes) {
+  if (held_.size() + bytes.size() <= kHeldBytes) held_.append(bytes);
+}
+
+bool Log::Place(std::wstring path) {
+  if (file_) return true;
+  path_ = std::move(path);
+  holding_ = false;
+  file_ = std::fopen(FileSystemPath(path_).c_str(), "wb");
+  fileEnabled_ = file_ != nullptr;
+  if (file_) {
+    std::fwrite(held_.data(), 1, held_.size(), file_);
+    std::fflush(file_);
+  }
+  held_.clear();
+  held_.shrink_to_fit();
+  return file_ != nullptr;
 }
 
 void Log::WriteTagged(std::wstring_view tag, std::wstring_view message) {
@@ -258,9 +279,10 @@ void Log::WriteTagged(std::wstring_view tag, std::wstring_view message) {
 
 void Log::WriteLine(const std::wstring& line) {
   if (echo_) platform::DebugOutput(ToUtf8(line) + "\n");
-  if (!file_) return;
+  if (!file_ && !holding_) return;
   std::string bytes = Narrow(line, line.size() + 1);
   bytes += "\r\n";
+  if (!file_) return Hold(bytes);
   std::fwrite(bytes.data(), 1, bytes.size(), file_);
   // Handed to the system at once: a crash right after loses nothing.
   std::fflush(file_);
@@ -271,6 +293,15 @@ bool CreateLog(bool enable, bool fileEnabled) {
   std::wstring path = Widen(platform::CurrentDirectory(), 4096) + L"/Game.log";
   gLog = std::make_unique<Log>(fileEnabled, std::move(path));
   return true;
+}
+
+bool CreatePendingLog() {
+  if (!gLog) gLog = std::make_unique<Log>(true, std::wstring());
+  return true;
+}
+
+bool PlaceLogFile(const std::string& path) {
+  return gLog && gLog->Place(Widen(path, path.size() + 1));
 }
 
 void ReleaseLog() {

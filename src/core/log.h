@@ -27,17 +27,33 @@ class Log {
   // The same for the line "[tag]: message".
   void WriteTagged(std::wstring_view tag, std::wstring_view message);
 
+  // A file-enabled log made with an empty path holds its lines (up to kHeldBytes) until
+  // Place names its file, which then gets them first. False when the file cannot be
+  // created; the log then goes on without one.
+  bool Place(std::wstring path);
+  static constexpr std::size_t kHeldBytes = 1 << 20;
+
  private:
+  void Hold(std::string_view bytes);
+
   bool fileEnabled_;
   bool echo_;
+  bool holding_ = false;
   std::wstring path_;
   std::FILE* file_ = nullptr;
+  std::string held_;
 };
 
 // Creates the log unless one exists. With enable false nothing is created and every
 // later call is a no-op. With fileEnabled, "Game.log" is created empty; when that
 // fails the run goes on with stderr only. Always true.
 bool CreateLog(bool enable, bool fileEnabled);
+// Creates the log before the run knows where its file goes (the player's folders take
+// the project's name): lines are held until PlaceLogFile. Always true.
+bool CreatePendingLog();
+// Creates the pending log's file at path, the held lines first; false when it cannot
+// be, and the run goes on with stderr only.
+bool PlaceLogFile(const std::string& path);
 void ReleaseLog();
 Log* GetLog();
 

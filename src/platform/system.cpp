@@ -64,6 +64,10 @@ std::string CurrentDirectory() {
   return buffer;
 }
 
+bool IsWritableFolder(const std::string& dir) {
+  return access(dir.c_str(), W_OK) == 0;
+}
+
 bool ChangeDirectory(const std::string& dir) {
   return chdir(dir.c_str()) == 0;
 }

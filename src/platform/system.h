@@ -17,6 +17,8 @@ void ShowMessageBox(const std::string& captionUtf8, const std::string& textUtf8)
 
 // The process's current directory, without a trailing separator.
 std::string CurrentDirectory();
+// True when this process may create files in dir.
+bool IsWritableFolder(const std::string& dir);
 // Makes dir the current directory; false when it cannot be.
 bool ChangeDirectory(const std::string& dir);
 // The folder holding the running program's own file (links resolved), without a

@@ -344,23 +344,56 @@ INSTANTIATE_TEST_SUITE_P(Signals, RuntimeStopSignal, testing::Values(SIGTERM, SI
                            return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
                          });
 
-TEST_F(RuntimeE2E, ReadOnlyDirectoryRunsWithoutGameLog) {
+// A game folder the player cannot write keeps nothing of the player's: the log goes to
+// the XDG state folder under the project's name.
+TEST_F(RuntimeE2E, ReadOnlyGameFolderLogsToThePlayersStateFolder) {
   if (geteuid() == 0) {
-    GTEST_SKIP() << "running as root, which writes into read-only directories anyway";
+    GTEST_SKIP() << "running as root, which writes into read-only directories anyway (the installed "
+                    "game's test plays as another user)";
   }
   fs::path dir = GameDir("game");
   fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  fs::path err = StderrFile("runtime");
   Runtime runtime;
-  runtime.Start(dir, lockDir_, err);
-  WaitRunning(err, runtime);
-  runtime.Signal(SIGTERM);
+  runtime.AddEnvironment("XDG_STATE_HOME=" + (root_ / "state").string());
+  runtime.AddEnvironment("XDG_CONFIG_HOME=" + (root_ / "config").string());
+  const fs::path log = root_ / "state" / "quenmoor" / "Demo" / "Game.log";
+  runtime.Start(dir, lockDir_, StderrFile("runtime"));
+  WaitRunning(log, runtime);
+  ExpectCleanStop(runtime, log);
+  EXPECT_FALSE(fs::exists(dir / "Game.log"));
+  EXPECT_NE(ReadFile(log).find("[COMMAND LINE]: "), std::string::npos)
+      << "the lines before the log's place was known";
+}
+
+// QM_GAME_FOLDER names the game folder, wherever the program and its start are.
+TEST_F(RuntimeE2E, GameFolderVariableChoosesTheFolder) {
+  fs::path game = GameDir("game");
+  fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  std::ofstream(elsewhere / "Game.cfg") << "[\n  .DRIVER 7\n]\n";  // would not start
+  Runtime runtime;
+  runtime.AddEnvironment("QM_GAME_FOLDER=" + game.string());
+  runtime.Start(elsewhere, lockDir_, StderrFile("runtime"));
+  WaitRunning(game / "Game.log", runtime);
+  ExpectCleanStop(runtime, game / "Game.log");
+  EXPECT_FALSE(fs::exists(elsewhere / "Game.log"));
+}
+
+// --help names the folders this start would use.
+TEST_F(RuntimeE2E, HelpPrintsTheFoldersInUse) {
+  fs::path game = GameDir("game");
+  const fs::path out = StderrFile("help");
+  Runtime runtime;
+  runtime.Start(game, lockDir_, out, {"--help"});
   ASSERT_TRUE(runtime.WaitExit(kStartTimeout));
   EXPECT_EQ(runtime.exitStatus(), 0);
-  EXPECT_FALSE(fs::exists(dir / "Game.log"));
-  // The same lines still reach the debugger output.
-  EXPECT_NE(ReadFile(err).find("[VFS]: ShutDown"), std::string::npos) << ReadFile(err);
+  const std::string text = ReadFile(out);
+  for (const std::string& line :
+       {"  game folder    " + game.string() + " (writable: it keeps Game.cfg and Game.log)",
+        "  Game.cfg       " + game.string() + "/Game.cfg", "  Game.log       " + game.string() + "/Game.log"})
+    EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << "\n" << text;
+  EXPECT_FALSE(fs::exists(game / "Game.log")) << "--help starts no game";
 }
 
 TEST_F(RuntimeE2E, StartedElsewhereItPlaysInItsOwnFolder) {

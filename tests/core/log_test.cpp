@@ -150,6 +150,31 @@ TEST(Log, NarrowGameTextAbove127IsWidenedByteForByte) {
                         }));
 }
 
+// A run that learns where its log goes only from its settings loses none of the lines
+// it wrote before.
+TEST(Log, PendingLogHoldsItsLinesUntilItsFileIsPlaced) {
+  ScratchDir dir;
+  CreatePendingLog();
+  WriteLogTextA("COMMAND LINE", "*windowed");
+  WriteLog(L"VFS", L"Opening file: %ls", L"Game.cfg");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "nothing is written before the place is known";
+  std::filesystem::create_directory("state");
+  ASSERT_TRUE(PlaceLogFile("state/Game.log"));
+  WriteLog(L"GAME", L"after");
+  ReleaseLog();
+  EXPECT_EQ(ReadBytes("state/Game.log"),
+            "[COMMAND LINE]: *windowed\r\n[VFS]: Opening file: Game.cfg\r\n[GAME]: after\r\n");
+
+  // A place that cannot be made leaves the run going without a file.
+  CreatePendingLog();
+  WriteLog(L"GAME", L"held");
+  EXPECT_FALSE(PlaceLogFile("missing/Game.log"));
+  EXPECT_FALSE(GetLog()->fileEnabled());
+  WriteLog(L"GAME", L"still running");
+  ReleaseLog();
+  EXPECT_FALSE(std::filesystem::exists("missing"));
+}
+
 TEST(Log, UnwritableDirectoryKeepsTheRunGoing) {
   // Root ignores permission bits, so make the directory vanish instead: the file
   // cannot be created either way.

@@ -487,6 +487,50 @@ TEST_F(SetupDialogsTest, ProjectTheListCannotOfferIsKept) {
   }
 }
 
+// A game folder the player cannot write (an installed game): Setup reads the player's
+// own copy once there is one, the game folder's until then, and saves only the copy.
+TEST_F(SetupDialogsTest, PlayersOwnCopyOfGameCfgForASharedGameFolder) {
+  WriteStandardGame();
+  WriteFile("Game.cfg", kStandardConfig);
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QM_FAKE_GAME), QStringLiteral("Quenmoor")));
+  const QString own = QDir(folder_.path()).filePath(QStringLiteral("home/.config/quenmoor/"));
+  main_ = std::make_unique<TfmMain>();
+  main_->SetProgramFolder(programFolder_);
+  main_->SetConfigFolder(own);
+  main_->FormActivate();
+  EXPECT_EQ(LabelText("lblLang"), "Language: Spanish") << "the game folder's settings, before any copy";
+  OpenSettings();
+  Combo("cmbLanguage")->setCurrentText(QStringLiteral("English"));
+  Click(Settings(), "btnOk");
+  ASSERT_TRUE(boxes_.empty()) << boxes_.front().text.toStdString();
+  std::string expected = kStandardConfig;
+  expected.replace(expected.find(".LANGUAGE 2"), 11, ".LANGUAGE 1");
+  EXPECT_EQ(ReadFile((own + "Game.cfg").toStdString()), expected) << "the folders are made for it";
+  EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig) << "the game folder's stays as shipped";
+
+  Main().FormActivate();
+  EXPECT_EQ(LabelText("lblLang"), "Language: English") << "the copy is read first";
+  Click(Main(), "btnPlay");
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig);
+
+  // The copy's folder cannot be made: the box names it, nothing else changes.
+  main_.reset();
+  boxes_.clear();
+  WriteFile("blocked", "a file where a folder should be");
+  main_ = std::make_unique<TfmMain>();
+  main_->SetConfigFolder(QDir(folder_.path()).filePath(QStringLiteral("blocked/quenmoor/")));
+  main_->FormActivate();
+  OpenSettings();
+  Combo("cmbDriver")->setCurrentIndex(0);
+  Click(Settings(), "btnOk");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text,
+            QStringLiteral("Unable to write the file \"Game.cfg\" in the folder \"%1\": Not a directory.")
+                .arg(QDir(folder_.path()).filePath(QStringLiteral("blocked/quenmoor"))));
+  EXPECT_EQ(ReadFile("Game.cfg"), kStandardConfig);
+}
+
 // A list entry without a scene keeps the scene "Game.cfg" gave its project; another
 // project gets what the list says.
 TEST_F(SetupDialogsTest, ListWithoutASceneKeepsTheSceneOfGameCfg) {

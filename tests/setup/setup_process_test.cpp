@@ -132,4 +132,22 @@ TEST_F(SetupProcessTest, GameFolderChoiceFollowsGameCfg) {
   }
 }
 
+// Installed, Setup sits in games/ and its game folder in share/games/quenmoor; a
+// folder QM_GAME_FOLDER names comes before either.
+TEST_F(SetupProcessTest, InstalledSetupFindsItsGameFolderFromItsOwnPlace) {
+  WriteFile("prefix/share/games/quenmoor/Game.cfg", "[\n]\n");
+  WriteFile("chosen/Game.cfg", "[\n]\n");
+  QDir().mkpath(QStringLiteral("prefix/games"));
+  QDir().mkpath(QStringLiteral("elsewhere"));
+  const QString root = QDir(folder_.path()).canonicalPath();
+  ASSERT_TRUE(QDir::setCurrent(root + "/elsewhere"));
+  EXPECT_EQ(EnterGameFolder(root + "/prefix/games"), root + "/prefix/share/games/quenmoor");
+
+  ASSERT_TRUE(QDir::setCurrent(root + "/elsewhere"));
+  qputenv("QM_GAME_FOLDER", (root + "/chosen").toLocal8Bit());
+  EXPECT_EQ(EnterGameFolder(root + "/prefix/games"), root + "/chosen");
+  qunsetenv("QM_GAME_FOLDER");
+  ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // Saving "Game.cfg": whole or not at all, whatever stops the write.
 #include <fcntl.h>
-#include <pwd.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>

@@ -56,6 +56,8 @@ class GameFolderTest : public testing::Test {
     ASSERT_TRUE(folder_.isValid());
     previous_ = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder_.path()));
+    // Never the player's own copy of Game.cfg.
+    qputenv("XDG_CONFIG_HOME", QDir(folder_.path()).filePath(QStringLiteral(".xdg-config")).toLocal8Bit());
     SetMessageBoxHandler([this](BoxKind kind, const QString& text) {
       boxes_.push_back({kind, text});
       return answerYes_;

@@ -27,6 +27,10 @@ bool RegisterCommand(const QmCommand& command) {
 }
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && !std::strcmp(argv[1], "--version")) {
+    std::printf("qmtool " QM_VERSION "\n");
+    return 0;
+  }
   if (argc < 2 || !std::strcmp(argv[1], "help") || !std::strcmp(argv[1], "--help")) {
     PrintUsage();
     return argc < 2 ? 2 : 0;

@@ -518,6 +518,32 @@ TEST_F(RuntimeE2E, EachDriverShowsTheYard) {
   }
 }
 
+// The player's own names are taken as given: a project and a scene named on the command
+// line by paths outside the game folder start the game, and the files they name come
+// from inside the folder as ever.
+TEST_F(RuntimeE2E, ThePlayersProjectAndSceneMayLieOutsideTheGameFolder) {
+  fs::path dir = GameDir("game");
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::copy_file(fs::path(QM_GAME_DIR) / "Projects/Demo.prj", elsewhere / "Demo.prj");
+  fs::copy_file(fs::path(QM_GAME_DIR) / "Scenes/Farm.scn", elsewhere / "Farm.scn");
+  Runtime runtime;
+  runtime.Start(dir, lockDir_, StderrFile("runtime"),
+                {"*windowed", "*project", (elsewhere / "Demo.prj").string(), "*scene",
+                 (elsewhere / "Farm.scn").string()});
+  const auto deadline = Clock::now() + kStartTimeout;
+  while (ReadFile(dir / "Game.log").find("Current scene camera: 0") == std::string::npos &&
+         Clock::now() < deadline) {
+    ASSERT_TRUE(runtime.running()) << ReadFile(dir / "Game.log");
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  const std::string log = ReadFile(dir / "Game.log");
+  EXPECT_NE(log.find("Current scene camera: 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("Opening file: " + (elsewhere / "Farm.scn").string()), std::string::npos) << log;
+  EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+  ExpectCleanStop(runtime, dir / "Game.log");
+}
+
 class RuntimeUsage : public RuntimeE2E, public testing::WithParamInterface<const char*> {};
 
 TEST_P(RuntimeUsage, PrintsTheSwitchesAndEnds) {

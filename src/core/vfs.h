@@ -7,12 +7,13 @@
 // component without regard to case (first match; directory listings cached).
 //
 // A game folder is untrusted: the names its files give are relative to the folder. A
-// name that is absolute or climbs out of it with ".." is refused, with one "VFS" line
-// naming it, before anything is opened; ".." that stays inside is folded away by name,
-// and links inside the folder are followed wherever they point (distributions build
-// game folders from links). The player's own names (command line, preferences) are
-// taken as given once AllowPlayerName has marked them, and a tool working on its
-// user's files takes every name as given (VfsNames::Any).
+// name that leads out of it, absolute or climbing out with "..", is refused, with one
+// "VFS" line naming it, before anything is opened (the folder's own path written out
+// stays inside). ".." that stays inside is folded away by name, and links inside the
+// folder are followed wherever they point (distributions build game folders from
+// links). The player's own names (command line, preferences) are taken as given once
+// AllowPlayerName has marked them, and a tool working on its user's files takes every
+// name as given (VfsNames::Any).
 #pragma once
 
 #include <cstddef>

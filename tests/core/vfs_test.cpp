@@ -226,6 +226,7 @@ TEST_F(VfsGameFolder, DotDotInsideAndLinksAreFollowed) {
   EXPECT_EQ(Read(vfs, "Gfx/../Gfx/./Inside.png"), "inside");
   EXPECT_EQ(Read(vfs, "gfx\\..\\TOP.txt"), "top");
   EXPECT_EQ(Read(vfs, "Linked/Tex.png"), "shared") << "a link inside the folder leads where it points";
+  EXPECT_EQ(Read(vfs, dir.base() + "Game/Top.txt"), "top") << "the folder's own path written out";
   // Folded by name: the ".." goes back to the game folder, not the link's parent.
   EXPECT_EQ(Read(vfs, "Linked/../Top.txt"), "top");
   EXPECT_EQ(CountLinesStartingWith("[VFS]: ERROR"), 0);

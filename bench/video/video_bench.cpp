@@ -1,5 +1,5 @@
 // The demo's 640 x 480 intro: what FFmpeg's decoding alone costs, what the player's
-// whole path costs (decode, convert to 32-bit, present on a software surface), and how
+// whole path costs (decode, convert to 32 bits into the window's surface, show), and how
 // far picture and sound drift apart when it plays in real time with a soundtrack.
 // Run from the build tree; SDL_VIDEODRIVER=offscreen (or dummy) and ALSOFT_DRIVERS=null
 // without a display or a sound card.
@@ -36,17 +36,18 @@ std::vector<std::uint8_t> ReadIntro() {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// One pass over the file; convert and present decide how much of the player's work it does.
-int Pass(const std::vector<std::uint8_t>& bytes, bool convert, platform::SoftwareSurface* surface) {
+// One pass over the file: decoding alone without a surface, the player's whole path
+// (each picture kept, converted into the window's surface and shown) with one.
+int Pass(const std::vector<std::uint8_t>& bytes, platform::SoftwareSurface* surface) {
   auto file = video::MediaFile::Open(video::OpenMemorySource(bytes), kIntro, 640, 480);
   if (!file) return -1;
   std::vector<video::VideoFrame> frames;
   std::vector<std::int16_t> samples;
   int count = 0;
-  while (file->Step(&frames, &samples, convert)) {
+  while (file->Step(&frames, &samples, surface != nullptr)) {
     for (video::VideoFrame& f : frames) {
-      if (surface) surface->Present(f.pixels, 0, platform::PixelLayout::Xrgb);
-      file->Recycle(std::move(f.pixels));
+      surface->PresentFilled(
+          [&](std::uint8_t* pixels, int pitch) { return file->ConvertInto(f, pixels, pitch); });
       ++count;
     }
     frames.clear();
@@ -72,9 +73,9 @@ void BM_IntroPlaybackCost(benchmark::State& state) {
   int frames = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    Pass(bytes, false, nullptr);
+    Pass(bytes, nullptr);
     auto t1 = std::chrono::steady_clock::now();
-    frames = Pass(bytes, true, surface.get());
+    frames = Pass(bytes, surface.get());
     auto t2 = std::chrono::steady_clock::now();
     decodeMs += Milliseconds(t1 - t0);
     playbackMs += Milliseconds(t2 - t1);

@@ -26,9 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file) return 0;
   std::vector<video::VideoFrame> frames;
   std::vector<std::int16_t> samples;
+  // A guard row after the frame: the conversion must stay inside its rows.
+  constexpr std::size_t kPitch = static_cast<std::size_t>(kFrameWidth) * 4;
+  std::vector<std::uint8_t> pixels(kPitch * (kFrameHeight + 1), 0xA5);
   for (int i = 0; i < kMaxSteps && file->Step(&frames, &samples); ++i) {
     for (const video::VideoFrame& f : frames) {
-      if (f.pixels.size() != static_cast<std::size_t>(kFrameWidth) * kFrameHeight * 4) __builtin_trap();
+      file->ConvertInto(f, pixels.data(), static_cast<int>(kPitch));
+      for (std::size_t k = kPitch * kFrameHeight; k < pixels.size(); ++k)
+        if (pixels[k] != 0xA5) __builtin_trap();
     }
     if (samples.size() % video::kAudioChannels != 0) __builtin_trap();
     frames.clear();

@@ -87,6 +87,23 @@ bool SoftwareSurface::CopyToWindow(const std::uint8_t* pixels, std::size_t pitch
   return SDL_UpdateWindowSurface(native) == 0;
 }
 
+bool SoftwareSurface::PresentFilled(const std::function<bool(std::uint8_t* pixels, int pitch)>& fill) {
+  auto* native = static_cast<SDL_Window*>(window_->native());
+  SDL_Surface* screen = native ? SDL_GetWindowSurface(native) : nullptr;
+  if (screen && screen->w == width_ && screen->h == height_ &&
+      screen->format->format == SDL_PIXELFORMAT_XRGB8888 && SDL_LockSurface(screen) == 0) {
+    const bool filled = fill(static_cast<std::uint8_t*>(screen->pixels), screen->pitch);
+    SDL_UnlockSurface(screen);
+    if (!filled) return false;
+    presented_ = true;
+    return SDL_UpdateWindowSurface(native) == 0;
+  }
+  const int row = width_ * 4;
+  fillBuffer_.resize(static_cast<std::size_t>(row) * static_cast<std::size_t>(height_));
+  if (!fill(fillBuffer_.data(), row)) return false;
+  return Present(fillBuffer_, row, PixelLayout::Xrgb);
+}
+
 bool SoftwareSurface::Present(std::span<const std::uint8_t> pixels, int stride, PixelLayout layout) {
   const std::size_t row = static_cast<std::size_t>(width_) * 4;
   const std::size_t pitch = stride > 0 ? static_cast<std::size_t>(stride) : row;

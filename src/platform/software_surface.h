@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -37,6 +38,11 @@ class SoftwareSurface {
   // Shows one frame: height rows of width pixels, stride bytes apart (0: packed).
   // False, and nothing shown, when the buffer is smaller than that. Alpha plays no part.
   bool Present(std::span<const std::uint8_t> pixels, int stride = 0, PixelLayout layout = PixelLayout::Rgba);
+  // Shows the frame fill writes: Xrgb rows of width pixels, pitch bytes apart, straight
+  // into the window's own surface where it has the frame's size and format (no copy),
+  // else into a buffer that is then presented. False, and nothing new shown, when fill
+  // fails.
+  bool PresentFilled(const std::function<bool(std::uint8_t* pixels, int pitch)>& fill);
   // The window's whole drawable as last presented, opaque RGBA rows, top row first.
   // Read from the window when asked: presenting keeps no copy for it.
   bool ReadBack(std::vector<std::uint8_t>* rgba, int* width, int* height) const;
@@ -48,9 +54,10 @@ class SoftwareSurface {
   SoftwareSurface() = default;
   bool CopyToWindow(const std::uint8_t* pixels, std::size_t pitch);
   Window* window_ = nullptr;
-  void* renderer_ = nullptr;     // SDL_Renderer*
-  void* texture_ = nullptr;      // SDL_Texture*, Xrgb
-  void* rgbaTexture_ = nullptr;  // SDL_Texture*, made when an Rgba frame first comes
+  void* renderer_ = nullptr;              // SDL_Renderer*
+  void* texture_ = nullptr;               // SDL_Texture*, Xrgb
+  void* rgbaTexture_ = nullptr;           // SDL_Texture*, made when an Rgba frame first comes
+  std::vector<std::uint8_t> fillBuffer_;  // PresentFilled's frame when the window has none
   int width_ = 0, height_ = 0;
   bool presented_ = false;
 };

@@ -305,10 +305,7 @@ bool FfmpegVideoPlayer::IsFinished() {
   bool due = false;
   video::VideoFrame frame;
   while (!frames_.empty() && frames_.front().seconds <= clock + kEarlySeconds) {
-    if (due) {
-      ++stats_.framesDropped;
-      media_->Recycle(std::move(frame.pixels));
-    }
+    if (due) ++stats_.framesDropped;
     frame = std::move(frames_.front());
     frames_.pop_front();
     due = true;
@@ -318,9 +315,10 @@ bool FfmpegVideoPlayer::IsFinished() {
       stats_.maxAudioDrift = std::max(stats_.maxAudioDrift, std::fabs(clock - frame.seconds));
     lock.unlock();
     wake_.notify_all();
-    surface_->Present(frame.pixels, 0, platform::PixelLayout::Xrgb);
+    surface_->PresentFilled(
+        [&](std::uint8_t* pixels, int pitch) { return media_->ConvertInto(frame, pixels, pitch); });
     if (observer_) observer_({frame.seconds, clock, *surface_});
-    media_->Recycle(std::move(frame.pixels));
+    frame = {};
     lock.lock();
     ++stats_.framesShown;
   }

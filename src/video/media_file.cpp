@@ -32,8 +32,6 @@ constexpr int kMaxAudioRate = 384000;
 constexpr double kDefaultFrameSeconds = 1.0 / 25.0;
 // One packet may decode into this much sound at most; more is a broken stream.
 constexpr int kMaxSamplesPerPacket = 1 << 20;
-// Shown frames kept for refilling: a frame of pixels is large, its allocation not free.
-constexpr std::size_t kMaxSpareFrames = 8;
 // libswscale's vector converters write whole blocks of pixels: every destination row
 // starts on this boundary, and spare bytes follow the last one, or a small picture is
 // written past its end.
@@ -327,7 +325,11 @@ bool MediaFile::Step(std::vector<VideoFrame>* frames, std::vector<std::int16_t>*
   return true;
 }
 
-void MediaFile::DecodeVideo(const AVPacket* packet, std::vector<VideoFrame>* frames, bool convert) {
+void PictureRelease::operator()(AVFrame* picture) const {
+  av_frame_free(&picture);
+}
+
+void MediaFile::DecodeVideo(const AVPacket* packet, std::vector<VideoFrame>* frames, bool keep) {
   // A packet the decoder refuses is skipped; the next key frame picks up again.
   if (avcodec_send_packet(video_, packet) < 0 && packet) return;
   const AVStream* stream = format_->streams[videoStream_];
@@ -345,10 +347,14 @@ void MediaFile::DecodeVideo(const AVPacket* packet, std::vector<VideoFrame>* fra
     if (frame_->best_effort_timestamp != AV_NOPTS_VALUE)
       seconds = Seconds(frame_->best_effort_timestamp, videoStream_);
     nextVideoSeconds_ = seconds + frameSeconds;
-    if (convert && frames) {
+    if (keep && frames && frame_->format >= 0) {
       VideoFrame out;
       out.seconds = seconds;
-      if (Convert(frame_, &out)) frames->push_back(std::move(out));
+      out.picture.reset(av_frame_alloc());
+      if (out.picture) {
+        av_frame_move_ref(out.picture.get(), frame_);
+        frames->push_back(std::move(out));
+      }
     }
     av_frame_unref(frame_);
   }
@@ -382,13 +388,9 @@ void MediaFile::DecodeAudio(const AVPacket* packet, std::vector<std::int16_t>* s
   }
 }
 
-void MediaFile::Recycle(std::vector<std::uint8_t> pixels) {
-  std::lock_guard lock(spareMutex_);
-  if (spare_.size() < kMaxSpareFrames) spare_.push_back(std::move(pixels));
-}
-
-bool MediaFile::Convert(const AVFrame* frame, VideoFrame* out) {
-  if (frame->format < 0) return false;
+bool MediaFile::ConvertInto(const VideoFrame& picture, std::uint8_t* pixels, int pitch) {
+  const AVFrame* frame = picture.picture.get();
+  if (!frame || frame->format < 0 || !pixels || pitch < frameWidth_ * 4) return false;
   double sar = 1.0;
   if (frame->sample_aspect_ratio.num > 0 && frame->sample_aspect_ratio.den > 0) {
     sar = std::clamp(av_q2d(frame->sample_aspect_ratio), 0.1, 10.0);
@@ -408,19 +410,32 @@ bool MediaFile::Convert(const AVFrame* frame, VideoFrame* out) {
       sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
                            width, height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!scaler_) return false;
-  const std::size_t bytes = static_cast<std::size_t>(frameWidth_) * frameHeight_ * 4;
-  if (out->pixels.empty()) {
-    std::lock_guard lock(spareMutex_);
-    if (!spare_.empty()) {
-      out->pixels = std::move(spare_.back());
-      spare_.pop_back();
+  const int x = (frameWidth_ - width) / 2;
+  const int y = (frameHeight_ - height) / 2;
+  // The bars: what lies outside the picture is black whatever the target held before.
+  const auto row = [&](int r) {
+    return pixels + static_cast<std::size_t>(r) * static_cast<std::size_t>(pitch);
+  };
+  for (int r = 0; r < frameHeight_; ++r) {
+    if (r < y || r >= y + height) {
+      std::memset(row(r), 0, static_cast<std::size_t>(frameWidth_) * 4);
+    } else if (width != frameWidth_) {
+      std::memset(row(r), 0, static_cast<std::size_t>(x) * 4);
+      std::memset(row(r) + static_cast<std::size_t>(x + width) * 4, 0,
+                  static_cast<std::size_t>(frameWidth_ - x - width) * 4);
     }
   }
-  const bool bars = width != frameWidth_ || height != frameHeight_;
-  if (out->pixels.size() != bytes || bars) out->pixels.assign(bytes, 0);
-  // Scaled into a buffer of the library's own layout, then copied into the frame at its
-  // place between the bars: scaled straight into the frame, a row's spill would land in
-  // the next row's bar and the last row's past the frame.
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  std::uint8_t* const first = row(y) + static_cast<std::size_t>(x) * 4;
+  // Rows of whole blocks on block boundaries (a full-frame picture in the window's
+  // surface) take the scaler's output straight; any other would spill into the bars or
+  // past the last row, so it is scaled into a buffer of the library's layout and copied.
+  if (rowBytes % kScaleAlignment == 0 && pitch % kScaleAlignment == 0 &&
+      reinterpret_cast<std::uintptr_t>(first) % kScaleAlignment == 0) {
+    std::uint8_t* dst[4] = {first, nullptr, nullptr, nullptr};
+    const int dstStride[4] = {pitch, 0, 0, 0};
+    return sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, dst, dstStride) > 0;
+  }
   const int stride = FFALIGN(width * 4, kScaleAlignment);
   const std::size_t scaledBytes =
       static_cast<std::size_t>(stride) * static_cast<std::size_t>(height) + kScalePadding;
@@ -432,13 +447,9 @@ bool MediaFile::Convert(const AVFrame* frame, VideoFrame* out) {
   std::uint8_t* dst[4] = {scaled_.get(), nullptr, nullptr, nullptr};
   const int dstStride[4] = {stride, 0, 0, 0};
   if (sws_scale(scaler_, frame->data, frame->linesize, 0, frame->height, dst, dstStride) <= 0) return false;
-  const int x = (frameWidth_ - width) / 2;
-  const int y = (frameHeight_ - height) / 2;
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-  for (int row = 0; row < height; ++row) {
-    std::memcpy(out->pixels.data() + (static_cast<std::size_t>(y + row) * frameWidth_ + x) * 4,
-                scaled_.get() + static_cast<std::size_t>(row) * stride, rowBytes);
-  }
+  for (int r = 0; r < height; ++r)
+    std::memcpy(row(y + r) + static_cast<std::size_t>(x) * 4,
+                scaled_.get() + static_cast<std::size_t>(r) * stride, rowBytes);
   return true;
 }
 

@@ -47,11 +47,16 @@ std::unique_ptr<ByteSource> OpenFileSource(const std::string& name);
 // The bytes must outlive the source.
 std::unique_ptr<ByteSource> OpenMemorySource(std::span<const std::uint8_t> bytes);
 
+struct PictureRelease {
+  void operator()(AVFrame* picture) const;
+};
+
+// A decoded picture, the decoder's own frame: kept as it came until it is shown, and
+// converted then, straight into where it is shown (a dropped picture costs no
+// conversion).
 struct VideoFrame {
   double seconds = 0.0;  // from the start of the file
-  // frameWidth x frameHeight, packed rows, top first, in the window's own 32-bit words
-  // (platform::PixelLayout::Xrgb) so that showing them converts nothing.
-  std::vector<std::uint8_t> pixels;
+  std::unique_ptr<AVFrame, PictureRelease> picture;
 };
 
 class MediaFile {
@@ -75,10 +80,13 @@ class MediaFile {
 
   // Reads one packet and decodes it: pictures are appended to frames, sound to samples
   // (interleaved stereo). False once the file has ended and the decoders are drained.
-  // convert false leaves the pictures decoded but unconverted (frames stays empty).
-  bool Step(std::vector<VideoFrame>* frames, std::vector<std::int16_t>* samples, bool convert = true);
-  // A frame's pixels handed back once shown, to be filled again (any thread).
-  void Recycle(std::vector<std::uint8_t> pixels);
+  // keep false lets the pictures go once decoded (frames stays empty).
+  bool Step(std::vector<VideoFrame>* frames, std::vector<std::int16_t>* samples, bool keep = true);
+  // The picture scaled into frameWidth x frameHeight with its aspect kept, black bars
+  // around it, as rows of the window's own 32-bit words (platform::PixelLayout::Xrgb),
+  // top first, pitch bytes apart. One thread at a time (the one that shows them); it may
+  // be another than the one decoding.
+  bool ConvertInto(const VideoFrame& frame, std::uint8_t* pixels, int pitch);
   // Seconds from the start of the file of the first sound sample decoded; 0 before.
   double audioStart() const { return audioStart_; }
   // The sound stream is given up (the output failed, say); the picture goes on.
@@ -87,15 +95,12 @@ class MediaFile {
  private:
   MediaFile() = default;
   bool OpenStreams(const std::string& name);
-  void DecodeVideo(const AVPacket* packet, std::vector<VideoFrame>* frames, bool convert);
+  void DecodeVideo(const AVPacket* packet, std::vector<VideoFrame>* frames, bool keep);
   void DecodeAudio(const AVPacket* packet, std::vector<std::int16_t>* samples);
-  bool Convert(const AVFrame* frame, VideoFrame* out);
   bool Resample(const AVFrame* frame, std::vector<std::int16_t>* samples);
   double Seconds(std::int64_t pts, int streamIndex) const;
 
   std::unique_ptr<ByteSource> source_;
-  std::mutex spareMutex_;
-  std::vector<std::vector<std::uint8_t>> spare_;
   const std::atomic<bool>* cancel_ = nullptr;
   AVIOContext* io_ = nullptr;
   AVFormatContext* format_ = nullptr;

@@ -137,14 +137,16 @@ TEST(MediaFileFrames, SmallPicturesLeaveTheirBarsBlack) {
     const int x0 = (s.frameWidth - width) / 2, y0 = (s.frameHeight - height) / 2;
     std::vector<video::VideoFrame> frames;
     std::vector<std::int16_t> samples;
+    // Exactly the frame's size: a spill past the last row is a sanitizer's error.
+    std::vector<std::uint8_t> pixels(std::size_t(s.frameWidth) * s.frameHeight * 4, 0xA5);
     int shown = 0;
     while (file->Step(&frames, &samples)) {
       for (const video::VideoFrame& frame : frames) {
-        ASSERT_EQ(frame.pixels.size(), std::size_t(s.frameWidth) * s.frameHeight * 4);
+        ASSERT_TRUE(file->ConvertInto(frame, pixels.data(), s.frameWidth * 4));
         for (int y = 0; y < s.frameHeight; ++y) {
           for (int x = 0; x < s.frameWidth; ++x) {
             if (x >= x0 && x < x0 + width && y >= y0 && y < y0 + height) continue;
-            const std::uint8_t* p = frame.pixels.data() + (std::size_t(y) * s.frameWidth + x) * 4;
+            const std::uint8_t* p = pixels.data() + (std::size_t(y) * s.frameWidth + x) * 4;
             ASSERT_EQ(p[0] | p[1] | p[2], 0) << "bar pixel " << x << "," << y << " of frame " << shown;
           }
         }
@@ -154,6 +156,34 @@ TEST(MediaFileFrames, SmallPicturesLeaveTheirBarsBlack) {
     }
     EXPECT_GT(shown, 0);
   }
+}
+
+// A picture converted where it is shown: the frame's rows only, whatever their pitch,
+// with black bars round a picture of another shape, and nothing past the last row.
+TEST(VideoConversion, FillsTheFrameRowsOnlyWithTheBarsBlack) {
+  MediaRecipe recipe = Picture(320, 120, 0.2);
+  ASSERT_TRUE(WriteMedia("wide.mpg", recipe));
+  const std::vector<std::uint8_t> bytes = qmtest::ReadBytes("wide.mpg");
+  auto file = video::MediaFile::Open(video::OpenMemorySource(bytes), "wide.mpg", 640, 480);
+  ASSERT_TRUE(file);
+  std::vector<video::VideoFrame> frames;
+  std::vector<std::int16_t> samples;
+  while (frames.empty() && file->Step(&frames, &samples)) {
+  }
+  ASSERT_FALSE(frames.empty());
+  constexpr int kPitch = 640 * 4 + 64;
+  constexpr std::uint8_t kUntouched = 0xA5;
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPitch) * 481, kUntouched);
+  ASSERT_TRUE(file->ConvertInto(frames.front(), pixels.data(), kPitch));
+  auto at = [&](int x, int y) { return pixels.data() + static_cast<std::size_t>(y) * kPitch + x * 4; };
+  for (int y = 0; y < 480; ++y)
+    for (int k = 640 * 4; k < kPitch; ++k) ASSERT_EQ(at(0, y)[k], kUntouched) << "row " << y << " padding";
+  for (int k = 0; k < kPitch; ++k) ASSERT_EQ(at(0, 480)[k], kUntouched) << "past the last row";
+  // Xrgb words: blue, green, red in memory order.
+  const std::uint8_t* middle = at(320, 240);
+  EXPECT_TRUE(Near({middle[2], middle[1], middle[0]}, recipe.colour));
+  const std::uint8_t* bar = at(320, 40);
+  EXPECT_TRUE(Near({bar[2], bar[1], bar[0]}, {0, 0, 0}, 4)) << "no black bar above the picture";
 }
 
 struct BadFile {

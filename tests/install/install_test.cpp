@@ -91,12 +91,13 @@ class InstalledGame : public testing::Test {
   void SetUp() override { ASSERT_TRUE(installed_) << ReadFile(root_ / "install.out"); }
 
   // Starts body in a child process as the player, with a home of their own and no XDG
-  // variables (the defaults under the home count).
+  // variables (the defaults under the home count). With asRoot a superuser stays one.
   template <class Body>
-  static pid_t StartAsThePlayer(Body body) {
+  static pid_t StartAsThePlayer(Body body, bool asRoot = false) {
     const pid_t child = ::fork();
     if (child != 0) return child;
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0))
+    if (::geteuid() == 0 && !asRoot &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0))
       ::_exit(125);
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "QM_GAME_FOLDER"})
       ::unsetenv(variable);
@@ -120,14 +121,16 @@ class InstalledGame : public testing::Test {
 
   // The installed game, started from the player's home straight into the yard; once
   // its log shows the yard, a stop request ends it. Returns its exit status.
-  static int PlayIntoTheYard() {
-    const pid_t game = StartAsThePlayer([] {
-      const std::string program = (prefix_ / "games" / "quenmoor").string();
-      std::string args[] = {program, "*windowed", "*scene", "Farm"};
-      char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
-      ::execv(argv[0], argv);
-      return 127;
-    });
+  static int PlayIntoTheYard(bool asRoot = false) {
+    const pid_t game = StartAsThePlayer(
+        [] {
+          const std::string program = (prefix_ / "games" / "quenmoor").string();
+          std::string args[] = {program, "*windowed", "*scene", "Farm"};
+          char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
+          ::execv(argv[0], argv);
+          return 127;
+        },
+        asRoot);
     const auto deadline = std::chrono::steady_clock::now() + kYardTimeout;
     int status = 0;
     while (ReadFile(StateLog()).find("Scenes/Farm_Yard.png") == std::string::npos) {
@@ -199,8 +202,12 @@ TEST_F(InstalledGame, SetupSavesThePlayersCopyAndTheGamePlaysWithIt) {
       ++boxes;
       return true;
     });
-    EnterGameFolder(QString::fromStdString((prefix_ / "games").string()));
+    const QString programs = QString::fromStdString((prefix_ / "games").string());
+    EnterGameFolder(programs);
     TfmMain main;
+    // As installed: Setup beside the runtime, which is the one it starts.
+    main.SetProgramFolder(programs);
+    if (main.FindRuntime() != programs + "/quenmoor") return 2;
     main.show();
     QCoreApplication::processEvents();
     TfmSettings& settings = *main.settingsForm();
@@ -223,6 +230,17 @@ TEST_F(InstalledGame, SetupSavesThePlayersCopyAndTheGamePlaysWithIt) {
   for (const char* step : {"LANGUAGE: Spanish", "[ENGINE]: Init [Driver = OPENGL]", "Scenes/Farm_Yard.png"})
     EXPECT_NE(log.find(step), std::string::npos) << step << "\n" << log;
   EXPECT_EQ(Snapshot(prefix_), before) << "something was written under the prefix";
+}
+
+// The superuser may write anywhere, but an installed game folder is every user's: a game
+// played by root keeps its log in root's own folders too.
+TEST_F(InstalledGame, TheInstalledGameFolderStaysUntouchedForTheSuperuserToo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not running as root; the other cases cover an ordinary user";
+  ASSERT_EQ(::chown(player_.c_str(), 0, 0), 0);
+  const auto before = Snapshot(prefix_);
+  EXPECT_EQ(PlayIntoTheYard(/*asRoot=*/true), 0) << ReadFile(StateLog());
+  EXPECT_NE(ReadFile(StateLog()).find("Scenes/Farm_Yard.png"), std::string::npos) << ReadFile(StateLog());
+  EXPECT_EQ(Snapshot(prefix_), before) << "root's game wrote under the prefix";
 }
 
 }  // namespace

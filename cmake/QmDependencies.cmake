@@ -1,6 +1,7 @@
 # Every third-party library the runtime and tools use, found once here.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(LUA51 REQUIRED IMPORTED_TARGET lua5.1)
 find_package(PNG REQUIRED)
 find_package(ZLIB REQUIRED)

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libsdl2-dev liblua5.1-0-dev libpng-dev zlib1g-dev
+  libsdl2-dev libx11-dev liblua5.1-0-dev libpng-dev zlib1g-dev
   libopenal-dev libalut-dev libopenal-data
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libegl-dev libglx-mesa0
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev

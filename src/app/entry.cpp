@@ -2,15 +2,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
+#include <exception>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/console.h"
 #include "app/preferences.h"
 #include "app/script_sound.h"
+#include "app/watchdog.h"
 #include "audio/audio.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -160,12 +166,20 @@ void ExitSequence() {
   ReleaseGame();
   ReleasePreferences();
   ReleaseVfs();
+  watchdog::Disarm();
   ReleaseLog();
 }
 
-}  // namespace
+// Composed without allocating: memory may be what ran out.
+[[noreturn]] void EndOnException(const wchar_t* format, const char* what) {
+  wchar_t message[512];
+  if (std::swprintf(message, std::size(message), format, what) < 0) {
+    std::swprintf(message, std::size(message), format, "(no description)");
+  }
+  watchdog::EndNow(message);
+}
 
-int RunRuntime(int argc, char** argv) {
+int RunGame(int argc, char** argv) {
   if (AsksForVersion(argc, argv)) {
     std::fputs(VersionText(), stdout);
     return 0;
@@ -188,6 +202,7 @@ int RunRuntime(int argc, char** argv) {
     CreatePendingLog();
   else
     CreateLog(true, true);
+  watchdog::Start();
   // The command line is data, never a format.
   const std::string commandLine = JoinCommandLine(argc, argv);
   WriteLogTextA("COMMAND LINE", commandLine);
@@ -259,6 +274,28 @@ int RunRuntime(int argc, char** argv) {
 
   gMainWindow->Show();
   RunMessagePump(*game, *gMainWindow);
+  // A direct-scene run whose scene could not be loaded did not start.
+  const bool failed = game->DirectSceneFailed();
   ExitSequence();
-  return 0;
+  return failed ? kStartupFailed : 0;
+}
+
+}  // namespace
+
+int RunGuarded(int (*run)(int, char**), int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc& e) {
+    EndOnException(L"ERROR Out of memory (%s): the game ends.", e.what());
+  } catch (const std::system_error& e) {
+    EndOnException(L"ERROR The system refused a request (%s): the game ends.", e.what());
+  } catch (const std::exception& e) {
+    EndOnException(L"ERROR Unexpected failure (%s): the game ends.", e.what());
+  } catch (...) {
+    EndOnException(L"ERROR Unexpected failure (%s): the game ends.", "an unknown exception");
+  }
+}
+
+int RunRuntime(int argc, char** argv) {
+  return RunGuarded(RunGame, argc, argv);
 }

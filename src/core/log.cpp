@@ -288,6 +288,26 @@ void Log::WriteLine(const std::wstring& line) {
   std::fflush(file_);
 }
 
+void Log::WriteLastLine(const wchar_t* tag, const wchar_t* message) {
+  char line[kLineCapacity];
+  std::size_t n = 0;
+  auto put = [&](const wchar_t* part) {
+    for (; *part && n < kLineCapacity - 2; ++part)
+      line[n++] = (*part >= 0 && *part < 256) ? char(*part) : '?';
+  };
+  put(L"[");
+  put(tag);
+  put(L"]: ");
+  put(message);
+  if (echo_) {
+    line[n] = '\n';
+    platform::WriteUnlocked(stderr, line, n + 1);
+  }
+  line[n++] = '\r';
+  line[n++] = '\n';
+  if (file_) platform::WriteAndCloseUnlocked(file_, line, n);
+}
+
 bool CreateLog(bool enable, bool fileEnabled) {
   if (!enable || gLog) return true;
   std::wstring path = Widen(platform::CurrentDirectory(), 4096) + L"/Game.log";
@@ -306,6 +326,10 @@ bool PlaceLogFile(const std::string& path) {
 
 void ReleaseLog() {
   gLog.reset();
+}
+
+void WriteLastLogLine(const wchar_t* tag, const wchar_t* message) {
+  if (gLog) gLog->WriteLastLine(tag, message);
 }
 
 Log* GetLog() {

@@ -26,6 +26,11 @@ class Log {
   void WriteLine(const std::wstring& line);
   // The same for the line "[tag]: message".
   void WriteTagged(std::wstring_view tag, std::wstring_view message);
+  // The line "[tag]: message" written straight to the file (and stderr when echoed),
+  // without the stream's lock or any allocation, and the file closed: for the last
+  // line of a process that ends at once while another thread may be anywhere, in a
+  // log call included. Nothing may be logged after it.
+  void WriteLastLine(const wchar_t* tag, const wchar_t* message);
 
   // A file-enabled log made with an empty path holds its lines (up to kHeldBytes) until
   // Place names its file, which then gets them first. False when the file cannot be
@@ -64,6 +69,9 @@ void WriteLogA(const char* tag, const char* format, ...);
 // Logs text as data (no format directives) under a tag.
 void WriteLogText(const wchar_t* tag, const std::wstring& text);
 void WriteLogTextA(const char* tag, const std::string& text);
+
+// Log::WriteLastLine on the log, if there is one.
+void WriteLastLogLine(const wchar_t* tag, const wchar_t* message);
 
 // A modal box captioned "Error" (stderr without a display), then the text under "ERROR".
 void ShowError(const wchar_t* format, ...);

@@ -13,4 +13,9 @@ std::deque<SDL_Event>& PendingInputEvents();
 // The game window, for the GL context and the input mapping (null before it exists).
 SDL_Window* GameWindow();
 
+// Before the video system starts: the display may be used from several threads.
+void PrepareDisplayForThreads();
+// The window whose close requests CloseRequestPending looks for (null: none).
+void WatchCloseRequests(SDL_Window* window);
+
 }  // namespace platform::detail

@@ -4,6 +4,7 @@
 #include <cpuid.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/sysinfo.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,8 +24,21 @@ namespace platform {
 namespace {
 
 std::atomic<bool> gStopRequested{false};
+std::atomic<int> gStopSignals{0};
+// Written by the signal handler, read by the thread that waits for stop signals.
+int gWakePipe[2] = {-1, -1};
 
-void OnStopSignal(int) { gStopRequested = true; }
+void OnStopSignal(int) {
+  const int savedErrno = errno;
+  gStopRequested = true;
+  gStopSignals.fetch_add(1);
+  if (gWakePipe[1] >= 0) {
+    const char byte = 1;
+    ssize_t written = write(gWakePipe[1], &byte, 1);
+    (void)written;  // a full pipe already wakes the reader
+  }
+  errno = savedErrno;
+}
 
 bool HasDisplay() {
   if (std::getenv("QM_NO_MESSAGE_BOXES")) return false;
@@ -88,7 +103,7 @@ bool AcquireInstanceLock(const char* name) {
   if (!dir || !*dir) dir = "/tmp";
   std::string path = std::string(dir) + "/" + name + ".lock";
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return true;  // no lock to be had: behave as the only instance
+  if (fd < 0) return true;                             // no lock to be had: behave as the only instance
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;  // fd stays open until exit
   // Held elsewhere: wait up to 100 ms, as the named mutex did.
   for (int i = 0; i < 10; ++i) {
@@ -105,7 +120,9 @@ std::int64_t MonotonicTicks() {
   return std::int64_t(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-std::int64_t MonotonicFrequency() { return 1000000000LL; }
+std::int64_t MonotonicFrequency() {
+  return 1000000000LL;
+}
 
 bool QueryOsVersion(OsVersion* out) {
   utsname u{};
@@ -149,6 +166,7 @@ bool Cpuid(std::uint32_t function, std::uint32_t regs[4]) {
 }
 
 void InstallStopSignals() {
+  if (gWakePipe[0] < 0 && pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) gWakePipe[0] = gWakePipe[1] = -1;
   struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
@@ -156,7 +174,46 @@ void InstallStopSignals() {
   sigaction(SIGTERM, &sa, nullptr);
 }
 
-bool StopRequested() { return gStopRequested; }
+bool StopRequested() {
+  return gStopRequested;
+}
+
+int StopSignalCount() {
+  return gStopSignals;
+}
+
+bool WaitForStopSignal(int timeoutMs) {
+  if (gWakePipe[0] < 0) {
+    usleep(static_cast<useconds_t>(timeoutMs) * 1000);
+    return false;
+  }
+  pollfd wake{gWakePipe[0], POLLIN, 0};
+  poll(&wake, 1, timeoutMs);  // a signal landing on this thread ends it early too
+  bool woken = false;
+  char drained[64];
+  while (read(gWakePipe[0], drained, sizeof drained) > 0) woken = true;
+  return woken;
+}
+
+void ExitNow(int status) {
+  _exit(status);
+}
+
+void WriteUnlocked(std::FILE* file, const char* bytes, std::size_t size) {
+  const int fd = fileno_unlocked(file);
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void WriteAndCloseUnlocked(std::FILE* file, const char* bytes, std::size_t size) {
+  WriteUnlocked(file, bytes, size);
+  close(fileno_unlocked(file));
+}
 
 void ReturnLargeBlocksOnFree() {
 #if defined(__GLIBC__)

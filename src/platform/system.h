@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -45,9 +46,21 @@ std::uint64_t TotalPhysicalMemory();  // bytes, 0 when unknown
 // CPUID; false when the processor has no CPUID instruction.
 bool Cpuid(std::uint32_t function, std::uint32_t regs[4]);  // eax, ebx, ecx, edx
 
-// SIGINT/SIGTERM set a flag the message loop polls.
+// SIGINT/SIGTERM set a flag the message loop polls, and wake WaitForStopSignal.
 void InstallStopSignals();
 bool StopRequested();
+// How many stop signals arrived since the start.
+int StopSignalCount();
+// Blocks the calling thread until a stop signal arrives or timeoutMs pass; true when
+// one arrived since the last call.
+bool WaitForStopSignal(int timeoutMs);
+
+// Ends the process at once with status: no destructors, no exit handlers.
+[[noreturn]] void ExitNow(int status);
+// Writes bytes to the stream's file with no lock and no buffering, for a thread that
+// must not wait on one another thread holds; the second also closes the file.
+void WriteUnlocked(std::FILE* file, const char* bytes, std::size_t size);
+void WriteAndCloseUnlocked(std::FILE* file, const char* bytes, std::size_t size);
 
 // Blocks of kLargeBlockBytes or more (pictures, depth images and their copies) are taken
 // from the system and given back when freed. The C library otherwise raises that limit

@@ -51,6 +51,7 @@ bool InitVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
   // SIGINT and SIGTERM are the runtime's own (InstallStopSignals), not quit events.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  detail::PrepareDisplayForThreads();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     ReportSdlError("video");
     return false;
@@ -195,13 +196,17 @@ bool Window::CreateNative() {
   frameHeight_ = height;
   native_ = native;
   detail::gGameWindow = native;
+  detail::WatchCloseRequests(native);
   return true;
 }
 
 void Window::DestroyNative() {
   if (!native_) return;
   SDL_Window* native = static_cast<SDL_Window*>(native_);
-  if (detail::gGameWindow == native) detail::gGameWindow = nullptr;
+  if (detail::gGameWindow == native) {
+    detail::gGameWindow = nullptr;
+    detail::WatchCloseRequests(nullptr);
+  }
   SDL_DestroyWindow(native);
   native_ = nullptr;
   visible_ = false;

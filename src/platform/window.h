@@ -102,5 +102,8 @@ bool PumpOneEvent();
 bool TakeCloseRequest();
 // Queues a close request as the window manager would send it (replays, tests).
 bool PushCloseRequest();
+// True while a close request waits that the pump has not taken yet. Safe from any
+// thread, also while the pumping thread is stuck (close_request.cpp).
+bool CloseRequestPending();
 
 }  // namespace platform

@@ -137,7 +137,8 @@ bool GameScreen::Open() {
   if (name.empty()) {
     ShowError(L"No scene specified.");
   } else if (!scenes || !scenes->LoadScene(SceneFileFor(name))) {
-    ShowError(L"Failed to load scene.");
+    ShowError(L"Failed to load scene. Scene \"%hs\", file \"%hs\".", name.c_str(),
+              SceneFileFor(name).c_str());
   } else {
     loaded = true;
   }

@@ -150,7 +150,8 @@ bool Game::StartDirectScene() {
     return false;
   }
   if (!scenes_->LoadScene(SceneFileFor(runScene_))) {
-    ShowError(L"Failed to load scene.");
+    ShowError(L"Failed to load scene. Scene \"%hs\", file \"%hs\".", runScene_.c_str(),
+              SceneFileFor(runScene_).c_str());
     return false;
   }
   scenes_->SetCamera(0);
@@ -276,12 +277,18 @@ int Game::Frame() {
     if (!screens_->IsOpen(kScreenGame)) {
       if (directScreenOpened_) return 1;
       directScreenOpened_ = true;
-      OpenScreen(kScreenGame, false);
+      if (!screens_->Open(kScreenGame)) {
+        directSceneFailed_ = true;
+        return 1;
+      }
     }
   } else if (!startWithMenu_ && !directScreenOpened_) {
     directScreenOpened_ = true;
     directSceneRunning_ = scenes_ && StartDirectScene();
-    if (!directSceneRunning_) return 1;
+    if (!directSceneRunning_) {
+      directSceneFailed_ = true;
+      return 1;
+    }
   }
 
   if (input_) {

@@ -102,6 +102,8 @@ class Game : public InputListener {
   const std::string& GetScriptFolder() const { return scriptFolder_; }
   bool videoPlaying() const { return videoPlaying_; }
   bool startWithMenu() const { return startWithMenu_; }
+  // The scene a direct-scene run was started on could not be loaded: a failed start.
+  bool DirectSceneFailed() const { return directSceneFailed_; }
   // The dt of the last frame (frame time x time scale), seconds.
   float lastFrameDelta() const { return lastDt_; }
 
@@ -155,6 +157,7 @@ class Game : public InputListener {
   bool startWithMenu_ = true;
   std::string runScene_;
   bool directSceneRunning_ = false;
+  bool directSceneFailed_ = false;
 
   int language_ = 0;
   const char* (*getLanguageSuffix_)(int id) = nullptr;

@@ -1,5 +1,6 @@
 qm_test(app_command_line SOURCES command_line_test.cpp LIBS qm_app)
 qm_test(app_preferences SOURCES preferences_test.cpp LIBS qm_app)
+qm_test(app_entry SOURCES entry_test.cpp LIBS qm_app)
 # Every saver on a full disk and in a read-only folder.
 qm_test(app_saves SOURCES saves_test.cpp LIBS qm_app)
 qm_test(app_script_sound SOURCES script_sound_test.cpp LIBS qm_app ENV QM_NO_MESSAGE_BOXES=1)
@@ -12,6 +13,11 @@ endif()
 if(TARGET demo_project)
   qm_test(app_runtime_e2e SOURCES runtime_e2e_test.cpp LIBS qm_render qm_core PNG::PNG ZLIB::ZLIB LABELS e2e
     TIMEOUT 120)
-  target_compile_definitions(app_runtime_e2e PRIVATE QM_RUNTIME_PATH="$<TARGET_FILE:Quenmoor>")
-  add_dependencies(app_runtime_e2e Quenmoor demo_content)
+  target_compile_definitions(app_runtime_e2e PRIVATE QM_RUNTIME_PATH="$<TARGET_FILE:Quenmoor>"
+    QM_STUCK_IN_C_PATH="$<TARGET_FILE:stuck_in_c>")
+  target_link_libraries(app_runtime_e2e PRIVATE PkgConfig::X11)
+  add_dependencies(app_runtime_e2e Quenmoor demo_content stuck_in_c)
+  # Preloaded into the runtime by the cases of a game stuck in C.
+  add_library(stuck_in_c MODULE ${CMAKE_CURRENT_LIST_DIR}/stuck_in_c.cpp)
+  target_link_libraries(stuck_in_c PRIVATE ${CMAKE_DL_LIBS})
 endif()

@@ -17,6 +17,10 @@
 #include <vector>
 
 #include "render/image.h"
+
+// Last: Xlib's macros (None, Status, Bool) would change the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include "support/png_file.h"
 
 extern char** environ;
@@ -33,6 +37,8 @@ constexpr milliseconds kStartTimeout{60000};
 // checks below allow a log that has grown.
 constexpr const char* kLateStartupLine = "Set scripts database: ";
 constexpr const char* kMinimalConfig = "[\n  .DRIVER 1\n  .PROJECT \"Projects/Demo.prj\"\n]\n";
+// How long a stop or close may take while the game is stuck.
+constexpr milliseconds kStuckGameEndsWithin{3000};
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -66,24 +72,31 @@ class Runtime {
   }
 
   // Another file of the program (a link in a folder of the test's own), and variables
-  // added to the environment of the next Start.
+  // added to (or replacing those of) the environment of the next Start.
   void SetProgram(const fs::path& program) { program_ = program; }
   void AddEnvironment(const std::string& variable) { extraEnv_.push_back(variable); }
 
   // What the program prints, on stdout and stderr alike, goes to stderrFile.
   void Start(const fs::path& dir, const fs::path& lockDir, const fs::path& stderrFile,
              const std::vector<std::string>& args = {}) {
+    std::vector<std::string> own{"XDG_RUNTIME_DIR=" + lockDir.string(), "SDL_VIDEODRIVER=offscreen",
+                                 "QM_NO_MESSAGE_BOXES=1",
+                                 "QM_DEBUG_OUTPUT=1"};  // some runs watch the lines on stderr
+    own.insert(own.end(), extraEnv_.begin(), extraEnv_.end());
+    auto name = [](const std::string& var) { return var.substr(0, var.find('=') + 1); };
+    auto setLater = [&](const std::string& var, std::size_t from) {
+      for (std::size_t i = from; i < own.size(); ++i) {
+        if (name(own[i]) == name(var)) return true;
+      }
+      return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-      std::string var = *e;
-      if (var.rfind("XDG_RUNTIME_DIR=", 0) == 0 || var.rfind("SDL_VIDEODRIVER=", 0) == 0) continue;
-      env.push_back(var);
+      if (!setLater(*e, 0)) env.push_back(*e);
     }
-    env.push_back("XDG_RUNTIME_DIR=" + lockDir.string());
-    env.push_back("SDL_VIDEODRIVER=offscreen");
-    env.push_back("QM_NO_MESSAGE_BOXES=1");
-    env.push_back("QM_DEBUG_OUTPUT=1");  // some runs watch the lines on stderr
-    env.insert(env.end(), extraEnv_.begin(), extraEnv_.end());
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      if (!setLater(own[i], i + 1)) env.push_back(own[i]);
+    }
     std::vector<std::string> argStrings{program_.string()};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
     std::vector<char*> argv, envp;
@@ -137,6 +150,7 @@ class Runtime {
 
   bool exitedNormally() const { return exited_ && WIFEXITED(status_); }
   int exitStatus() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
+  pid_t pid() const { return pid_; }
   milliseconds lifetime() const { return std::chrono::duration_cast<milliseconds>(ended_ - started_); }
 
  private:
@@ -565,5 +579,176 @@ INSTANTIATE_TEST_SUITE_P(Switches, RuntimeUsage, testing::Values("--help", "-h")
                          [](const testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param[1] == '-' ? "LongForm" : "ShortForm");
                          });
+
+// A private X server (Xvfb) for the cases that need a real window system, and what a
+// window manager would do with the runtime's window.
+class XServer {
+ public:
+  XServer() = default;
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+  ~XServer() {
+    if (display_) XCloseDisplay(display_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // False when no server could be started. Xvfb names its display once it is ready.
+  bool Start() {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      const std::string fd = std::to_string(ready[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "800x600x24",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (number.empty()) return false;
+    name_ = ":" + number;
+    display_ = XOpenDisplay(name_.c_str());
+    return display_ != nullptr;
+  }
+  const std::string& name() const { return name_; }
+
+  // The top-level window of a process (SDL sets _NET_WM_PID), 0 while it has none.
+  Window WindowOf(pid_t pid) {
+    const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", False);
+    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                             &after, &data) == Success &&
+          data && items == 1 && *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid)) {
+        found = children[i];
+      }
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  // What a window manager sends when the player clicks the window's close button.
+  void RequestClose(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+class StuckGameE2E : public RuntimeE2E {
+ protected:
+  // The demo's game with its yard's scene script replaced by one that gets stuck in a C
+  // function for good.
+  fs::path StuckGameDir(const char* config = kMinimalConfig) {
+    fs::path dir = GameDir("game", config);
+    fs::remove(dir / "Scripts");
+    const fs::path scripts = dir / "Scripts" / "Demo";
+    fs::create_directories(scripts);
+    for (const auto& entry : fs::directory_iterator(fs::path(QM_GAME_DIR) / "Scripts" / "Demo")) {
+      if (entry.path().filename() != "Farm.sc")
+        fs::create_symlink(entry.path(), scripts / entry.path().filename());
+    }
+    std::ofstream(scripts / "Farm.sc") << "os.date('%Q')\n";
+    return dir;
+  }
+
+  void StartStuck(Runtime& runtime, const fs::path& dir) {
+    runtime.AddEnvironment(std::string("LD_PRELOAD=") + QM_STUCK_IN_C_PATH);
+    // A sanitizer build's runtime would refuse a library preloaded before its own.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    runtime.AddEnvironment(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0");
+    runtime.Start(dir, lockDir_, StderrFile("runtime"), {"*windowed", "*scene", "Farm"});
+    const auto deadline = Clock::now() + kStartTimeout;
+    while (ReadFile(StderrFile("runtime")).find("stuck in C: strftime never returns") == std::string::npos) {
+      ASSERT_TRUE(runtime.running()) << ReadFile(dir / "Game.log");
+      ASSERT_LT(Clock::now(), deadline) << "the script never got stuck:\n" << ReadFile(dir / "Game.log");
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+  }
+
+  // Gone within the limit, with status 1 and the watchdog's line last in a closed log.
+  static void ExpectEndedStuck(Runtime& runtime, const fs::path& dir, Clock::time_point asked,
+                               const std::string& lastLine) {
+    ASSERT_TRUE(runtime.WaitExit(kStartTimeout)) << "still running:\n" << ReadFile(dir / "Game.log");
+    EXPECT_LT(Clock::now() - asked, kStuckGameEndsWithin);
+    EXPECT_TRUE(runtime.exitedNormally()) << "killed by a signal instead of ending itself";
+    EXPECT_EQ(runtime.exitStatus(), 1);
+    const std::string log = ReadFile(dir / "Game.log");
+    const std::vector<std::string> lines = Lines(log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), lastLine + "\r") << log;
+    EXPECT_EQ(Count(log, "[GAME]: ERROR"), 1u) << log;
+  }
+};
+
+TEST_F(StuckGameE2E, AStopSignalEndsAGameStuckInC) {
+  const fs::path dir = StuckGameDir();
+  Runtime runtime;
+  StartStuck(runtime, dir);
+  const auto asked = Clock::now();
+  runtime.Signal(SIGTERM);
+  ExpectEndedStuck(
+      runtime, dir, asked,
+      "[GAME]: ERROR The game did not stop within 2 seconds of a stop signal (stuck): it ends now.");
+}
+
+TEST_F(StuckGameE2E, AWindowCloseRequestEndsAGameStuckInC) {
+  XServer x;
+  if (!x.Start()) GTEST_SKIP() << "no X server (Xvfb) to show a window on";
+  const fs::path dir = StuckGameDir("[\n  .DRIVER 0\n  .PROJECT \"Projects/Demo.prj\"\n]\n");
+  Runtime runtime;
+  runtime.AddEnvironment("SDL_VIDEODRIVER=x11");
+  runtime.AddEnvironment("DISPLAY=" + x.name());
+  StartStuck(runtime, dir);
+  const Window window = x.WindowOf(runtime.pid());
+  ASSERT_NE(window, 0u) << "the game has no window on " << x.name();
+  const auto asked = Clock::now();
+  x.RequestClose(window);
+  ExpectEndedStuck(runtime, dir, asked,
+                   "[GAME]: ERROR The game did not take the window's close request within 2 seconds (stuck): "
+                   "it ends now.");
+}
+
+TEST_F(RuntimeE2E, ADirectSceneThatCannotBeLoadedIsNamedAndFailsTheStart) {
+  fs::path dir = GameDir("game");
+  Runtime runtime;
+  runtime.Start(dir, lockDir_, StderrFile("runtime"), {"*scene", "Nope"});
+  ASSERT_TRUE(runtime.WaitExit(kStartTimeout)) << ReadFile(dir / "Game.log");
+  EXPECT_TRUE(runtime.exitedNormally());
+  EXPECT_EQ(runtime.exitStatus(), 1);
+  const std::string log = ReadFile(dir / "Game.log");
+  EXPECT_NE(log.find("[ERROR]: Failed to load scene. Scene \"Nope\", file \"Scenes/Nope.scn\".\r\n"),
+            std::string::npos)
+      << log;
+}
 
 }  // namespace

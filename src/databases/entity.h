@@ -101,6 +101,19 @@ class Entity {
   virtual const TextRef& GetSpokenTextId() const { return spokenTextId_; }
   // Plays a named animation of the model's set; an unknown name plays nothing.
   virtual void PlayAnimation(const std::string& name) { (void)name; }
+  // The name of the animation playing; empty when none.
+  virtual std::string GetAnimationName() const { return {}; }
+  // Where the entity stands and its orientation (pitch, yaw, roll, radians), world space;
+  // false without a model instance. SetPlacement takes the entity off its point.
+  virtual bool GetPlacement(Vector3* position, Vector3* euler) const {
+    (void)position;
+    (void)euler;
+    return false;
+  }
+  virtual void SetPlacement(const Vector3& position, const Vector3& euler) {
+    (void)position;
+    (void)euler;
+  }
 
   // Inventory: names of the entities this one owns, in the order they were added.
   virtual void AddOwned(const std::string& name) { owned_.push_back(name); }

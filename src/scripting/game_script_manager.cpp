@@ -26,6 +26,15 @@ Script* GameScriptManager::RunScript(const std::string& fileName, const std::str
   return script;
 }
 
+std::vector<GameScripts::Running> GameScriptManager::GetRunning() const {
+  std::vector<Running> running;
+  for (const auto& script : GetScripts()) {
+    if (script->IsRunning() && !script->HasFailed() && !script->IsClosePending())
+      running.push_back({script->GetFileName(), script->GetEntityName()});
+  }
+  return running;
+}
+
 bool GameScriptManager::RunScript(std::uint32_t kind, const std::string& name) {
   const std::string* file = FindScriptFile(kind, name);
   return file && RunScript(*file);

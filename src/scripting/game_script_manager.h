@@ -1,4 +1,4 @@
-// The game's script manager: every script it starts gets the game script API (the 44
+// The game's script manager: every script it starts gets the game script API (the 46
 // qm* functions) as globals, after its file compiled and before its first instruction.
 // It also answers the scene manager's requests for the scene script.
 //
@@ -27,6 +27,10 @@ class GameScriptManager : public ScriptManager, public GameScripts {
   void SetScriptFolder(const std::string& folder) override { ScriptManager::SetScriptFolder(folder); }
   void StopScripts() override { ScriptManager::StopScripts(); }
   bool AnyRunning() const override { return !GetScripts().empty(); }
+  std::vector<Running> GetRunning() const override;
+  bool RunFor(const std::string& file, const std::string& entity) override {
+    return RunScript(file, entity) != nullptr;
+  }
   void SetErrorListener(std::function<void(const std::string& message)> listener) override {
     ScriptManager::SetErrorListener(std::move(listener));
   }

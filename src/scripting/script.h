@@ -41,6 +41,9 @@ class Script {
   // chunk is a syntax error.
   bool Load(const std::string& path);
   void SetEntityName(const std::string& name) { entityName_ = name; }
+  // The file as the manager was asked to run it (inside the script folder).
+  void SetFileName(const std::string& name) { fileName_ = name; }
+  const std::string& GetFileName() const { return fileName_; }
   bool Start();
   // Waits out a delay first (the overshoot is dropped), then one step of the chunk.
   // A run-time error is logged once under "SCRIPT_MANAGER"; the dead script stays
@@ -105,6 +108,7 @@ class Script {
   mutable std::string lastMessage_;
   std::string name_;
   std::string entityName_;
+  std::string fileName_;
   MemoryBudget memory_;
   StringBudget strings_;
 };

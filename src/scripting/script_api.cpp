@@ -247,6 +247,50 @@ int qmEntityPickEntity(lua_State* state) {
   return kAction;
 }
 
+// Neither yields: a story reads and writes its values in the middle of its work.
+int qmGameSetValue(lua_State* state) {
+  constexpr const char* kName = "qmGameSetValue";
+  if (!CountIs(state, 2, kName)) return 0;
+  std::string key;
+  if (!Text(state, 1, &key)) {
+    WriteLog(kTag, L"ERROR Invalid key in %hs().", kName);
+    return 0;
+  }
+  GameValue value;
+  if (lua_type(state, 2) == LUA_TNUMBER) {
+    value.isNumber = true;
+    value.number = lua_tonumber(state, 2);
+  } else if (lua_type(state, 2) != LUA_TSTRING || !Text(state, 2, &value.text)) {
+    WriteLog(kTag, L"ERROR Invalid value in %hs(): a string or a number.", kName);
+    return 0;
+  }
+  Game* game = GetGame();
+  if (!game || !game->SetValue(key, value))
+    WriteLog(kTag, L"ERROR Value not kept in %hs(): key or text too long, number not finite or too many keys.",
+             kName);
+  return 0;
+}
+
+int qmGameGetValue(lua_State* state) {
+  constexpr const char* kName = "qmGameGetValue";
+  if (!CountIs(state, 1, kName)) return 0;
+  std::string key;
+  if (!Text(state, 1, &key)) {
+    WriteLog(kTag, L"ERROR Invalid key in %hs().", kName);
+    return 0;
+  }
+  const Game* game = GetGame();
+  const GameValue* value = game ? game->GetValue(key) : nullptr;
+  if (!value) {
+    lua_pushnil(state);
+  } else if (value->isNumber) {
+    lua_pushnumber(state, value->number);
+  } else {
+    lua_pushlstring(state, value->text.data(), value->text.size());
+  }
+  return 1;
+}
+
 int qmEntityGetOwner(lua_State* state) {
   if (!CountIs(state, 1, "qmEntityGetOwner")) return kAction;
   int entity = FindEntity(state, 1, "qmEntityGetOwner");
@@ -453,12 +497,14 @@ const Function kFunctions[] = {
     QM_FUNCTION(qmObjectSetVelocity),
     QM_FUNCTION(qmObjectSetRotVelocity),
     QM_FUNCTION(qmSoundPlay),
+    QM_FUNCTION(qmGameSetValue),
+    QM_FUNCTION(qmGameGetValue),
 };
 #undef QM_FUNCTION
 
 }  // namespace
 
-static_assert(std::size(kFunctions) == 44);
+static_assert(std::size(kFunctions) == 46);
 
 std::span<const Function> Functions() {
   return kFunctions;

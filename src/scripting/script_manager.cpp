@@ -51,6 +51,7 @@ Script* ScriptManager::RunScript(const std::string& fileName, const std::string&
     script = created.get();
   }
   script->SetLimits(memoryLimit_, instructionBudget_);
+  script->SetFileName(fileName);
 
   bool loaded = script->Open();
   if (loaded) loaded = script->Load(path);

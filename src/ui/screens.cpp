@@ -122,6 +122,7 @@ void GameScreen::ResetWorld() {
   paused_ = quitBoxOpen_ = false;
   deadEnd_ = 0.0f;
   ui_.ResetState();
+  game_.ClearValues();
   if (GameSceneManager* scenes = game_.GetSceneManager()) scenes->ClearScene();
   if (GameScripts* scripts = game_.GetScripts()) scripts->StopScripts();
   if (EntityManager* entities = game_.GetEntityManager()) entities->DeactivateAll();

@@ -1,6 +1,7 @@
 #include "world/game.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "core/log.h"
@@ -224,6 +225,22 @@ bool Game::ReloadScripts() {
   if (!fresh.OpenDatabase(project_.scriptDatabase)) return false;
   scripts_->records() = std::move(fresh.records());
   return true;
+}
+
+bool Game::SetValue(const std::string& key, const GameValue& value) {
+  if (key.empty() || key.size() > kMaxValueKey) return false;
+  if (value.isNumber ? !std::isfinite(value.number) : value.text.size() > kMaxValueText) return false;
+  auto it = values_.find(key);
+  if (it == values_.end() && values_.size() >= kMaxValues) return false;
+  GameValue& stored = values_[key];
+  stored = value;
+  if (stored.isNumber) stored.text.clear();
+  return true;
+}
+
+const GameValue* Game::GetValue(const std::string& key) const {
+  auto it = values_.find(key);
+  return it == values_.end() ? nullptr : &it->second;
 }
 
 void Game::PlayVideo(const std::string& file) {

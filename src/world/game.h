@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,14 @@
 #include "world/game_screens.h"
 #include "world/project.h"
 #include "world/startup_params.h"
+
+// A value a story keeps for itself: a number or a text.
+struct GameValue {
+  bool isNumber = false;
+  double number = 0;
+  std::string text;
+  bool operator==(const GameValue&) const = default;
+};
 
 class AnimationDatabase;
 class Engine;
@@ -64,6 +73,7 @@ class Game : public InputListener {
     getLanguageSuffix_ = suffix;
   }
 
+  int GetLanguage() const { return language_; }
   void RequestQuit() { quitRequested_ = true; }
   // The window was asked to close (its close button, the desktop's shortcut): on the
   // main menu it means "Exit", in the game it asks with the quit box (also over a box a
@@ -100,6 +110,17 @@ class Game : public InputListener {
   GameStatsOverlay* GetStatsOverlay() const { return overlay_; }
   // "./Scripts/" + project name + "/", handed to the script manager.
   const std::string& GetScriptFolder() const { return scriptFolder_; }
+  // The stories' own values (qmGameSetValue), kept in saved games; a new game empties
+  // them. Keys compare exactly. False, storing nothing, for an empty or over-long key,
+  // an over-long text, a number that is not finite, or a new key past kMaxValues.
+  static constexpr std::size_t kMaxValues = 4096;
+  static constexpr std::size_t kMaxValueKey = 256;
+  static constexpr std::size_t kMaxValueText = 4096;
+  bool SetValue(const std::string& key, const GameValue& value);
+  // Null when the key holds nothing.
+  const GameValue* GetValue(const std::string& key) const;
+  const std::map<std::string, GameValue>& values() const { return values_; }
+  void ClearValues() { values_.clear(); }
   bool videoPlaying() const { return videoPlaying_; }
   bool startWithMenu() const { return startWithMenu_; }
   // The scene a direct-scene run was started on could not be loaded: a failed start.
@@ -167,6 +188,7 @@ class Game : public InputListener {
   GameUserInterfaceStarter startUserInterface_ = nullptr;
   std::string scriptFolder_;
   float lastDt_ = 0.0f;
+  std::map<std::string, GameValue> values_;
 };
 
 // A bare name ("Farm") is the scene file of that name in the scenes folder.

@@ -324,6 +324,32 @@ void GameEntity::PlayAnimation(const std::string& name) {
   clump_->SetAnimation(animations_.back().animation, animations_.back().loop);
 }
 
+std::string GameEntity::GetAnimationName() const {
+  // The cache keeps the one set last at its end.
+  return clump_ && !animations_.empty() ? animations_.back().name : std::string();
+}
+
+bool GameEntity::GetPlacement(Vector3* position, Vector3* euler) const {
+  if (!clump_) return false;
+  const Matrix world = clump_->GetNode()->GetWorldMatrix();
+  *position = world.GetTranslation();
+  *euler = world.GetEuler();
+  return true;
+}
+
+void GameEntity::SetPlacement(const Vector3& position, const Vector3& euler) {
+  if (!clump_) return;
+  Entity::PlaceOnPoint(nullptr);
+  Frame* node = clump_->GetNode();
+  node->SetParent(nullptr);
+  Matrix m;
+  m.SetIdentity();
+  m.SetEuler(euler.x, euler.y, euler.z);
+  m.SetTranslation(position);
+  node->SetMatrix(m);
+  targetDirection_ = {};
+}
+
 std::vector<std::string> GameEntity::GetCachedAnimations() const {
   std::vector<std::string> names;
   names.reserve(animations_.size());

@@ -72,6 +72,9 @@ class GameEntity : public Entity {
   void Say(const TextRef& textId) override;
   bool EndSpeech() override;
   void PlayAnimation(const std::string& name) override;
+  std::string GetAnimationName() const override;
+  bool GetPlacement(Vector3* position, Vector3* euler) const override;
+  void SetPlacement(const Vector3& position, const Vector3& euler) override;
 
   void SetOwner(const std::string& name) override;
   Image* GetIcon() override;

@@ -83,7 +83,7 @@ void GameSceneManager::ReportStart() {
   if (reporter_) reporter_(0);
 }
 
-bool GameSceneManager::LoadScene(const std::string& fileName) {
+bool GameSceneManager::LoadScene(const std::string& fileName, bool runStartScript) {
   ReportStart();
   ClearScene();
   loader_.SetProgressCallback([this](unsigned percent) { ReportProgress(percent); });
@@ -109,7 +109,7 @@ bool GameSceneManager::LoadScene(const std::string& fileName) {
       if (Light* light = loader_.GetLight(i)) light->SetEnabled(true);
     }
     sceneName_ = GetFileTitle(fileName);
-    RunSceneScript();
+    if (runStartScript) RunSceneScript();
   }
   // The time spent loading is no frame's time.
   if (Engine* engine = GetEngine()) engine->UpdateFrameTime();
@@ -374,6 +374,7 @@ void GameSceneManager::CreateObject(const std::string& name, const std::string& 
   if (FindObject(name)) return;
   MovableObject object;
   object.name = name;
+  object.modelFile = modelFile;
   Engine* engine = GetEngine();
   object.model = engine ? engine->LoadModel(modelFile) : nullptr;
   objects_.push_back(std::move(object));
@@ -410,6 +411,38 @@ void GameSceneManager::SetObjectRotVelocity(const std::string& name, const Vecto
   if (MovableObject* object = FindObject(name)) {
     object->rotationAxis = axis;
     object->rotationSpeed = speed;
+  }
+}
+
+std::vector<GameSceneManager::ObjectState> GameSceneManager::GetObjectStates() const {
+  std::vector<ObjectState> states;
+  states.reserve(objects_.size());
+  for (const MovableObject& object : objects_) {
+    ObjectState state{object.name, object.modelFile, {}, {}, object.velocity, object.rotationAxis,
+                      object.rotationSpeed};
+    if (object.model) {
+      const Matrix& local = object.model->GetNode()->GetMatrix();
+      state.position = local.GetTranslation();
+      state.orientation = local.GetEuler();
+    }
+    states.push_back(std::move(state));
+  }
+  return states;
+}
+
+void GameSceneManager::RestoreObject(const ObjectState& state) {
+  if (FindObject(state.name)) return;
+  CreateObject(state.name, state.modelFile, state.position);
+  MovableObject* object = FindObject(state.name);
+  if (!object) return;
+  object->velocity = state.velocity;
+  object->rotationAxis = state.rotationAxis;
+  object->rotationSpeed = state.rotationSpeed;
+  if (object->model) {
+    Matrix place;
+    place.SetEuler(state.orientation.x, state.orientation.y, state.orientation.z);
+    place.SetTranslation(state.position);
+    object->model->GetNode()->SetMatrix(place);
   }
 }
 

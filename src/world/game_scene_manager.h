@@ -55,8 +55,9 @@ class GameSceneManager {
   // The project whose scenes are accepted; by default the game's project name.
   void SetProjectName(std::string name) { projectName_ = std::move(name); }
 
-  // Always clears first, so a failed load leaves no scene.
-  bool LoadScene(const std::string& fileName);
+  // Always clears first, so a failed load leaves no scene. A saved game is loaded
+  // without the scene's start-up script: the save puts back what it would have done.
+  bool LoadScene(const std::string& fileName, bool runStartScript = true);
   void ClearScene();
 
   // Nothing happens when index is already current. An index outside the scene's
@@ -94,6 +95,21 @@ class GameSceneManager {
   void SetObjectVelocity(const std::string& name, const Vector3& velocity);
   void SetObjectRotVelocity(const std::string& name, const Vector3& axis, float speed);
   std::size_t ObjectCount() const { return objects_.size(); }
+  // A movable object as a saved game keeps it; orientation is (pitch, yaw, roll).
+  struct ObjectState {
+    std::string name;
+    std::string modelFile;
+    Vector3 position;
+    Vector3 orientation;
+    Vector3 velocity;
+    Vector3 rotationAxis;
+    float rotationSpeed = 0;
+    bool operator==(const ObjectState&) const = default;
+  };
+  // In creation order.
+  std::vector<ObjectState> GetObjectStates() const;
+  // Creates the object as the state has it (a name in use is left alone).
+  void RestoreObject(const ObjectState& state);
   Clump* GetObjectModel(const std::string& name) const;
 
   // The scene geometry under a window pixel; false when the ray hits none.
@@ -129,6 +145,7 @@ class GameSceneManager {
  private:
   struct MovableObject {
     std::string name;
+    std::string modelFile;
     Clump* model = nullptr;
     Vector3 velocity;
     Vector3 rotationAxis;

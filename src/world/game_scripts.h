@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <string>
+#include <vector>
 
 #include "world/scene_scripts.h"
 
@@ -24,6 +25,20 @@ class GameScripts : public SceneScriptRunner {
   virtual void StopScripts() = 0;
   // True while any script runs (or waits in a delay).
   virtual bool AnyRunning() const = 0;
+  // The scripts running, in order of creation: the file each was run from (inside the
+  // script folder) and the entity it belongs to (empty for none). Failed ones are left out.
+  struct Running {
+    std::string file;
+    std::string entity;
+    bool operator==(const Running&) const = default;
+  };
+  virtual std::vector<Running> GetRunning() const { return {}; }
+  // Runs file for entity (empty: no entity) as the entity's script would be set.
+  virtual bool RunFor(const std::string& file, const std::string& entity) {
+    (void)file;
+    (void)entity;
+    return false;
+  }
   // Called with each script error as it happens (a file that does not compile, a
   // run-time error); empty to stop.
   virtual void SetErrorListener(std::function<void(const std::string& message)> listener) = 0;

@@ -120,6 +120,15 @@ INSTANTIATE_TEST_SUITE_P(
         ApiCase{"InventoryInactive", "qmInventorySetEntity('Chest')", true, "",
                 INACTIVE("qmInventorySetEntity")},
         ApiCase{"SoundCount", "qmSoundPlay('Step.wav')", true, "", WRONG_COUNT("qmSoundPlay")},
+        ApiCase{"SetValueCountDoesNotYield", "qmGameSetValue('door')", false, "", WRONG_COUNT("qmGameSetValue")},
+        ApiCase{"SetValueRefusesATable", "qmGameSetValue('door', {})", false, "",
+                "[GAME_SCRIPT_MANAGER]: ERROR Invalid value in qmGameSetValue(): a string or a number."},
+        ApiCase{"SetValueRefusesANilKey", "qmGameSetValue(nil, 1)", false, "",
+                "[GAME_SCRIPT_MANAGER]: ERROR Invalid key in qmGameSetValue()."},
+        ApiCase{"GetValueCount", "qmGameGetValue()", false, "", WRONG_COUNT("qmGameGetValue")},
+        ApiCase{"GetValueOfAnUnknownKeyIsNil", "qmGameGetValue('never')", false, "nil", ""},
+        ApiCase{"ValueKeepsANumber", "qmGameSetValue('coins', 2.5) or qmGameGetValue('coins') * 2", false, "5", ""},
+        ApiCase{"ValueKeepsAText", "qmGameSetValue('door', 'open') or qmGameGetValue('door')", false, "open", ""},
         ApiCase{"SoundWithoutAudio", "qmSoundPlay('Step.wav', true)", true, "",
                 "[GAME_SCRIPT_MANAGER]: qmSoundPlay() - Unable to play sound."}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -132,7 +141,7 @@ TEST_F(ScriptApiTest, EveryFunctionIsAGlobalBeforeTheFirstInstruction) {
   }
   Script* script = Run("Names.sc", source + "coroutine.yield()\n");
   manager->Update(0.0f);
-  EXPECT_EQ(script_api::Functions().size(), 44u);
+  EXPECT_EQ(script_api::Functions().size(), 46u);
   EXPECT_EQ(Global(script, "missing"), "");
 }
 

@@ -16,6 +16,9 @@ namespace {
 
 // Anything more on one frame is a broken or hostile file.
 constexpr int kMaxDimension = 8192;
+// Demuxers allocate what a header declares before reading it (a 6 KB WAVE file claiming
+// a 2 GB tag list took 1.6 GB); no block a picture of kMaxDimension needs comes near this.
+constexpr std::size_t kMaxLibraryBlockBytes = 256u << 20;
 // Packets of other streams or undecodable ones skipped in a row before giving up.
 constexpr int kMaxSkippedPackets = 10000;
 // Sound the window has not taken yet beyond this is dropped rather than kept.
@@ -58,6 +61,7 @@ void VideoDecoder::Close() {
 bool VideoDecoder::Open(const QString& path) {
   Close();
   av_log_set_level(AV_LOG_QUIET);
+  av_max_alloc(kMaxLibraryBlockBytes);
   const QByteArray name = QFile::encodeName(path);
   if (avformat_open_input(&format_, name.constData(), nullptr, nullptr) < 0) return false;
   const AVCodec* decoder = nullptr;

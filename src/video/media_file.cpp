@@ -125,6 +125,11 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
   return AVERROR(EPERM);
 }
 
+// A demuxer believes the sizes a header declares and allocates them before reading: a
+// 6 KB WAVE file whose tag list claims 2 GB took 1.6 GB. No block the library needs for
+// pictures up to kMaxVideoSide comes near this bound.
+constexpr std::size_t kMaxLibraryBlockBytes = 256u << 20;
+
 bool TooLarge(int width, int height) {
   return width > kMaxVideoSide || height > kMaxVideoSide;
 }
@@ -175,6 +180,7 @@ std::unique_ptr<MediaFile> MediaFile::Open(std::unique_ptr<ByteSource> source, c
     Refuse(name, "the file is empty");
     return nullptr;
   }
+  av_max_alloc(kMaxLibraryBlockBytes);
   std::unique_ptr<MediaFile> file(new MediaFile());
   file->source_ = std::move(source);
   file->cancel_ = cancel;

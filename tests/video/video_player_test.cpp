@@ -2,6 +2,7 @@
 // scaled into the frame, sound and picture end together, and broken files neither
 // hang nor crash.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstring>
@@ -156,6 +157,38 @@ TEST(MediaFileFrames, SmallPicturesLeaveTheirBarsBlack) {
     }
     EXPECT_GT(shown, 0);
   }
+}
+
+// A header's declared sizes are not the file's: a few bytes of WAVE whose tag list claims
+// 2 GB once made the demuxer allocate and clear 1.6 GB before finding the file short.
+TEST(MediaFileOpen, DeclaredSizesDoNotBecomeAllocations) {
+  auto u32 = [](std::vector<std::uint8_t>& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  auto tag = [](std::vector<std::uint8_t>& b, const char* t) { b.insert(b.end(), t, t + 4); };
+  std::vector<std::uint8_t> wave;
+  tag(wave, "RIFF");
+  u32(wave, 0);  // patched below
+  tag(wave, "WAVE");
+  tag(wave, "fmt ");
+  u32(wave, 16);
+  for (std::uint8_t b : {1, 0, 2, 0, 0x40, 0x1f, 0, 0, 0, 0x7d, 0, 0, 4, 0, 16, 0}) wave.push_back(b);
+  tag(wave, "LIST");
+  u32(wave, 0x8000001au);
+  tag(wave, "INFO");
+  tag(wave, "ISFT");
+  u32(wave, 0x60000000u);
+  for (char c : std::string("Lavf59.27.100")) wave.push_back(static_cast<std::uint8_t>(c));
+  const std::uint32_t riffSize = static_cast<std::uint32_t>(wave.size() - 8);
+  std::memcpy(wave.data() + 4, &riffSize, 4);
+
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  auto file = video::MediaFile::Open(video::OpenMemorySource(wave), "tags.wav", 160, 120);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  const long grownMb = (after.ru_maxrss - before.ru_maxrss) / 1024;
+  EXPECT_LT(grownMb, 256) << "opening a 60-byte file took " << grownMb << " MB";
 }
 
 // A picture converted where it is shown: the frame's rows only, whatever their pitch,

@@ -240,6 +240,28 @@ void Animation::SampleTracks(float time, int count, const int* tracks, int* curs
   }
 }
 
+void Animation::SampleKeyRuns(const Keyframe* keys, float time, int runs, const KeyRun* run,
+                              const RestPose* rest, int* cursors, Vector3* translations, Quaternion* rotations) {
+  for (int i = 0; i < runs; ++i) {
+    const Keyframe* k = keys + run[i].first;
+    const int count = run[i].count;
+    const int next = count == 0 ? 0 : FindNext(k, count, time, &cursors[i]);
+    if (next == 0) {
+      translations[i] = rest[i].translation;
+      rotations[i] = rest[i].rotation;
+    } else if (next == count) {
+      translations[i] = k[count - 1].translation;
+      rotations[i] = k[count - 1].rotation;
+    } else {
+      const Keyframe& k0 = k[next - 1];
+      const Keyframe& k1 = k[next];
+      const float u = (time - k0.time) * k1.inverseSpan;
+      translations[i] = k0.translation + (k1.translation - k0.translation) * u;
+      rotations[i] = Blend(k0, k1, u);
+    }
+  }
+}
+
 void Animation::Sample(int track, float time, Vector3* translation, Vector3* axis, float* angle) const {
   Quaternion q;
   SampleRotation(track, time, translation, &q);

@@ -66,6 +66,20 @@ class Animation {
   void SampleTracks(float time, int count, const int* tracks, int* cursors, Vector3* translations,
                     Quaternion* rotations) const;
 
+  // SampleTracks over bare runs of keyframes (the copies a skeleton keeps): run i is
+  // keys[first[i]] onwards, count[i] long; at or before its first keyframe, and for an
+  // empty run, it gives rest[i] instead of the identity.
+  struct KeyRun {
+    int first;
+    int count;
+  };
+  struct RestPose {
+    Vector3 translation;
+    Quaternion rotation;
+  };
+  static void SampleKeyRuns(const Keyframe* keys, float time, int runs, const KeyRun* run,
+                            const RestPose* rest, int* cursors, Vector3* translations, Quaternion* rotations);
+
   int refCount = 1;
 
  private:

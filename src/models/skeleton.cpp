@@ -65,6 +65,22 @@ Rows Multiply(const Rows& a, const Rows& b) {
   return out;
 }
 
+// The rows of "rotate by q, then translate by t", as SetRotationFromQuaternion builds them.
+Rows FromQuaternion(const Quaternion& q, const Vector3& t) {
+  const float x = q.x, y = q.y, z = q.z, w = q.w;
+  return Rows{{Lanes{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0},
+               Lanes{2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0},
+               Lanes{2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0},
+               Lanes{t.x, t.y, t.z, 0}}};
+}
+
+// The rotation of q followed by that of c, in the row-vector form: the Hamilton
+// product c q.
+Quaternion Then(const Quaternion& q, const Quaternion& c) {
+  return {c.w * q.x + c.x * q.w + c.y * q.z - c.z * q.y, c.w * q.y - c.x * q.z + c.y * q.w + c.z * q.x,
+          c.w * q.z + c.x * q.y - c.y * q.x + c.z * q.w, c.w * q.w - c.x * q.x - c.y * q.y - c.z * q.z};
+}
+
 }  // namespace
 
 bool Bone::AddChild(Bone* child) {
@@ -153,9 +169,16 @@ void Skeleton::UpdatePose() {
   // Every parent comes before its children in order_, so its rows are ready when read.
   worldRows_.resize(bones_.size());
   PoseRows* worlds = worldRows_.data();
+  const PoseRows* sampled =
+      animation_ && sampledRows_.size() == bones_.size() ? sampledRows_.data() : nullptr;
   for (const PoseStep& step : order_) {
     Bone& bone = *bones_[static_cast<std::size_t>(step.bone)];
-    Rows world = Multiply(Load(bone.animationTransform), Load(bone.localTransform));
+    Rows world;
+    if (sampled) {
+      std::memcpy(&world, &sampled[step.bone], sizeof world);
+    } else {
+      world = Multiply(Load(bone.animationTransform), Load(bone.localTransform));
+    }
     if (step.parent >= 0) {
       Rows parent;
       std::memcpy(&parent, &worlds[step.parent], sizeof parent);
@@ -173,6 +196,7 @@ void Skeleton::SaveBindPose() {
 }
 
 void Skeleton::RestoreBindPose() {
+  sampledRows_.clear();  // the pose below is the bones' own
   for (std::size_t i = 0; i < bones_.size(); ++i) {
     if (i < bindPose_.size()) bones_[i]->localTransform = bindPose_[i];
     bones_[i]->animationTransform.SetIdentity();
@@ -188,6 +212,8 @@ void Skeleton::RestoreBindPose() {
   animation_ = nullptr;
   time_ = 0;
   for (const auto& bone : bones_) bone->trackIndex = -1;
+  keys_.clear();
+  keyRuns_.clear();
 }
 
 bool Skeleton::SetAnimation(const Animation* animation, bool loop) {
@@ -214,7 +240,6 @@ bool Skeleton::SetAnimation(const Animation* animation, bool loop) {
   }
   animation_ = animation;
   time_ = 0;
-  cursors_.assign(bones_.size(), 0);
   for (std::size_t j = 0; j < bones_.size(); ++j) {
     const Animation::Pose& pose = animation->BasePose(static_cast<int>(j));
     Matrix local;
@@ -222,6 +247,7 @@ bool Skeleton::SetAnimation(const Animation* animation, bool loop) {
     local.Translate(pose.position, TransformMode::Parent);
     bones_[j]->localTransform = local;
   }
+  FoldKeyframes();
   UpdatePose();
   if (!bones_.empty()) bones_[0]->correctionTransform.SetIdentity();
   for (std::size_t j = 0; j < bones_.size(); ++j) {
@@ -251,25 +277,44 @@ void Skeleton::Update(float dt) {
   }
   if (!(time_ < length)) return;
   const std::size_t n = bones_.size();
-  tracks_.resize(n);
-  cursors_.resize(n, 0);
+  if (sampledRows_.size() != n) return;  // bones added while playing: nothing to sample
+  Animation::SampleKeyRuns(keys_.data(), time_, static_cast<int>(n), keyRuns_.data(), restPoses_.data(),
+                           cursors_.data(), sampledTranslations_.data(), sampledRotations_.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    const Rows rows = FromQuaternion(sampledRotations_[i], sampledTranslations_[i]);
+    std::memcpy(&sampledRows_[i], &rows, sizeof rows);
+  }
+}
+
+void Skeleton::FoldKeyframes() {
+  // (animation x local) at a key is the key's rotation followed by the local one, and
+  // its translation carried by the local rotation plus the local translation. Both keys
+  // of a pair move by the same rotation, so the arc between them, the short way and the
+  // interpolation between them are those of the animation's own keys; before the first
+  // key the animation is the identity, which folds into the local transform itself.
+  const std::size_t n = bones_.size();
+  keys_.clear();
+  keyRuns_.assign(n, {0, 0});
+  restPoses_.resize(n);
+  cursors_.assign(n, 0);
   sampledTranslations_.resize(n);
   sampledRotations_.resize(n);
-  for (std::size_t i = 0; i < n; ++i) tracks_[i] = bones_[i]->trackIndex;
-  animation_->SampleTracks(time_, static_cast<int>(n), tracks_.data(), cursors_.data(),
-                           sampledTranslations_.data(), sampledRotations_.data());
+  sampledRows_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (tracks_[i] < 0) continue;
-    // The quaternion form of "rotate by the sampled axis and angle, then translate", as
-    // SetRotationFromQuaternion builds it.
-    const Quaternion& q = sampledRotations_[i];
-    const Vector3& t = sampledTranslations_[i];
-    const float x = q.x, y = q.y, z = q.z, w = q.w;
-    Rows rows{{Lanes{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0},
-               Lanes{2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0},
-               Lanes{2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0},
-               Lanes{t.x, t.y, t.z, 0}}};
-    Store(rows, &bones_[i]->animationTransform);
+    const Bone& bone = *bones_[i];
+    const Matrix& local = bone.localTransform;
+    const Rows localRows = Load(local);
+    std::memcpy(&sampledRows_[i], &localRows, sizeof localRows);
+    const Quaternion c = QuaternionFromRotation(local);
+    restPoses_[i] = {local.t, c};
+    const std::vector<Animation::Keyframe>& track = animation_->GetTrack(bone.trackIndex).keyframes;
+    keyRuns_[i] = {static_cast<int>(keys_.size()), static_cast<int>(track.size())};
+    for (const Animation::Keyframe& key : track) {
+      Animation::Keyframe folded = key;
+      folded.rotation = Then(key.rotation, c);
+      folded.translation = local.TransformPoint(key.translation);
+      keys_.push_back(folded);
+    }
   }
 }
 

@@ -13,9 +13,9 @@
 
 #include "core/math.h"
 #include "core/name_index.h"
+#include "models/animation.h"
 #include "render/skin.h"
 
-class Animation;
 class Skeleton;
 
 class Bone {
@@ -65,6 +65,9 @@ class Skeleton final : public SkinPose {
   // Bones the root's tree does not reach (a parent loop keeps them out).
   int UnreachableBoneCount() const;
 
+  // While an animation plays, the pose comes from what Update sampled (the bones'
+  // animation and local transforms are folded into the skeleton's own keyframes at
+  // SetAnimation); otherwise from each bone's animation x local transform.
   void UpdatePose();
   void Update(float dt);
   // False (bind pose kept, logged) when a bone has no track or the animation's base
@@ -85,6 +88,7 @@ class Skeleton final : public SkinPose {
  private:
   friend class Bone;
   void RebuildOrder() const;
+  void FoldKeyframes();
   // The root of the tree the bone of that index hangs in.
   int TreeRoot(int index);
 
@@ -106,12 +110,17 @@ class Skeleton final : public SkinPose {
     float lanes[16];
   };
   std::vector<PoseRows> worldRows_;
-  // Per bone, in bone order: the track sampled, where its last search ended, and the
-  // sample.
-  std::vector<int> tracks_;
+  // The animation playing, as this skeleton samples it: every bone's keyframes with its
+  // base pose applied after them (so that a sample is animation x local already), one
+  // run per bone in bone order; the base pose itself, which holds before the first
+  // keyframe; where each bone's last search ended; the sample; and its rows.
+  std::vector<Animation::Keyframe> keys_;
+  std::vector<Animation::KeyRun> keyRuns_;
+  std::vector<Animation::RestPose> restPoses_;
   std::vector<int> cursors_;
   std::vector<Vector3> sampledTranslations_;
   std::vector<Quaternion> sampledRotations_;
+  std::vector<PoseRows> sampledRows_;
   mutable bool orderDirty_ = true;
   // Union-find over bone indices towards each tree's root, so that AddChild refuses a
   // loop without walking up a long chain every time.

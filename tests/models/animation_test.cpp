@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "model_fixtures.h"
 #include "models/animation.h"
@@ -175,6 +176,46 @@ TEST(SkeletonTest, SetAnimationCorrectsForAnotherBasePose) {
   Matrix skin[2];
   s->GetSkinMatrices(skin);
   ExpectNear(skin[1].TransformPoint({0, 1.5f, 0}), {0, 2.5f, 0}, "bind vertex moved with the tip");
+}
+
+TEST(SkeletonTest, PoseIsTheSampleAppliedBeforeARotatedBasePose) {
+  // Both bones carry a turned and moved base pose, and keys that turn and move them
+  // further, so the sample must come first and the base pose after it.
+  Animation a;
+  a.SetLength(3);
+  a.AddBasePose({0.5f, 0, 0}, {1, 0, 0}, 0.7f);
+  a.AddBasePose({0, 2, 0.25f}, {0, 0.6f, 0.8f}, -1.1f);
+  for (const char* name : {"Root", "Tip"}) {
+    const int track = a.AddTrack(name);
+    a.AddKeyframe(track, 0.5f, {0.1f, 0, 0}, {0, 0, 1}, 0.4f);
+    a.AddKeyframe(track, 1.5f, {0, 0.3f, -0.2f}, {1, 1, 0}, 2.5f);
+    a.AddKeyframe(track, 2.5f, {0.2f, 0.1f, 0}, {0, 1, 0}, -2.0f);  // the long way back: short way taken
+  }
+  auto s = Bar();
+  ASSERT_TRUE(s->SetAnimation(&a, false));
+  std::vector<Matrix> locals;
+  for (int i = 0; i < 2; ++i) locals.push_back(s->GetBone(i)->localTransform);
+  // Before the first key, on it, between keys, after the last.
+  for (float time : {0.25f, 0.5f, 1.2f, 2.0f, 2.9f}) {
+    auto t = Bar();
+    ASSERT_TRUE(t->SetAnimation(&a, false));
+    t->Update(time);
+    t->UpdatePose();
+    Matrix parent;
+    for (int i = 0; i < 2; ++i) {
+      Vector3 translation;
+      Quaternion rotation;
+      a.SampleRotation(a.FindTrack(t->GetBone(i)->GetName()), time, &translation, &rotation);
+      Matrix anim = RotationFromQuaternion(rotation);
+      anim.t = translation;
+      Matrix want = Matrix::Multiply(anim, locals[static_cast<std::size_t>(i)]);
+      if (i > 0) want = Matrix::Multiply(want, parent);
+      parent = want;
+      const Matrix& got = t->GetBone(i)->worldTransform;
+      for (int k = 0; k < 9; ++k) EXPECT_NEAR(got.r[k], want.r[k], 1e-5f) << "bone " << i << " at " << time;
+      EXPECT_LT((got.t - want.t).Length(), 1e-5f) << "bone " << i << " at " << time;
+    }
+  }
 }
 
 TEST(SkeletonTest, SetAnimationCorrectsForARotatedBasePose) {

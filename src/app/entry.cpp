@@ -17,6 +17,7 @@
 #include "app/preferences.h"
 #include "app/script_sound.h"
 #include "app/watchdog.h"
+#include "app/user_settings.h"
 #include "audio/audio.h"
 #include "core/log.h"
 #include "core/text.h"
@@ -216,10 +217,15 @@ int RunGame(int argc, char** argv) {
     return kStartupFailed;
   }
 
-  // The command line overrides three preferences for this run only.
+  // The player's own settings for the project go over "Game.cfg"; the command line
+  // overrides three preferences for this run only.
   const CommandLineOptions options = ParseCommandLine(commandLine);
-  if (options.windowed) preferences->SetFullscreen(false);
   if (!options.project.empty()) preferences->SetProjectPath(options.project);
+  const PlayerSettings settings =
+      ReadUserSettings(UserSettingsPath(preferences->GetProjectPath()), *preferences);
+  preferences->SetFullscreen(settings.fullscreen);
+  preferences->SetTextSpeed(settings.textSpeed);
+  if (options.windowed) preferences->SetFullscreen(false);
   if (!options.scene.empty()) preferences->SetRunScene(options.scene);
   PlaceLog(FindPlayerFiles(GetFileTitle(preferences->GetProjectPath())));
   // The project and the scene to start are the player's choice, not the game's data.
@@ -259,7 +265,7 @@ int RunGame(int argc, char** argv) {
   params.startUserInterface = &StartUserInterface;
   params.startScreens = &StartGameScreens;
   params.startConsole = &StartConsole;
-  params.getTextSpeed = [] { return GetPreferences() ? GetPreferences()->GetTextSpeed() : 1.0f; };
+  params.settings = settings;
 
   // The engine the game starts below creates its model dictionary from this.
   RegisterModel3DDictionary();

@@ -1,5 +1,7 @@
 #include "audio/audio.h"
 
+#include <algorithm>
+
 #include "audio/audio_openal.h"
 #include "core/module.h"
 #include "core/vfs.h"
@@ -32,6 +34,10 @@ void Audio::Update(float) {
   for (std::size_t i = playing_.size(); i-- > 0;) {
     if (!playing_[i]->IsPlaying()) playing_.erase(playing_.begin() + static_cast<std::ptrdiff_t>(i));
   }
+}
+
+void Audio::SetVolume(float gain) {
+  volume_ = std::clamp(gain, 0.0f, 1.0f);
 }
 
 void Audio::ReleaseSounds() {

@@ -1,7 +1,8 @@
 // The audio front end: plays short sound files fire-and-forget. Every play request is
 // a new Sound that lives until the first Update after it stopped; the samples of each
-// file are decoded once and kept in the dictionary for the rest of the run. No
-// positional sound, streaming or volume. Log tag "AUDIO".
+// file are decoded once and kept in the dictionary for the rest of the run. One master
+// volume over everything (the player's); no positional sound or streaming. Log tag
+// "AUDIO".
 //
 // AudioOpenAL is the one implementation (log tag "AUDIO_OPENAL"), on the default
 // device. Without a device the game stays silent: every play fails and is logged.
@@ -32,6 +33,9 @@ class Audio : public GameAudio {
   bool PlaySound(const std::string& name, bool loop) override;
   void StopAll() override;
   void Update(float dt) override;
+  // Clamped to 0..1; the back end applies it to its listener.
+  void SetVolume(float gain) override;
+  float volume() const { return volume_; }
 
   SoundDictionary* dictionary() const { return dictionary_.get(); }
   // In order of starting.
@@ -43,6 +47,7 @@ class Audio : public GameAudio {
 
  private:
   Vfs* vfs_;
+  float volume_ = 1.0f;
   std::unique_ptr<SoundDictionary> dictionary_;
   std::vector<std::unique_ptr<Sound>> playing_;
 };

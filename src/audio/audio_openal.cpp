@@ -55,6 +55,11 @@ bool AudioOpenAL::Initialize(platform::Window* window) {
   WriteLog(kTag, L"Renderer: %ls", AlText(AL_RENDERER).c_str());
   WriteLog(kTag, L"Vendor: %ls", AlText(AL_VENDOR).c_str());
 
-  alListenerf(AL_GAIN, 1.0f);
+  alListenerf(AL_GAIN, volume());
   return true;
+}
+
+void AudioOpenAL::SetVolume(float gain) {
+  Audio::SetVolume(gain);
+  if (context_) alListenerf(AL_GAIN, volume());
 }

@@ -1,5 +1,5 @@
-// The OpenAL back end: the default device, one context with no attributes, listener
-// gain 1.
+// The OpenAL back end: the default device, one context with no attributes; the
+// listener's gain is the master volume (1 until the player changes it).
 #pragma once
 
 #include "audio/audio.h"
@@ -12,6 +12,7 @@ class AudioOpenAL : public Audio {
 
   // False, logged, when no device or context can be had.
   bool Initialize(platform::Window* window) override;
+  void SetVolume(float gain) override;
 
   bool hasDevice() const { return context_ != nullptr; }
 

@@ -40,6 +40,9 @@ constexpr std::size_t kMaxPendingInputEvents = 4096;
 // Set by the pump, taken by the game's loop.
 bool gCloseRequested = false;
 
+// A window made smaller than the frame divided by this shows nothing readable.
+constexpr int kMinimumShrink = 4;
+
 // Tried in turn when a window with the asked sample count cannot be had.
 constexpr int kMultisampleFallback[] = {16, 8, 4, 2, 0};
 
@@ -163,6 +166,9 @@ bool Window::CreateNative() {
   Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
   if (surface_ == WindowSurface::OpenGl) flags |= SDL_WINDOW_OPENGL;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  // Resizable in both modes, so that leaving full screen gives a window the player can
+  // size.
+  flags |= SDL_WINDOW_RESIZABLE;
   if (config_.fullscreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   } else {
@@ -194,6 +200,7 @@ bool Window::CreateNative() {
   }
   frameWidth_ = width;
   frameHeight_ = height;
+  SDL_SetWindowMinimumSize(native, std::max(width / kMinimumShrink, 1), std::max(height / kMinimumShrink, 1));
   native_ = native;
   detail::gGameWindow = native;
   detail::WatchCloseRequests(native);
@@ -284,6 +291,7 @@ void Window::WindowToFrame(float wx, float wy, float* fx, float* fy) const {
 }
 
 void Window::SetPointerCaptured(bool captured) {
+  pointerCaptured_ = captured;
   SDL_ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
   if (native_ && config_.fullscreen) {
     SDL_SetWindowGrab(static_cast<SDL_Window*>(native_), captured ? SDL_TRUE : SDL_FALSE);
@@ -297,6 +305,28 @@ bool Window::PointerPosition(float* x, float* y) const {
   *x = static_cast<float>(wx);
   *y = static_cast<float>(wy);
   return true;
+}
+
+bool Window::SetFullscreen(bool fullscreen) {
+  if (fullscreen == config_.fullscreen) return true;
+  if (!native_) {
+    config_.fullscreen = fullscreen;
+    return true;
+  }
+  SDL_Window* native = static_cast<SDL_Window*>(native_);
+  if (SDL_SetWindowFullscreen(native, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    ReportSdlError("full screen");
+    return false;
+  }
+  config_.fullscreen = fullscreen;
+  // The pointer is confined in full screen only.
+  SDL_SetWindowGrab(native, fullscreen && pointerCaptured_ ? SDL_TRUE : SDL_FALSE);
+  if (!fullscreen) SDL_SetWindowSize(native, frameWidth_, frameHeight_);
+  return true;
+}
+
+void Window::SetClientSize(int width, int height) {
+  if (native_ && width > 0 && height > 0) SDL_SetWindowSize(static_cast<SDL_Window*>(native_), width, height);
 }
 
 bool PumpOneEvent() {

@@ -1,8 +1,9 @@
 // The one game window and its event pump (SDL2).
 //
-// Every module sees a 640 x 480 frame. Windowed, the client area is exactly that, not
-// resizable, centred horizontally and touching the top of the screen. Full screen is
-// desktop full screen: the frame is scaled to fit with its aspect kept (black bars).
+// Every module sees a 640 x 480 frame. Windowed, the client area starts as exactly that,
+// centred horizontally and touching the top of the screen; the player may resize it.
+// Full screen is desktop full screen. Whatever the window's size, the frame is scaled
+// to fit with its aspect kept (black bars) and pointer positions map back into it.
 //
 // The app creates a plain window; the render driver then asks it for the surface it
 // draws on: an OpenGL context (gl_context.h) or a software surface that presents a
@@ -60,6 +61,13 @@ class Window {
   void SetPointerCaptured(bool captured);
   // The pointer's position in window coordinates; false while it is not over the window.
   bool PointerPosition(float* x, float* y) const;
+  // Switches the live window between desktop full screen and a window (the surface and
+  // its context stay). False when the system refused; the window is then as it was.
+  bool SetFullscreen(bool fullscreen);
+  bool IsFullscreen() const { return config_.fullscreen; }
+  // Sets the windowed client size as the player would by dragging a border (tests,
+  // replays); the frame keeps its size.
+  void SetClientSize(int width, int height);
 
   // The SDL_Window*, for platform code only.
   void* native() const { return native_; }
@@ -83,6 +91,7 @@ class Window {
   int colorBits_ = 32;
   void* native_ = nullptr;
   bool visible_ = false;
+  bool pointerCaptured_ = false;
   SoftwareSurface* software_ = nullptr;
   int frameWidth_ = 640;  // the frame every module sees
   int frameHeight_ = 480;

@@ -1,5 +1,6 @@
 #include "world/game.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "databases/string_manager.h"
 #include "drivers/drivers.h"
 #include "input/event_input_driver.h"
+#include "platform/window.h"
 #include "render/engine.h"
 #include "world/game_entity.h"
 #include "world/game_scene_manager.h"
@@ -49,8 +51,10 @@ bool Game::InitGame(const StartupParams& params) {
   }
 
   // Without a sound device the game goes on silent.
-  if (params.startAudio)
+  if (params.startAudio) {
     audio_ = &params.startAudio(modules_, engine_->GetWindow() ? engine_->GetWindow() : params.window);
+    audio_->SetVolume(params.settings.volume);
+  }
 
   if (params.startConsole) {
     const GameConsoleModules tools = params.startConsole(modules_, *this);
@@ -60,7 +64,8 @@ bool Game::InitGame(const StartupParams& params) {
 
   language_ = params.language;
   getLanguageSuffix_ = params.getLanguageSuffix;
-  getTextSpeed_ = params.getTextSpeed;
+  settings_ = params.settings;
+  settings_.fullscreen = params.fullscreen;
   startScripts_ = params.startScripts;
   startScreens_ = params.startScreens;
   startUserInterface_ = params.startUserInterface;
@@ -129,7 +134,7 @@ void Game::CreateGameModules() {
   services.engine = engine_;
   services.strings = strings_;
   services.animations = animations_;
-  if (getTextSpeed_) services.textSpeed = getTextSpeed_;
+  services.textSpeed = [this] { return settings_.textSpeed; };
   InstallGameEntities(*entities_, services);
   // The script manager keeps its records in the script database.
   scripts_ = &CreateScriptDatabase(modules_);
@@ -342,6 +347,25 @@ int Game::Frame() {
   return quitRequested_ ? 1 : 0;
 }
 
+void Game::SetVolume(float volume) {
+  settings_.volume = std::clamp(volume, 0.0f, 1.0f);
+  if (audio_) audio_->SetVolume(settings_.volume);
+  settings_.Keep();
+}
+
+void Game::SetTextSpeed(float speed) {
+  settings_.textSpeed = std::clamp(speed, PlayerSettings::kMinTextSpeed, PlayerSettings::kMaxTextSpeed);
+  settings_.Keep();
+}
+
+bool Game::SetFullscreen(bool fullscreen) {
+  platform::Window* window = engine_ ? engine_->GetWindow() : nullptr;
+  if (window && !window->SetFullscreen(fullscreen)) return false;
+  settings_.fullscreen = fullscreen;
+  settings_.Keep();
+  return true;
+}
+
 void Game::OnCloseRequest() {
   if (screens_ && screens_->AnyOpen()) {
     screens_->OnCloseRequest();
@@ -351,6 +375,11 @@ void Game::OnCloseRequest() {
 }
 
 void Game::OnKeyDown(int scanCode, const std::uint8_t* keyState) {
+  // Alt+Enter is the window's, never a press of the focused button.
+  if (scanCode == kKeyEnter && (keyState[kKeyLeftAlt] || keyState[kKeyRightAlt])) {
+    SetFullscreen(!settings_.fullscreen);
+    return;
+  }
   if (screens_) screens_->OnKeyDown(scanCode, keyState);
   if (scanCode == kKeyEscape) videoPlaying_ = false;
   // Not under the video: its loop never closes the console, which would keep the

@@ -19,6 +19,7 @@
 #include "world/game_audio.h"
 #include "world/game_console.h"
 #include "world/game_screens.h"
+#include "world/player_settings.h"
 #include "world/project.h"
 #include "world/startup_params.h"
 
@@ -74,6 +75,14 @@ class Game : public InputListener {
   }
 
   int GetLanguage() const { return language_; }
+  // The player's settings: each setter applies at once (the sound's master gain, the
+  // window's full screen, the time lines stay) and keeps the settings for the next run.
+  const PlayerSettings& GetSettings() const { return settings_; }
+  void SetVolume(float volume);
+  void SetTextSpeed(float speed);
+  // False when the window could not switch; it then stays as it was.
+  bool SetFullscreen(bool fullscreen);
+
   void RequestQuit() { quitRequested_ = true; }
   // The window was asked to close (its close button, the desktop's shortcut): on the
   // main menu it means "Exit", in the game it asks with the quit box (also over a box a
@@ -129,7 +138,8 @@ class Game : public InputListener {
   float lastFrameDelta() const { return lastDt_; }
 
   // Input while the console is closed: keys and the buttons and moves go on to the
-  // screens; Escape also ends the video, Tab opens the console (not during the video).
+  // screens; Escape also ends the video, Tab opens the console (not during the video),
+  // Alt+Enter switches between full screen and a window.
   void OnKeyDown(int scanCode, const std::uint8_t* keyState) override;
   void OnKeyUp(int scanCode, const std::uint8_t* keyState) override;
   void OnLeftButtonDown(const MouseState& m) override;
@@ -182,7 +192,7 @@ class Game : public InputListener {
 
   int language_ = 0;
   const char* (*getLanguageSuffix_)(int id) = nullptr;
-  float (*getTextSpeed_)() = nullptr;
+  PlayerSettings settings_;
   GameScriptsStarter startScripts_ = nullptr;
   GameScreensStarter startScreens_ = nullptr;
   GameUserInterfaceStarter startUserInterface_ = nullptr;

@@ -19,6 +19,8 @@ class GameAudio {
   virtual void StopAll() = 0;
   // Forgets the sounds that have finished.
   virtual void Update(float dt) = 0;
+  // The master gain over every sound, 0 (silent) to 1 (as recorded).
+  virtual void SetVolume(float gain) = 0;
 };
 
 // Starts the audio front end into owner on the default device. A missing device is

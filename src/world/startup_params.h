@@ -8,6 +8,7 @@
 #include "world/game_console.h"
 #include "world/game_screens.h"
 #include "world/game_scripts.h"
+#include "world/player_settings.h"
 
 #include "render/driver_type.h"
 
@@ -39,8 +40,9 @@ struct StartupParams {
   // logs "LANGUAGE: %s"; the suffix names the localised string database (null: none).
   void (*setCurrentLanguage)(int id) = nullptr;
   const char* (*getLanguageSuffix)(int id) = nullptr;
-  // ".TEXTSPEED", asked each time an entity starts a line (null: 1).
-  float (*getTextSpeed)() = nullptr;
+  // The player's settings the run starts with ("Game.cfg", the player's own file and
+  // the command line), and how they are kept when the player changes them.
+  PlayerSettings settings;
   // Starts the game script manager, which lives above the world (null: no scripts run).
   GameScriptsStarter startScripts = nullptr;
   // Starts the audio front end, which lives above the world (null: no sound).

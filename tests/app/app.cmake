@@ -1,6 +1,7 @@
 qm_test(app_command_line SOURCES command_line_test.cpp LIBS qm_app)
 qm_test(app_preferences SOURCES preferences_test.cpp LIBS qm_app)
 qm_test(app_entry SOURCES entry_test.cpp LIBS qm_app)
+qm_test(app_user_settings SOURCES user_settings_test.cpp LIBS qm_app)
 # Every saver on a full disk and in a read-only folder.
 qm_test(app_saves SOURCES saves_test.cpp LIBS qm_app)
 qm_test(app_script_sound SOURCES script_sound_test.cpp LIBS qm_app ENV QM_NO_MESSAGE_BOXES=1)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/preferences.h"
+#include "core/settings_file.h"
 #include "databases/animation_database.h"
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
@@ -33,6 +34,13 @@ const SaveCase kSaves[] = {
      "[GAME]: ERROR Unable to create the project file: "},
     {"preferences", [](const std::string& p) { return Preferences().Save(p); },
      "[PREFERENCES]: ERROR Unable to write the preferences file: "},
+    {"player's settings",
+     [](const std::string& p) {
+       SettingsFile file;
+       file.SetFloat(".VOLUME", 0.5f);
+       return file.Save(p);
+     },
+     "[SETTINGS]: ERROR Unable to write the settings file: "},
 };
 
 class Saves : public testing::Test {

@@ -33,9 +33,10 @@ std::size_t SoundingFrames(const std::vector<int>& frames) {
 
 // Plays each sound once at the same moment, waits until all have ended and closes the
 // device; answers the recorded mix.
-std::vector<int> Record(const std::vector<std::string>& sounds) {
+std::vector<int> Record(const std::vector<std::string>& sounds, float volume = 1.0f) {
   auto audio = std::make_unique<AudioOpenAL>();
   EXPECT_TRUE(audio->Initialize(nullptr));
+  audio->SetVolume(volume);
   for (const std::string& sound : sounds) EXPECT_TRUE(audio->PlaySound(sound, false));
   EXPECT_EQ(audio->playing().size(), sounds.size());
   EXPECT_TRUE(WaitFor([&] {
@@ -68,6 +69,20 @@ TEST_F(AudioMixTest, TwoPlaysOfOneFileSoundTogether) {
   const int together = Peak(Record({level, level}));
   EXPECT_NEAR(static_cast<double>(together) / alone, 2.0, 0.2)
       << "alone " << alone << ", together " << together;
+}
+
+TEST_F(AudioMixTest, TheMasterVolumeScalesEverySoundAndZeroIsSilence) {
+  const std::string level = qmtest::WriteLevelWave("Level.wav", 0.5, 8000);
+  const int full = Peak(Record({level}));
+  ASSERT_GT(full, 4000);
+  struct Case {
+    float volume;
+    double share;  // of the full level
+  };
+  for (const Case c : {Case{0.5f, 0.5}, Case{0.25f, 0.25}, Case{0.0f, 0.0}, Case{3.0f, 1.0}}) {
+    const int peak = Peak(Record({level, level}, c.volume));
+    EXPECT_NEAR(static_cast<double>(peak) / (2 * full), c.share, 0.05) << "volume " << c.volume;
+  }
 }
 
 TEST_F(AudioMixTest, ALoopingSoundPlaysOnUntilStopAll) {

@@ -51,14 +51,14 @@ class WindowTest : public testing::Test {
   }
 };
 
-TEST_F(WindowTest, WindowedIsFixed640x480CentredAtTheTopAndHiddenUntilShown) {
+TEST_F(WindowTest, WindowedStarts640x480ResizableCentredAtTheTopAndHiddenUntilShown) {
   std::unique_ptr<Window> window = Window::Create(WindowConfig{});
   ASSERT_TRUE(window) << SDL_GetError();
   SDL_Window* native = static_cast<SDL_Window*>(window->native());
   EXPECT_EQ(platform::detail::GameWindow(), native);
   Uint32 flags = SDL_GetWindowFlags(native);
   EXPECT_TRUE(flags & SDL_WINDOW_HIDDEN);
-  EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
+  EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE) << "the player may size the window";
   EXPECT_FALSE(flags & SDL_WINDOW_FULLSCREEN);
   EXPECT_FALSE(flags & SDL_WINDOW_OPENGL);
   EXPECT_FALSE(window->visible());
@@ -123,6 +123,44 @@ TEST_F(WindowTest, FullScreenIsDesktopWideWithTheFrameFitted) {
   window->WindowToFrame(float(v.x) * ww / dw, float(v.y) * wh / dh, &fx, &fy);
   EXPECT_NEAR(fx, 0.0f, 0.01f);
   EXPECT_NEAR(fy, 0.0f, 0.01f);
+}
+
+TEST_F(WindowTest, AResizedWindowLetterboxesTheFrameAndMapsThePointerIntoIt) {
+  std::unique_ptr<Window> window = Window::Create(WindowConfig{});
+  ASSERT_TRUE(window);
+  window->Show();
+  window->SetClientSize(1000, 600);
+  Drain();
+  const Viewport v = window->FrameViewport();
+  EXPECT_EQ(v.x, 100);
+  EXPECT_EQ(v.y, 0);
+  EXPECT_EQ(v.width, 800);
+  EXPECT_EQ(v.height, 600);
+  float fx = 0, fy = 0;
+  window->WindowToFrame(500, 300, &fx, &fy);
+  EXPECT_FLOAT_EQ(fx, 320);
+  EXPECT_FLOAT_EQ(fy, 240);
+  window->WindowToFrame(100 + 1.25f * 17, 1.25f * 400, &fx, &fy);
+  EXPECT_FLOAT_EQ(fx, 17) << "the same picture pixel at any size";
+  EXPECT_FLOAT_EQ(fy, 400);
+}
+
+TEST_F(WindowTest, TheLiveWindowGoesFullScreenAndBackToTheFrameSize) {
+  std::unique_ptr<Window> window = Window::Create(WindowConfig{});
+  ASSERT_TRUE(window);
+  window->Show();
+  SDL_Window* native = static_cast<SDL_Window*>(window->native());
+  ASSERT_TRUE(window->SetFullscreen(true));
+  EXPECT_TRUE(window->IsFullscreen());
+  EXPECT_EQ(window->native(), native) << "the same window, its surface kept";
+  EXPECT_TRUE(SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  ASSERT_TRUE(window->SetFullscreen(false));
+  Drain();
+  EXPECT_FALSE(SDL_GetWindowFlags(native) & SDL_WINDOW_FULLSCREEN);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(native, &w, &h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
 }
 
 TEST_F(WindowTest, RecreateReplacesTheNativeWindowAndKeepsItShown) {

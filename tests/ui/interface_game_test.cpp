@@ -353,6 +353,38 @@ TEST_P(InterfaceReplayTest, AClickSkipsTheFarmersLineAndTheRepliesComeAtOnce) {
   EXPECT_EQ(ui->verb(), kVerbTalk) << "the click did nothing else";
 }
 
+TEST_P(InterfaceReplayTest, InAResizedWindowAClickLandsOnTheSamePicturePixelAndAltEnterSwitchesFullScreen) {
+  ASSERT_TRUE(FramesUntil([&] { return screens->IsOpen(kScreenGame) && entities->GetClump(farmer); }))
+      << qmtest::LogText();
+  ASSERT_TRUE(FramesUntil([&] { return game.GetSceneManager()->GetCamera() >= 0; }));
+  game.Frame();
+  const Vector3 at = OnScreen(farmer);
+  // Twice as wide as the picture shown: bars left and right, the picture 1.25 times its size.
+  window->SetClientSize(1000, 600);
+  Replay("resized.replay", MoveTo(0, 100 + 1.25f * at.x, 1.25f * at.y));
+  ASSERT_TRUE(FramesUntil([&] { return ui->GetHoverEntity() == farmer; }))
+      << "the pointer at " << game.GetInputDriver()->GetMouseState().x << ", "
+      << game.GetInputDriver()->GetMouseState().y << " for the farmer at " << at.x << ", " << at.y;
+  EXPECT_NEAR(game.GetInputDriver()->GetMouseState().x, at.x, 1);
+  EXPECT_NEAR(game.GetInputDriver()->GetMouseState().y, at.y, 1);
+  const Frame32 frame = Draw();
+  if (Driver() == DriverType::OpenGL) {
+    EXPECT_EQ(frame.width, 800) << "the picture fills the window's height, 4:3 kept";
+    EXPECT_EQ(frame.height, 600);
+  }
+
+  // Left Alt (226) and right Alt (230) with Return.
+  Replay("fullscreen.replay", "0 keydown 226\n0 keydown Return\n50 keyup Return\n50 keyup 226\n");
+  ASSERT_TRUE(FramesUntil([&] { return platform::PendingReplayEvents() == 0; }));
+  game.Frame();
+  EXPECT_TRUE(window->IsFullscreen());
+  EXPECT_TRUE(game.GetSettings().fullscreen);
+  EXPECT_EQ(ui->mode(), kModeNormal) << "the Enter was the window's";
+  Replay("windowed.replay", "0 keydown 230\n0 keydown Return\n50 keyup Return\n50 keyup 230\n");
+  ASSERT_TRUE(FramesUntil([&] { return !window->IsFullscreen(); }));
+  EXPECT_FALSE(game.GetSettings().fullscreen);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, InterfaceReplayTest,
                          ::testing::Values(DriverType::OpenGL, DriverType::DirectX), [](const auto& info) {
                            return info.param == DriverType::OpenGL ? "OpenGL" : "DirectX";

@@ -1,0 +1,20 @@
+// The settings a player changes while playing (the options screen, Alt+Enter): the
+// game applies them at once, and whoever the program hands in keeps them for the next
+// run. "Game.cfg" holds what the run started with; the runtime never writes it.
+#pragma once
+
+#include <functional>
+
+struct PlayerSettings {
+  static constexpr float kMinTextSpeed = 0.25f;
+  static constexpr float kMaxTextSpeed = 2.0f;
+
+  float volume = 1.0f;     // the master gain, 0 (silent) to 1 (as recorded)
+  float textSpeed = 1.0f;  // how long lines stay, as ".TEXTSPEED"
+  bool fullscreen = false;
+
+  // Keeps the values for the next run; false when they could not be kept. None: the
+  // values last for this run only.
+  std::function<bool(const PlayerSettings&)> keep;
+  bool Keep() const { return !keep || keep(*this); }
+};

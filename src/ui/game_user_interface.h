@@ -28,4 +28,7 @@ class GameUserInterface : public InputListener {
   virtual bool SkipSpeech() = 0;
   // While paused the interface says so over the scene.
   virtual void SetPaused(bool paused) { (void)paused; }
+  // While shown, every image area of the current camera and every entity that can be
+  // picked is marked with its name over the scene.
+  virtual void SetHotspotsShown(bool shown) = 0;
 };

@@ -40,6 +40,9 @@ class Screen {
   virtual void OnLeftButtonUp(const MouseState& m);
   // The window's close request; it means what Escape means here.
   virtual void OnCloseRequest();
+  // No control takes the middle button; a screen may.
+  virtual void OnMiddleButtonDown(const MouseState& m) { (void)m; }
+  virtual void OnMiddleButtonUp(const MouseState& m) { (void)m; }
 
   // To the colour in half a second, and back.
   void FadeOut(const Colour& colour);

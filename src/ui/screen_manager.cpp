@@ -105,6 +105,12 @@ void ScreenManager::OnRightButtonDown(const MouseState& m) {
 void ScreenManager::OnRightButtonUp(const MouseState& m) {
   if (Screen* target = InputTarget()) target->OnRightButtonUp(m);
 }
+void ScreenManager::OnMiddleButtonDown(const MouseState& m) {
+  if (Screen* top = Top()) top->OnMiddleButtonDown(m);
+}
+void ScreenManager::OnMiddleButtonUp(const MouseState& m) {
+  if (Screen* top = Top()) top->OnMiddleButtonUp(m);
+}
 void ScreenManager::OnMouseMoveX(const MouseState& m) {
   mouse_ = m;
   mouseSeen_ = true;

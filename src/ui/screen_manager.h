@@ -43,6 +43,8 @@ class ScreenManager : public GameScreens {
   void OnLeftButtonUp(const MouseState& m) override;
   void OnRightButtonDown(const MouseState& m) override;
   void OnRightButtonUp(const MouseState& m) override;
+  void OnMiddleButtonDown(const MouseState& m) override;
+  void OnMiddleButtonUp(const MouseState& m) override;
   void OnMouseMoveX(const MouseState& m) override;
   void OnMouseMoveY(const MouseState& m) override;
 

@@ -1,6 +1,8 @@
 #include "ui/screens.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cwchar>
 
 #include "core/log.h"
 #include "core/module.h"
@@ -121,6 +123,7 @@ void GameScreen::Leave() {
 void GameScreen::ResetWorld() {
   paused_ = quitBoxOpen_ = false;
   deadEnd_ = 0.0f;
+  hotspotKey_ = hotspotButton_ = false;
   ui_.ResetState();
   game_.ClearValues();
   if (GameSceneManager* scenes = game_.GetSceneManager()) scenes->ClearScene();
@@ -204,6 +207,10 @@ void GameScreen::Pause() {
 
 void GameScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
   ui_.OnKeyDown(scanCode, keys);
+  if (scanCode == kKeyH) {
+    hotspotKey_ = true;
+    ui_.SetHotspotsShown(true);
+  }
   if (quitBoxOpen_) return;
   if (scanCode == kKeySpace) {
     if (paused_) {
@@ -241,6 +248,18 @@ void GameScreen::OnCloseRequest() {
 
 void GameScreen::OnKeyUp(int scanCode, const std::uint8_t* keys) {
   ui_.OnKeyUp(scanCode, keys);
+  if (scanCode == kKeyH) {
+    hotspotKey_ = false;
+    ui_.SetHotspotsShown(hotspotButton_);
+  }
+}
+void GameScreen::OnMiddleButtonDown(const MouseState&) {
+  hotspotButton_ = true;
+  ui_.SetHotspotsShown(true);
+}
+void GameScreen::OnMiddleButtonUp(const MouseState&) {
+  hotspotButton_ = false;
+  ui_.SetHotspotsShown(hotspotKey_);
 }
 void GameScreen::OnMouseMoveX(const MouseState& m) {
   mouseX_ = m.x;
@@ -328,6 +347,153 @@ void PictureScreen::OnCloseRequest() {
   game_.CloseScreen(id_);
 }
 
+namespace {
+
+// The options' texts: the project's string database where it has them, else these.
+constexpr const char* kOptionTexts[] = {"UIOP01", "UIOP02", "UIOP03", "UIOP04", "UIOP05", "UIOP06"};
+constexpr const wchar_t* kOptionDefaults[] = {L"Sound volume", L"Text speed", L"Full screen",
+                                              L"Back",         L"on",         L"off"};
+constexpr int kOnText = 4, kOffText = 5;
+
+}  // namespace
+
+OptionsScreen::OptionsScreen(Engine& engine, Game& game, std::string image)
+    : PictureScreen(engine, game, kScreenOptions, std::move(image)) {}
+
+OptionsScreen::~OptionsScreen() {
+  controls_.clear();
+  if (font_) engine_.ReleaseFont(font_);
+}
+
+std::wstring OptionsScreen::Text(int id, const wchar_t* fallback) const {
+  std::wstring text = LocalisedText(kOptionTexts[id], kCaptionCapacity);
+  return text.empty() ? fallback : text;
+}
+
+bool OptionsScreen::Init() {
+  PictureScreen::Init();
+  Project& project = game_.GetProject();
+  font_ = engine_.LoadFont(project.mainMenuFont);
+  if (!font_) {
+    ShowError(L"Error loading manu font.");
+    return false;
+  }
+  for (int i = 0; i < kRows; ++i) labels_[i] = Text(i, kOptionDefaults[i]);
+  on_ = Text(kOnText, kOptionDefaults[kOnText]);
+  off_ = Text(kOffText, kOptionDefaults[kOffText]);
+  const int width = static_cast<int>(game_.GetScreenWidth());
+  const int height = static_cast<int>(game_.GetScreenHeight());
+  const int lineHeight = font_->GetLineHeight();
+  for (int i = 0; i < kRows; ++i) {
+    auto button = std::make_unique<Button>(engine_);
+    button->SetFont(font_);
+    button->SetCaption(labels_[i]);
+    button->SetCaptionColour(ToColour(project.GetMenuColour()));
+    button->SetFocusColour(ToColour(project.GetMenuHighlightColour()));
+    button->SetPosition(static_cast<float>(width / 2),
+                        static_cast<float>(height / 2 - 3 * lineHeight + i * 2 * lineHeight), 0);
+    button->SetOverSound("Sounds/Over.wav");
+    button->SetClickSound("Sounds/MenuClick.wav");
+    button->SetClickHandler([this, i](Button&) {
+      if (i == kBack) {
+        game_.CloseScreen(kScreenOptions);
+      } else {
+        Change(i, +1);
+      }
+    });
+    buttons_[i] = static_cast<Button*>(&AddControl(std::move(button)));
+  }
+  for (int i = 0; i < kRows; ++i) {
+    buttons_[i]->down = buttons_[(i + 1) % kRows];
+    buttons_[i]->up = buttons_[(i + kRows - 1) % kRows];
+  }
+  // Wide enough for the longest row with its value.
+  std::size_t longest = 0;
+  for (const std::wstring& label : labels_) longest = std::max(longest, label.size() + 6);
+  const int w = font_->GetCharWidth();
+  const int n = static_cast<int>(longest);
+  float x = 0, top = 0, bottom = 0, z = 0;
+  buttons_[0]->GetPosition(&x, &top, &z);
+  buttons_[kRows - 1]->GetPosition(&x, &bottom, &z);
+  panel_ = {width / 2 - w * n, width / 2 + w * n, static_cast<std::int32_t>(top) - lineHeight,
+            static_cast<std::int32_t>(bottom) + lineHeight};
+  outline_ = ToColour(project.GetMenuColour());
+  LoadPointer("Gfx/Cursor05.png");
+  shown_.volume = -1;  // shown at the first update
+  return true;
+}
+
+void OptionsScreen::ShowValues() {
+  const PlayerSettings& now = game_.GetSettings();
+  if (now.volume == shown_.volume && now.textSpeed == shown_.textSpeed && now.fullscreen == shown_.fullscreen)
+    return;
+  shown_.volume = now.volume;
+  shown_.textSpeed = now.textSpeed;
+  shown_.fullscreen = now.fullscreen;
+  wchar_t value[32];
+  std::swprintf(value, 32, L": %d%%", static_cast<int>(std::lround(now.volume * 100)));
+  buttons_[kVolume]->SetCaption(labels_[kVolume] + value);
+  std::swprintf(value, 32, L": %.2f", static_cast<double>(now.textSpeed));
+  buttons_[kTextSpeed]->SetCaption(labels_[kTextSpeed] + value);
+  buttons_[kFullscreen]->SetCaption(labels_[kFullscreen] + L": " + (now.fullscreen ? on_ : off_));
+}
+
+void OptionsScreen::Change(int row, int direction) {
+  const PlayerSettings& now = game_.GetSettings();
+  if (row == kVolume) {
+    // Whole steps from silence to full, wrapping round.
+    int step = static_cast<int>(std::lround(now.volume / kVolumeStep)) + direction;
+    const int steps = static_cast<int>(std::lround(1.0f / kVolumeStep));
+    step = (step + steps + 1) % (steps + 1);
+    game_.SetVolume(static_cast<float>(step) * kVolumeStep);
+  } else if (row == kTextSpeed) {
+    const int first = static_cast<int>(std::lround(PlayerSettings::kMinTextSpeed / kTextSpeedStep));
+    const int last = static_cast<int>(std::lround(PlayerSettings::kMaxTextSpeed / kTextSpeedStep));
+    int step = static_cast<int>(std::lround(now.textSpeed / kTextSpeedStep)) + direction;
+    if (step > last) step = first;
+    if (step < first) step = last;
+    game_.SetTextSpeed(static_cast<float>(step) * kTextSpeedStep);
+  } else if (row == kFullscreen) {
+    game_.SetFullscreen(!now.fullscreen);
+  }
+  ShowValues();
+}
+
+void OptionsScreen::Update(float dt) {
+  ShowValues();  // Alt+Enter may have changed one meanwhile
+  PictureScreen::Update(dt);
+}
+
+void OptionsScreen::Render() {
+  RenderBackground();
+  const Point2 topLeft{static_cast<float>(panel_.left), static_cast<float>(panel_.top)};
+  const Point2 bottomRight{static_cast<float>(panel_.right), static_cast<float>(panel_.bottom)};
+  engine_.AddFilledRect(topLeft, bottomRight, {0, 0, 0, 0.8f});
+  engine_.AddRectOutline({topLeft.x - 1, topLeft.y - 1}, {bottomRight.x + 1, bottomRight.y + 1}, outline_);
+  RenderControls();
+  RenderFade();
+  RenderPointer();
+}
+
+void OptionsScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
+  if (state_ != kScreenOpen) {
+    PictureScreen::OnKeyDown(scanCode, keys);
+    return;
+  }
+  const int row = static_cast<int>(std::find(buttons_, buttons_ + kRows, focus_) - buttons_);
+  if ((scanCode == kKeyLeft || scanCode == kKeyRight) && row < kBack) {
+    Change(row, scanCode == kKeyRight ? +1 : -1);
+    return;
+  }
+  PictureScreen::OnKeyDown(scanCode, keys);
+}
+
+void OptionsScreen::OnRightButtonDown(const MouseState& m) {
+  const int row = static_cast<int>(std::find(buttons_, buttons_ + kRows, focus_) - buttons_);
+  if (state_ == kScreenOpen && row < kBack && buttons_[row]->HitTest(mouseX_, mouseY_)) Change(row, -1);
+  PictureScreen::OnRightButtonDown(m);
+}
+
 LoadingScreen::LoadingScreen(Engine& engine, Game& game) : Screen(engine, kScreenLoading), game_(game) {}
 
 bool LoadingScreen::Init() {
@@ -368,7 +534,7 @@ GameScreens* StartGameScreens(ModuleStack& owner, Game& game) {
   std::unique_ptr<Screen> screens[] = {
       std::make_unique<MainMenuScreen>(*engine, game),
       std::make_unique<GameScreen>(*engine, game, ui),
-      std::make_unique<PictureScreen>(*engine, game, kScreenOptions, project.optionsImage),
+      std::make_unique<OptionsScreen>(*engine, game, project.optionsImage),
       std::make_unique<PictureScreen>(*engine, game, kScreenCredits, project.creditsImage, project.creditsText),
       std::make_unique<LoadingScreen>(*engine, game),
   };

@@ -8,6 +8,7 @@
 #include "ui/control.h"
 #include "ui/game_user_interface.h"
 #include "ui/screen.h"
+#include "world/player_settings.h"
 
 class Game;
 class ModuleStack;
@@ -36,7 +37,7 @@ class MainMenuScreen : public Screen {
 
 // The game itself: the scene, its scripts and entities under the user interface;
 // Space pauses, Escape asks whether to leave; a left click or the period key ends the
-// line being said.
+// line being said; holding H or the middle button shows what can be acted on.
 class GameScreen : public Screen {
  public:
   // ui is borrowed: the game's modules own it and release it after the screens.
@@ -55,6 +56,8 @@ class GameScreen : public Screen {
   void OnRightButtonUp(const MouseState& m) override;
   void OnLeftButtonUp(const MouseState& m) override;
   void OnCloseRequest() override;
+  void OnMiddleButtonDown(const MouseState& m) override;
+  void OnMiddleButtonUp(const MouseState& m) override;
 
   bool paused() const { return paused_; }
   bool quitBoxOpen() const { return quitBoxOpen_; }
@@ -77,6 +80,8 @@ class GameScreen : public Screen {
   bool savedInput_ = true;
   // How long nothing could give the player the controls back (seconds).
   float deadEnd_ = 0.0f;
+  bool hotspotKey_ = false;
+  bool hotspotButton_ = false;
 };
 
 // Options and credits: a picture that fades in from white and, on Escape, back out.
@@ -94,12 +99,49 @@ class PictureScreen : public Screen {
   // Closes it even while it fades in: a window's close is never meant for what came before.
   void OnCloseRequest() override;
 
- private:
+ protected:
   Game& game_;
+
+ private:
   std::string image_;
   TextRef caption_;
   Font* font_ = nullptr;
   std::vector<PlacedGlyph> captionGlyphs_;
+};
+
+// Options: over its picture, the sound volume, the text speed, full screen and "Back".
+// Up and Down (or the mouse) choose a row; Left and Right, a click (the right button
+// backwards) or Enter change its value, which applies at once and is kept for the next
+// run. Escape or "Back" leave.
+class OptionsScreen : public PictureScreen {
+ public:
+  OptionsScreen(Engine& engine, Game& game, std::string image);
+  ~OptionsScreen() override;
+  bool Init() override;
+  void Update(float dt) override;
+  void Render() override;
+  void OnKeyDown(int scanCode, const std::uint8_t* keys) override;
+  void OnRightButtonDown(const MouseState& m) override;
+
+  enum Row { kVolume = 0, kTextSpeed = 1, kFullscreen = 2, kBack = 3, kRows = 4 };
+  Button& button(int row) { return *buttons_[row]; }
+
+  static constexpr float kVolumeStep = 0.1f;
+  static constexpr float kTextSpeedStep = 0.25f;
+
+ private:
+  // Steps the row's value up (+1) or down (-1), wrapping at the ends.
+  void Change(int row, int direction);
+  void ShowValues();
+  std::wstring Text(int id, const wchar_t* fallback) const;
+
+  Font* font_ = nullptr;
+  Button* buttons_[kRows] = {};
+  ControlRect panel_;
+  Colour outline_;
+  std::wstring labels_[kRows];
+  std::wstring on_, off_;
+  PlayerSettings shown_;
 };
 
 class LoadingScreen : public Screen {

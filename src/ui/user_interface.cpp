@@ -148,6 +148,7 @@ void UserInterface::ResetState() {
   suspendedBox_.reset();
   waitingBoxes_.clear();
   messageBoxResult_ = -1;
+  hotspotsShown_ = false;
   cursorScale_ = 1.0f;
   pulseSpeed_ = 0.0f;
   if (services_.scenes) services_.scenes->SetHoveredImageArea(-1);
@@ -527,6 +528,7 @@ void UserInterface::Render() {
   RenderActionLine();
   if (mode_ == kModeChoosing) choices_.Render();
   RenderSpeech();
+  if (hotspotsShown_) RenderHotspots();
   RenderPaused();
   if (messageBox_) {
     messageBox_->Render();
@@ -592,6 +594,63 @@ void UserInterface::RenderPaused() {
   const float y = static_cast<float>(screenHeight_ / 2 - speechFont_->GetLineHeight() / 2);
   PlaceText(*speechFont_, pausedWord_, x, y, kWhite, &pausedGlyphs_);
   AddOutlinedText(engine_, speechFont_, pausedGlyphs_);
+}
+
+std::vector<UserInterface::Hotspot> UserInterface::Hotspots() const {
+  std::vector<Hotspot> spots;
+  GameSceneManager* scenes = services_.scenes;
+  if (!scenes) return spots;
+  SceneLoader& scene = scenes->GetSceneLoader();
+  const int camera = scenes->GetCamera();
+  const float width = static_cast<float>(screenWidth_), height = static_cast<float>(screenHeight_);
+  for (std::size_t i = 0; i < scene.ImageAreaCount(); ++i) {
+    const ImageArea* area = scene.GetImageArea(i);
+    if (!area || area->cameraIndex != camera) continue;
+    spots.push_back({LocalisedText(area->textId.Id(), kTextCapacity),
+                     static_cast<int>((area->lowX + area->highX) / 2 * width),
+                     static_cast<int>((area->lowY + area->highY) / 2 * height)});
+  }
+  EntityManager* entities = services_.entities;
+  Camera* view = scenes->GetRenderCamera();
+  if (!entities || !view) return spots;
+  const Matrix pose = view->GetFrame()->GetWorldMatrix();
+  for (int i = 0, n = entities->Count(); i < n; ++i) {
+    Entity* entity = entities->Get(i);
+    if (!entity || !entity->IsActive() || !entity->IsPickable() || entity->IsOwned()) continue;
+    Clump* clump = entity->GetClump();
+    if (!clump) continue;
+    // What the camera shows: in front of it, on the screen, not behind its scenery.
+    const Vector3 centre = clump->GetBoundingSphere().centre;
+    const Vector3 toEntity = centre - pose.GetTranslation();
+    if (toEntity.LengthSquared() == 0.0f || Dot(toEntity.Normalized(), pose.GetRow(2)) < 0.0f) continue;
+    Vector3 at;
+    engine_.ProjectToScreen(&at, centre, view);
+    if (at.x < 0 || at.y < 0 || at.x >= width || at.y >= height) continue;
+    if (scenes->SceneryHides(at.x, at.y, at.z)) continue;  // behind a painted wall
+    spots.push_back({EntityText(i), static_cast<int>(at.x), static_cast<int>(at.y)});
+  }
+  return spots;
+}
+
+void UserInterface::RenderHotspots() {
+  constexpr float kHalf = 3;  // the marker is a 7-pixel square
+  constexpr Colour kMarker{1, 1, 0, 1};
+  constexpr Colour kDark{0, 0, 0, 1};
+  std::vector<PlacedGlyph> names;
+  for (const Hotspot& spot : Hotspots()) {
+    const float x = static_cast<float>(spot.x), y = static_cast<float>(spot.y);
+    engine_.AddFilledRect({x - kHalf, y - kHalf}, {x + kHalf + 1, y + kHalf + 1}, kMarker);
+    engine_.AddRectOutline({x - kHalf - 1, y - kHalf - 1}, {x + kHalf + 2, y + kHalf + 2}, kDark);
+    if (!cursorFont_ || spot.name.empty()) continue;
+    // Below the marker, kept on the screen, outlined like every text over the scene.
+    const int textWidth = TextWidth(*cursorFont_, spot.name);
+    const float left = std::clamp(x - static_cast<float>(textWidth) / 2, 0.0f,
+                                  static_cast<float>(std::max(screenWidth_ - textWidth, 0)));
+    const float top =
+        std::min(y + kHalf + 3, static_cast<float>(screenHeight_ - cursorFont_->GetLineHeight()));
+    PlaceText(*cursorFont_, spot.name, left, top, kWhite, &names);
+  }
+  AddOutlinedText(engine_, cursorFont_, names);
 }
 
 void UserInterface::RenderCursor() {

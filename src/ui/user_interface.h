@@ -62,6 +62,15 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   bool SkipSpeech() override;
   void SetPaused(bool paused) override { paused_ = paused; }
   bool paused() const { return paused_; }
+  void SetHotspotsShown(bool shown) override { hotspotsShown_ = shown; }
+  bool hotspotsShown() const { return hotspotsShown_; }
+  struct Hotspot {
+    std::wstring name;
+    int x = 0, y = 0;  // the marker's centre, screen pixels
+  };
+  // What the markers show now: the current camera's image areas at their centres, then
+  // the pickable entities in front of the camera at their bounding spheres' centres.
+  std::vector<Hotspot> Hotspots() const;
 
   void OnKeyDown(int scanCode, const std::uint8_t* keys) override;
   void OnKeyUp(int scanCode, const std::uint8_t* keys) override;
@@ -147,6 +156,7 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   void RenderSpeech();
   void RenderCursor();
   void RenderPaused();
+  void RenderHotspots();
   std::wstring EntityText(int entity) const;
 
   Engine& engine_;
@@ -185,6 +195,7 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   std::unique_ptr<MessageBox> suspendedBox_;
   std::vector<WaitingBox> waitingBoxes_;
   int messageBoxResult_ = -1;
+  bool hotspotsShown_ = false;
 
   std::vector<PlacedGlyph> actionGlyphs_;
   std::vector<PlacedGlyph> speechGlyphs_;

@@ -419,6 +419,12 @@ void Game::OnRightButtonDown(const MouseState& m) {
 void Game::OnRightButtonUp(const MouseState& m) {
   if (screens_) screens_->OnRightButtonUp(m);
 }
+void Game::OnMiddleButtonDown(const MouseState& m) {
+  if (screens_) screens_->OnMiddleButtonDown(m);
+}
+void Game::OnMiddleButtonUp(const MouseState& m) {
+  if (screens_) screens_->OnMiddleButtonUp(m);
+}
 void Game::OnMouseMoveX(const MouseState& m) {
   if (screens_) screens_->OnMouseMoveX(m);
 }

@@ -147,6 +147,7 @@ void GameSceneManager::RunSceneScript() {
 }
 
 void GameSceneManager::ClearScene() {
+  depth_ = {};
   cameraIndex_ = -1;
   followedEntity_ = -1;
   lastCell_ = nullptr;
@@ -224,6 +225,7 @@ void GameSceneManager::SetCamera(int index) {
 }
 
 bool GameSceneManager::SetupDepthImage(const SceneCamera& camera) {
+  depth_ = {};
   Engine* engine = GetEngine();
   if (!engine) return false;
   engine->SetWorldTransform(nullptr);
@@ -260,6 +262,7 @@ bool GameSceneManager::SetupDepthImage(const SceneCamera& camera) {
   engine->ProjectToScreen(&atFar, pose.TransformPoint({0, 0, farClip}), renderCamera_.get());
   ConvertDepthValues(depth.values, farClip,
                      DepthProjection::FromSamples(nearClip, atNear.z, farClip, atFar.z));
+  depth_ = depth;
 
   if (IsDirectX(*engine)) return engine->SetRefZBuffer(depth.values.data(), renderCamera_.get());
   if (!background_) return false;
@@ -267,6 +270,14 @@ bool GameSceneManager::SetupDepthImage(const SceneCamera& camera) {
   std::copy(depth.values.begin(), depth.values.end(), values.get());
   background_->SetDepthValues(depth.width, depth.height, std::move(values));
   return true;
+}
+
+bool GameSceneManager::SceneryHides(float x, float y, float depth) const {
+  if (!(x >= 0 && y >= 0 && x < static_cast<float>(depth_.width) && y < static_cast<float>(depth_.height)))
+    return false;
+  const std::size_t at =
+      static_cast<std::size_t>(y) * static_cast<std::size_t>(depth_.width) + static_cast<std::size_t>(x);
+  return at < depth_.values.size() && depth_.values[at] < depth;
 }
 
 void GameSceneManager::SetCameraEntity(int entityIndex) {

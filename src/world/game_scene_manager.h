@@ -116,6 +116,10 @@ class GameSceneManager {
   bool PickFloorPoint(float x, float y, Vector3* point);
   // The ray under a window pixel, from the near plane to the far plane.
   Segment PickRay(float x, float y);
+  // True when the current camera's painted scenery at a screen pixel lies nearer than
+  // a projected depth (0 near plane, 1 far plane): what stands there is hidden. False
+  // off the screen and where the camera has no depth image.
+  bool SceneryHides(float x, float y, float depth) const;
 
   void SetShowImageAreas(bool on) { showImageAreas_ = on; }
   void SetShowPathPoints(bool on);
@@ -182,6 +186,8 @@ class GameSceneManager {
   std::string projectName_;
   bool haveProjectName_ = false;
   std::string sceneName_;
+  // The current camera's depth image as projected depth, screen-sized, for SceneryHides.
+  DepthImage depth_;
   int cameraIndex_ = -1;
   Image* background_ = nullptr;
 

@@ -22,3 +22,16 @@ if(TARGET demo_project)
   add_library(stuck_in_c MODULE ${CMAKE_CURRENT_LIST_DIR}/stuck_in_c.cpp)
   target_link_libraries(stuck_in_c PRIVATE ${CMAKE_DL_LIBS})
 endif()
+
+# The options screen in the game on the demo: its volume heard in OpenAL Soft's wave
+# backend recording, its settings kept for the next start.
+if(TARGET demo_scenes)
+  qm_test(app_options_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/options_e2e_test.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/gl_leak_check.cpp
+    LIBS qm_app
+    LABELS e2e
+    TIMEOUT 300
+    ENV QM_NO_MESSAGE_BOXES=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=wave
+        ALSOFT_CONF=${PROJECT_SOURCE_DIR}/tests/audio/wave_backend.conf)
+  add_dependencies(app_options_e2e demo_content)
+endif()

@@ -221,6 +221,39 @@ TEST_P(InterfaceFrames, TheInventoryBarHalfOpenWithSixItemsAndTheRightArrow) {
   ExpectGolden(Draw(), "inventory_half_open");
 }
 
+TEST_P(InterfaceFrames, HoldingHOrTheMiddleButtonMarksTheYardsAreasAndEntitiesWithTheirNames) {
+  OpenYard(kFadeInSeconds + 0.5f);
+  Move(320, 400);
+  const std::uint8_t keys[256] = {};
+  game.OnKeyDown(kKeyH, keys);
+  screens->Update(0);
+  ASSERT_TRUE(ui->hotspotsShown());
+  const std::vector<UserInterface::Hotspot> spots = ui->Hotspots();
+  const Vector3 at = OnScreen(farmer);
+  const auto farmerSpot =
+      std::find_if(spots.begin(), spots.end(), [](const auto& s) { return s.name == L"farmer"; });
+  ASSERT_NE(farmerSpot, spots.end()) << "the farmer can be picked";
+  EXPECT_NEAR(farmerSpot->x, at.x, 1);
+  EXPECT_NEAR(farmerSpot->y, at.y, 1);
+  EXPECT_GT(spots.size(), 1u) << "and the yard's image areas";
+  EXPECT_TRUE(std::none_of(spots.begin(), spots.end(), [](const auto& s) { return s.name == L"hero"; }))
+      << "the hero cannot be picked";
+  EXPECT_TRUE(std::none_of(spots.begin(), spots.end(), [](const auto& s) { return s.name == L"rope"; }))
+      << "the rope in the barn stands behind its painted wall";
+  ExpectGolden(Draw(), "hotspots");
+
+  game.OnKeyUp(kKeyH, keys);
+  EXPECT_FALSE(ui->hotspotsShown()) << "only while held";
+  MouseState middle;
+  game.OnMiddleButtonDown(middle);
+  EXPECT_TRUE(ui->hotspotsShown());
+  game.OnKeyDown(kKeyH, keys);
+  game.OnKeyUp(kKeyH, keys);
+  EXPECT_TRUE(ui->hotspotsShown()) << "the button still holds them";
+  game.OnMiddleButtonUp(middle);
+  EXPECT_FALSE(ui->hotspotsShown());
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, InterfaceFrames, ::testing::Values(DriverType::OpenGL, DriverType::DirectX),
                          [](const auto& info) {
                            return info.param == DriverType::OpenGL ? "OpenGL" : "DirectX";

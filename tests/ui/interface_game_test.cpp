@@ -331,8 +331,10 @@ TEST_P(InterfaceReplayTest, TalkingToTheFarmerPutsUpTheRepliesAndHisAnswerStaysA
   int framesDrawn = 0, framesAbove = 0;
   ASSERT_TRUE(FramesUntil([&] {
     if (entities->GetState(farmer) != kEntityTalking) return true;
-    talked += game.lastFrameDelta();
-    longestFrame = std::max(longestFrame, game.lastFrameDelta());
+    // An entity takes a long frame (a loaded machine's) as its longest step only.
+    const float step = std::min(game.lastFrameDelta(), GameEntity::kMaxFrameTime);
+    talked += step;
+    longestFrame = std::max(longestFrame, step);
     Vector3 head;
     game.GetEngine()->ProjectToScreen(&head, entities->GetHeadPosition(farmer),
                                       game.GetSceneManager()->GetRenderCamera());

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "input/scan_codes.h"
+#include "platform/system.h"
 #include "platform/window.h"
 
 namespace {
@@ -64,7 +65,11 @@ int ClampToRange(float v, int low, int high) {
 
 }  // namespace
 
-EventInputDriver::EventInputDriver(RecordSource source) : source_(std::move(source)) {}
+EventInputDriver::EventInputDriver(RecordSource source)
+    : source_(std::move(source)), clock_([] {
+        return static_cast<double>(platform::MonotonicTicks()) /
+               static_cast<double>(platform::MonotonicFrequency());
+      }) {}
 
 EventInputDriver::~EventInputDriver() {
   if (window_ && acquired_ && mouseEnabled_) window_->SetPointerCaptured(false);
@@ -177,9 +182,124 @@ void EventInputDriver::Poll() {
       case platform::InputKind::JoystickButtonUp:
         if (hasJoystick_ || source_) HandleJoystick(r);
         break;
+      case platform::InputKind::ControllerAxis:
+      case platform::InputKind::ControllerButtonDown:
+      case platform::InputKind::ControllerButtonUp:
+      case platform::InputKind::ControllerAdded:
+      case platform::InputKind::ControllerRemoved:
+        HandleController(r);
+        break;
     }
   }
   records_.clear();
+  MovePointerWithPad();
+}
+
+void EventInputDriver::HandleController(const platform::InputRecord& r) {
+  using platform::InputKind;
+  if (r.kind == InputKind::ControllerAdded || r.kind == InputKind::ControllerRemoved) {
+    // A new controller starts at rest; one that went lets go of what it held.
+    padStick_[0] = padStick_[1] = 0;
+    for (bool& d : padDirections_) d = false;
+    padHeld_ = 0;
+    if (r.kind == InputKind::ControllerRemoved && mouseEnabled_) {
+      platform::InputRecord release{};
+      release.kind = InputKind::MouseButtonUp;
+      release.timeMs = r.timeMs;
+      for (int button : {platform::kMouseLeft, platform::kMouseRight}) {
+        const bool down = button == platform::kMouseLeft ? mouse_.left : mouse_.right;
+        release.button = button;
+        if (down) HandleMouse(release);
+      }
+    }
+    return;
+  }
+  if (r.kind == InputKind::ControllerAxis) {
+    if (r.axis == platform::kPadLeftX || r.axis == platform::kPadLeftY)
+      padStick_[r.axis] = std::clamp(static_cast<float>(r.value) / 32767.0f, -1.0f, 1.0f);
+    return;
+  }
+  const bool down = r.kind == InputKind::ControllerButtonDown;
+  platform::InputRecord as{};
+  as.timeMs = r.timeMs;
+  switch (r.button) {
+    case platform::kPadA:
+    case platform::kPadB:
+      if (!mouseEnabled_) return;
+      as.kind = down ? InputKind::MouseButtonDown : InputKind::MouseButtonUp;
+      as.button = r.button == platform::kPadA ? platform::kMouseLeft : platform::kMouseRight;
+      HandleMouse(as);
+      return;
+    case platform::kPadStart:
+    case platform::kPadBack:
+      // USB usages of Escape and the period key.
+      as.kind = down ? InputKind::KeyDown : InputKind::KeyUp;
+      as.scancode = r.button == platform::kPadStart ? 41 : 55;
+      HandleKey(as);
+      return;
+    case platform::kPadY: {
+      if (!down || !mouseEnabled_ || mouseQueue_.size() >= kQueueSize) return;
+      const int y = std::clamp(padReturnY_ >= 0 ? padReturnY_ : top_, top_, std::max(top_, bottom_ - 1));
+      padReturnY_ = padReturnY_ >= 0 ? -1 : mouse_.y;
+      mouse_.dy = static_cast<float>(y - mouse_.y) * sensitivity_;
+      mouse_.y = y;
+      PushMouse(MouseEvent::MoveY);
+      return;
+    }
+    case platform::kPadUp:
+    case platform::kPadDown:
+    case platform::kPadLeft:
+    case platform::kPadRight:
+      padDirections_[r.button - platform::kPadUp] = down;
+      return;
+    default:
+      return;
+  }
+}
+
+void EventInputDriver::MovePointerWithPad() {
+  const double now = clock_ ? clock_() : 0.0;
+  const float dt =
+      lastPollSeconds_ < 0 ? 0.0f : std::clamp(static_cast<float>(now - lastPollSeconds_), 0.0f, kPadMaxStep);
+  lastPollSeconds_ = now;
+  // The stick past its dead zone, on a curve that gives fine steps near the centre.
+  float x = 0, y = 0;
+  const float tilt = std::hypot(padStick_[0], padStick_[1]);
+  if (tilt > kPadDeadZone) {
+    const float past = std::min((tilt - kPadDeadZone) / (1.0f - kPadDeadZone), 1.0f);
+    x = padStick_[0] / tilt * past * past;
+    y = padStick_[1] / tilt * past * past;
+  }
+  x += static_cast<float>(padDirections_[3]) - static_cast<float>(padDirections_[2]);
+  y += static_cast<float>(padDirections_[1]) - static_cast<float>(padDirections_[0]);
+  const float length = std::hypot(x, y);
+  if (length == 0 || !mouseEnabled_) {
+    padHeld_ = 0;
+    padRemainder_[0] = padRemainder_[1] = 0;
+    return;
+  }
+  if (length > 1) {
+    x /= length;
+    y /= length;
+  }
+  const float speed = kPadSpeed + (kPadTopSpeed - kPadSpeed) * std::min(padHeld_ / kPadRampSeconds, 1.0f);
+  padHeld_ += dt;
+  const float move[2] = {x * speed * dt + padRemainder_[0], y * speed * dt + padRemainder_[1]};
+  const int step[2] = {static_cast<int>(move[0]), static_cast<int>(move[1])};
+  padRemainder_[0] = move[0] - static_cast<float>(step[0]);
+  padRemainder_[1] = move[1] - static_cast<float>(step[1]);
+  const int newX = std::clamp(mouse_.x + step[0], left_, std::max(left_, right_ - 1));
+  const int newY = std::clamp(mouse_.y + step[1], top_, std::max(top_, bottom_ - 1));
+  if (newX != mouse_.x) {
+    mouse_.dx = static_cast<float>(newX - mouse_.x) * sensitivity_;
+    mouse_.x = newX;
+    PushMouse(MouseEvent::MoveX);
+  }
+  if (newY != mouse_.y) {
+    mouse_.dy = static_cast<float>(newY - mouse_.y) * sensitivity_;
+    mouse_.y = newY;
+    PushMouse(MouseEvent::MoveY);
+  }
 }
 
 void EventInputDriver::HandleKey(const platform::InputRecord& r) {

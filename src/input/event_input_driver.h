@@ -3,6 +3,11 @@
 // 640 x 480 frame and clamped to the mouse rectangle, the first joystick with its axes
 // scaled to -1.0..1.0 outside a quarter-range dead zone and its buttons remapped.
 // At most kQueueSize records per device per frame; the rest of a frame's are lost.
+//
+// A game controller stands in for the mouse and two keys: its left stick and D-pad move
+// the pointer (past a dead zone, faster the longer they are held), A is the left button,
+// B the right one, Y takes the pointer to the top row (where the inventory opens) and
+// back, Start is Escape and Back the period key. Without one nothing changes.
 #pragma once
 
 #include <array>
@@ -20,11 +25,18 @@ class EventInputDriver : public InputDriver {
   static constexpr std::size_t kQueueSize = 64;
   static constexpr float kDefaultSensitivity = 0.2f;
   static constexpr std::uint32_t kDoubleClickMs = 500;
-  static constexpr int kDoubleClickSlop = 1;  // pixels, each axis
-  static constexpr int kWheelDelta = 120;     // per notch
+  static constexpr int kDoubleClickSlop = 1;   // pixels, each axis
+  static constexpr int kWheelDelta = 120;      // per notch
+  static constexpr float kPadDeadZone = 0.2f;  // of the stick's half range
+  static constexpr float kPadSpeed = 240.0f;   // pixels per second, as the stick starts
+  static constexpr float kPadTopSpeed = 960.0f;
+  static constexpr float kPadRampSeconds = 1.0f;  // held this long, the top speed
+  static constexpr float kPadMaxStep = 0.1f;      // seconds; a longer frame moves no further
 
   // By default records come from the platform's event queue; tests may feed their own.
   explicit EventInputDriver(RecordSource source = {});
+  // Seconds on a steady clock, for the controller's pointer; tests may set their own.
+  void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
   ~EventInputDriver() override;
 
   bool Init(platform::Window* window, bool exclusiveMouse) override;
@@ -71,6 +83,9 @@ class EventInputDriver : public InputDriver {
   void HandleText(const platform::InputRecord& r);
   void HandleMouse(const platform::InputRecord& r);
   void HandleJoystick(const platform::InputRecord& r);
+  void HandleController(const platform::InputRecord& r);
+  // The pointer moved by the stick and the D-pad for the time since the last poll.
+  void MovePointerWithPad();
   void PushMouse(MouseEvent kind);
   void ToFrame(float wx, float wy, float* fx, float* fy) const;
 
@@ -101,4 +116,12 @@ class EventInputDriver : public InputDriver {
   bool dropNextText_ = false;
   std::vector<MouseEntry> mouseQueue_;
   std::vector<JoystickEntry> joystickQueue_;
+
+  std::function<double()> clock_;
+  double lastPollSeconds_ = -1;
+  float padStick_[2] = {};      // left stick, -1..1
+  bool padDirections_[4] = {};  // D-pad up, down, left, right
+  float padHeld_ = 0;           // seconds the pointer has been moving
+  float padRemainder_[2] = {};  // the part of a pixel not moved yet
+  int padReturnY_ = -1;         // where Y takes the pointer back to
 };

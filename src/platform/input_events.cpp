@@ -16,11 +16,28 @@ namespace platform {
 namespace {
 
 SDL_Joystick* gJoystick = nullptr;
+SDL_GameController* gController = nullptr;
+SDL_Joystick* gVirtual = nullptr;  // the virtual controller's device, while attached
+
+enum class PadAction : std::uint8_t { None, Attach, Detach, Axis, Down, Up };
+
+bool OpenController(int deviceIndex) {
+  if (gController || !SDL_IsGameController(deviceIndex)) return false;
+  gController = SDL_GameControllerOpen(deviceIndex);
+  return gController != nullptr;
+}
+
+SDL_JoystickID ControllerId() {
+  return gController ? SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gController)) : -1;
+}
 
 struct ReplayEvent {
   std::uint32_t atMs;
   InputRecord record;
-  bool close = false;  // the window's close request instead of input
+  bool close = false;               // the window's close request instead of input
+  PadAction pad = PadAction::None;  // the virtual controller instead of input
+  int padNumber = 0;                // its button or axis
+  int padValue = 0;
 };
 
 struct Replay {
@@ -99,6 +116,32 @@ bool ToRecord(const SDL_Event& e, InputRecord* r) {
       r->kind = e.type == SDL_JOYBUTTONDOWN ? InputKind::JoystickButtonDown : InputKind::JoystickButtonUp;
       r->button = e.jbutton.button;
       return true;
+    case SDL_CONTROLLERDEVICEADDED:
+      if (!OpenController(e.cdevice.which)) return false;
+      r->kind = InputKind::ControllerAdded;
+      return true;
+    case SDL_CONTROLLERDEVICEREMOVED: {
+      if (!gController || e.cdevice.which != ControllerId()) return false;
+      SDL_GameControllerClose(gController);
+      gController = nullptr;
+      r->kind = InputKind::ControllerRemoved;
+      // Another one still attached takes its place; its own arrival is not announced.
+      for (int i = 0, n = SDL_NumJoysticks(); i < n && !gController; ++i) OpenController(i);
+      return true;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+      if (!gController || e.caxis.which != ControllerId()) return false;
+      r->kind = InputKind::ControllerAxis;
+      r->axis = e.caxis.axis;
+      r->value = e.caxis.value;
+      return true;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (!gController || e.cbutton.which != ControllerId()) return false;
+      r->kind = e.type == SDL_CONTROLLERBUTTONDOWN ? InputKind::ControllerButtonDown
+                                                   : InputKind::ControllerButtonUp;
+      r->button = e.cbutton.button;
+      return true;
     default:
       return false;
   }
@@ -116,7 +159,7 @@ void TakeFromSdlQueue(std::vector<SDL_Event>* out) {
     if (n < 64) break;
   }
   for (;;) {
-    int n = SDL_PeepEvents(batch, 64, SDL_GETEVENT, SDL_JOYAXISMOTION, SDL_JOYBUTTONUP);
+    int n = SDL_PeepEvents(batch, 64, SDL_GETEVENT, SDL_JOYAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED);
     int m = n > 0 ? n : 0;
     for (int i = 0; i < m; ++i) out->push_back(batch[i]);
     if (n < 64) break;
@@ -142,6 +185,14 @@ void PushDueReplayEvents() {
     const ReplayEvent& due = replay.events[replay.next];
     if (due.close) {
       PushCloseRequest();
+    } else if (due.pad == PadAction::Attach) {
+      AttachVirtualController();
+    } else if (due.pad == PadAction::Detach) {
+      DetachVirtualController();
+    } else if (due.pad == PadAction::Axis) {
+      SetVirtualControllerAxis(due.padNumber, due.padValue);
+    } else if (due.pad != PadAction::None) {
+      SetVirtualControllerButton(due.padNumber, due.pad == PadAction::Down);
     } else {
       PushInputRecord(due.record);
     }
@@ -175,12 +226,91 @@ bool ParseButton(const std::string& word, int* button) {
   return true;
 }
 
+// A controller's button or axis by its name in the mapping, or by its number.
+bool ParsePadNumber(const std::string& word, bool axis, int* number) {
+  static const char* const kButtons[] = {"a",
+                                         "b",
+                                         "x",
+                                         "y",
+                                         "back",
+                                         "guide",
+                                         "start",
+                                         "leftstick",
+                                         "rightstick",
+                                         "leftshoulder",
+                                         "rightshoulder",
+                                         "up",
+                                         "down",
+                                         "left",
+                                         "right"};
+  static const char* const kAxes[] = {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
+  const int count =
+      axis ? static_cast<int>(SDL_CONTROLLER_AXIS_MAX) : static_cast<int>(SDL_CONTROLLER_BUTTON_MAX);
+  char* end = nullptr;
+  long n = std::strtol(word.c_str(), &end, 10);
+  if (!word.empty() && end && !*end) {
+    if (n < 0 || n >= count) return false;
+    *number = static_cast<int>(n);
+    return true;
+  }
+  const char* const* names = axis ? kAxes : kButtons;
+  const int named = axis ? 6 : 15;
+  for (int i = 0; i < named; ++i) {
+    if (word == names[i]) {
+      *number = i;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool InitInputEvents() {
   if (!SDL_WasInit(SDL_INIT_EVENTS) && SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return false;
-  if (!SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_InitSubSystem(SDL_INIT_JOYSTICK);  // none is no error
+  // None is no error. Controllers present now arrive as plugged ones do.
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   return true;
+}
+
+bool HasController() {
+  return gController != nullptr;
+}
+
+bool AttachVirtualController() {
+  if (gVirtual) return true;
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER) && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
+  const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                              SDL_CONTROLLER_BUTTON_MAX, 0);
+  if (index < 0) return false;
+  gVirtual = SDL_JoystickOpen(index);
+  if (!gVirtual) SDL_JoystickDetachVirtual(index);
+  return gVirtual != nullptr;
+}
+
+void DetachVirtualController() {
+  if (!gVirtual) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(gVirtual);
+  SDL_JoystickClose(gVirtual);
+  gVirtual = nullptr;
+  for (int i = 0, n = SDL_NumJoysticks(); i < n; ++i) {
+    if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+      SDL_JoystickDetachVirtual(i);
+      break;
+    }
+  }
+}
+
+bool SetVirtualControllerAxis(int axis, int value) {
+  if (!gVirtual || axis < 0 || axis >= SDL_CONTROLLER_AXIS_MAX) return false;
+  const int clamped = value < -32768 ? -32768 : value > 32767 ? 32767 : value;
+  return SDL_JoystickSetVirtualAxis(gVirtual, axis, static_cast<Sint16>(clamped)) == 0;
+}
+
+bool SetVirtualControllerButton(int button, bool down) {
+  if (!gVirtual || button < 0 || button >= SDL_CONTROLLER_BUTTON_MAX) return false;
+  return SDL_JoystickSetVirtualButton(gVirtual, button, down ? 1 : 0) == 0;
 }
 
 void TakeInputRecords(std::vector<InputRecord>* out) {
@@ -260,6 +390,12 @@ bool PushInputRecord(const InputRecord& r) {
       e.jaxis.axis = static_cast<Uint8>(r.axis);
       e.jaxis.value = static_cast<Sint16>(r.value);
       break;
+    case InputKind::ControllerAxis:
+    case InputKind::ControllerButtonDown:
+    case InputKind::ControllerButtonUp:
+    case InputKind::ControllerAdded:
+    case InputKind::ControllerRemoved:
+      return false;  // a controller's input comes from a device (SetVirtualController*)
     case InputKind::JoystickButtonDown:
     case InputKind::JoystickButtonUp:
       if (!gJoystick) return false;
@@ -342,6 +478,22 @@ bool LoadInputReplay(const std::string& path) {
       ok = static_cast<bool>(words >> r.wheel);
     } else if (ok && what == "close") {
       ev.close = true;
+    } else if (ok && what == "pad") {
+      ok = static_cast<bool>(words >> a);
+      if (ok && (a == "attach" || a == "detach")) {
+        ev.pad = a == "attach" ? PadAction::Attach : PadAction::Detach;
+      } else if (ok && (a == "down" || a == "up")) {
+        ev.pad = a == "down" ? PadAction::Down : PadAction::Up;
+        ok = (words >> b) && ParsePadNumber(b, false, &ev.padNumber);
+        b.clear();
+      } else if (ok && a == "axis") {
+        ev.pad = PadAction::Axis;
+        ok = (words >> b) && ParsePadNumber(b, true, &ev.padNumber) && (words >> ev.padValue) &&
+             ev.padValue >= -32768 && ev.padValue <= 32767;
+        b.clear();
+      } else {
+        ok = false;
+      }
     } else {
       ok = false;
     }

@@ -1,6 +1,8 @@
 // Input as plain records, for the input driver: what the pump queued from SDL, in
 // arrival order. Keys are SDL scancodes, which are USB HID keyboard usages; mouse
-// positions are window coordinates; text is UTF-8; joystick values are raw.
+// positions are window coordinates; text is UTF-8; joystick values are raw. A game
+// controller (a device SDL's GameController mapping knows) comes as its own records,
+// its buttons and axes numbered as that mapping numbers them.
 //
 // Replay: when QM_INPUT_REPLAY names a file, its timed events are pushed into SDL's own
 // event queue as their time comes, so they travel the same path as real input.
@@ -23,12 +25,31 @@ enum class InputKind : std::uint8_t {
   JoystickAxis,
   JoystickButtonDown,
   JoystickButtonUp,
+  ControllerAxis,
+  ControllerButtonDown,
+  ControllerButtonUp,
+  ControllerAdded,    // a controller became the game's (present at start or plugged in)
+  ControllerRemoved,  // the game's controller went away
 };
 
 // Mouse buttons as SDL numbers them.
 inline constexpr int kMouseLeft = 1;
 inline constexpr int kMouseMiddle = 2;
 inline constexpr int kMouseRight = 3;
+
+// Game controller buttons and axes, as SDL's GameController mapping numbers them.
+inline constexpr int kPadA = 0;
+inline constexpr int kPadB = 1;
+inline constexpr int kPadX = 2;
+inline constexpr int kPadY = 3;
+inline constexpr int kPadBack = 4;
+inline constexpr int kPadStart = 6;
+inline constexpr int kPadUp = 11;
+inline constexpr int kPadDown = 12;
+inline constexpr int kPadLeft = 13;
+inline constexpr int kPadRight = 14;
+inline constexpr int kPadLeftX = 0;
+inline constexpr int kPadLeftY = 1;
 
 struct InputRecord {
   InputKind kind = InputKind::KeyDown;
@@ -38,14 +59,14 @@ struct InputRecord {
   char text[32] = {};        // text: UTF-8, terminated
   float x = 0, y = 0;        // mouse: position in window coordinates
   float dx = 0, dy = 0;      // mouse move: relative motion in window coordinates
-  int button = 0;            // mouse button (kMouse*) or joystick button index
+  int button = 0;            // mouse button (kMouse*), joystick button index or kPad*
   int wheel = 0;             // wheel: notches, away from the user positive
-  int axis = 0;              // joystick axis index
-  int value = 0;             // joystick axis value, -32768..32767
+  int axis = 0;              // joystick axis index or kPad*
+  int value = 0;             // joystick or controller axis value, -32768..32767
 };
 
-// Starts the event system (and joysticks where there are any). False when SDL's event
-// queue cannot be had.
+// Starts the event system (and joysticks and game controllers where there are any).
+// False when SDL's event queue cannot be had.
 bool InitInputEvents();
 
 // Appends every queued input record, oldest first, and empties the queue. Due replay
@@ -63,12 +84,29 @@ bool OpenFirstJoystick();
 void CloseJoystick();
 bool HasJoystick();
 
+// The game controller: the first one attached is the game's, from start or from when
+// it is plugged in; when it goes, the next one attached takes its place.
+bool HasController();
+
+// A software game controller with the standard mapping (SDL's virtual joystick), for
+// tests and replays: it arrives and leaves as a plugged one does, and its input is
+// taken also while the window has no focus.
+bool AttachVirtualController();
+void DetachVirtualController();
+bool SetVirtualControllerAxis(int axis, int value);
+bool SetVirtualControllerButton(int button, bool down);
+
 // Replay of timed events. Format, one event per line ('#' starts a comment):
 //   <ms> keydown <key>      <ms> keyup <key>      key: SDL scancode number or name
 //   <ms> text <utf8>        the rest of the line, inner spaces included
 //   <ms> move <x> <y>       window coordinates
 //   <ms> down <button>      <ms> up <button>      left, right or middle
 //   <ms> wheel <notches>     <ms> close              the window's close request
+//   <ms> pad attach          <ms> pad detach         a virtual game controller
+//   <ms> pad down <button>   <ms> pad up <button>    a, b, x, y, back, start, up, down,
+//                                                    left, right or a number
+//   <ms> pad axis <axis> <value>                     leftx, lefty, rightx, righty or a
+//                                                    number; -32768..32767
 // Times count from the first poll after the file was loaded, in milliseconds, and do
 // not decrease. A late poll takes the events of one moment only (those due within
 // 16 ms of the first it takes); the next moment waits for the next poll. False (with the line on stderr) when

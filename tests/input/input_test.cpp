@@ -265,6 +265,82 @@ TEST_F(Driven, JoystickAxesButtonsAndOrder) {
   for (int b = 0; b < 32; ++b) EXPECT_EQ(EventInputDriver::MapJoystickButton(b), b < 16 ? map[b] : -1) << b;
 }
 
+InputRecord Pad(InputKind kind, int number, int value = 0) {
+  InputRecord r;
+  r.kind = kind;
+  r.button = r.axis = number;
+  r.value = value;
+  return r;
+}
+
+TEST_F(Driven, AGameControllerMovesThePointerFasterTheLongerItIsHeldAndStandsForButtonsAndKeys) {
+  double now = 0;
+  driver.SetClock([&] { return now; });
+  Frame({Move(0, 240, 0, 240), Pad(InputKind::ControllerAdded, 0)});
+  // Inside the dead zone the pointer stays.
+  now += 0.1;
+  EXPECT_EQ(Frame({Pad(InputKind::ControllerAxis, platform::kPadLeftX, 6000)}), Calls{});
+  // Full right: the starting speed, faster once held, never further than a tenth of a
+  // second in one frame, and the edge holds it.
+  now += 0.01;
+  EXPECT_EQ(Frame({Pad(InputKind::ControllerAxis, platform::kPadLeftX, 32767)}), Calls{"move x"});
+  const int first = driver.GetMouseState().x;
+  EXPECT_EQ(first, static_cast<int>(EventInputDriver::kPadSpeed * 0.01f));
+  for (int i = 0; i < 5; ++i) {
+    now += 0.1;
+    Frame({});
+  }
+  const int before = driver.GetMouseState().x;
+  now += 0.01;
+  Frame({});
+  EXPECT_GE(driver.GetMouseState().x - before, 2 * first + 1) << "held half a second, faster";
+  const int beforeLong = driver.GetMouseState().x;
+  now += 5;
+  Frame({});
+  EXPECT_LE(driver.GetMouseState().x - beforeLong,
+            EventInputDriver::kPadTopSpeed * EventInputDriver::kPadMaxStep);
+  for (int i = 0; i < 20; ++i) {
+    now += 0.1;
+    Frame({});
+  }
+  EXPECT_EQ(driver.GetMouseState().x, 639);
+
+  // The D-pad alone, up, after the stick let go.
+  now += 0.1;
+  Frame({Pad(InputKind::ControllerAxis, platform::kPadLeftX, 0),
+         Pad(InputKind::ControllerButtonDown, platform::kPadUp)});
+  const int y = driver.GetMouseState().y;
+  EXPECT_LT(y, 240);
+  now += 0.1;
+  Frame({Pad(InputKind::ControllerButtonUp, platform::kPadUp)});
+  now += 0.1;
+  EXPECT_EQ(Frame({}), Calls{}) << "nothing held, nothing moves";
+
+  // A and B are the buttons, Start is Escape and Back the period key; Y goes to the top
+  // row and back.
+  EXPECT_EQ(Frame({Pad(InputKind::ControllerButtonDown, platform::kPadA),
+                   Pad(InputKind::ControllerButtonUp, platform::kPadA),
+                   Pad(InputKind::ControllerButtonDown, platform::kPadB),
+                   Pad(InputKind::ControllerButtonUp, platform::kPadB),
+                   Pad(InputKind::ControllerButtonDown, platform::kPadStart),
+                   Pad(InputKind::ControllerButtonUp, platform::kPadStart),
+                   Pad(InputKind::ControllerButtonDown, platform::kPadBack),
+                   Pad(InputKind::ControllerButtonUp, platform::kPadBack)}),
+            (Calls{"down 1 held", "up 1 free", "down 52 held", "up 52 free", "left down", "left up",
+                   "right down", "right up"}));
+  Frame({Pad(InputKind::ControllerButtonDown, platform::kPadY)});
+  EXPECT_EQ(driver.GetMouseState().y, 0) << "where the inventory opens";
+  Frame({Pad(InputKind::ControllerButtonUp, platform::kPadY),
+         Pad(InputKind::ControllerButtonDown, platform::kPadY)});
+  EXPECT_EQ(driver.GetMouseState().y, y) << "and back";
+
+  // Unplugged with A held: the button is let go, the stick forgotten.
+  Frame({Pad(InputKind::ControllerButtonDown, platform::kPadA),
+         Pad(InputKind::ControllerAxis, platform::kPadLeftY, 32767)});
+  now += 0.1;
+  EXPECT_EQ(Frame({Pad(InputKind::ControllerRemoved, 0)}), Calls{"left up"});
+}
+
 TEST_F(Driven, ListenersFocusAndSwapsDuringDispatch) {
   Recorder second;
   driver.AddListener(&second);

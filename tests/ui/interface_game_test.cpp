@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "core/vfs.h"
 #include "databases/entity_manager.h"
 #include "databases/string_manager.h"
+#include "input/event_input_driver.h"
 #include "models/clump.h"
 #include "models/model_dictionary.h"
 #include "platform/input_events.h"
@@ -383,8 +385,8 @@ TEST_P(InterfaceReplayTest, AClickSkipsTheFarmersLineAndTheRepliesComeAtOnce) {
     waited += game.lastFrameDelta();
     return ui->mode() == kModeChoosing;
   })) << qmtest::LogText();
-  // The script polls every tenth of a second.
-  EXPECT_LT(waited, 1.0f) << "the replies follow the skipped line at once";
+  // The script polls every tenth of a second; the line had most of its time to go.
+  EXPECT_LT(waited, lineTime / 2) << "the replies follow the skipped line at once";
   EXPECT_EQ(ui->verb(), kVerbTalk) << "the click did nothing else";
 }
 
@@ -418,6 +420,46 @@ TEST_P(InterfaceReplayTest, InAResizedWindowAClickLandsOnTheSamePicturePixelAndA
   Replay("windowed.replay", "0 keydown 230\n0 keydown Return\n50 keyup Return\n50 keyup 230\n");
   ASSERT_TRUE(FramesUntil([&] { return !window->IsFullscreen(); }));
   EXPECT_FALSE(game.GetSettings().fullscreen);
+}
+
+TEST_P(InterfaceReplayTest, AControllerPluggedInDuringPlayStickOntoTheFarmerBThriceToTalkAThenTheDialogue) {
+  ASSERT_TRUE(FramesUntil([&] { return screens->IsOpen(kScreenGame) && entities->GetClump(farmer); }))
+      << qmtest::LogText();
+  ASSERT_TRUE(FramesUntil([&] {
+    return GetGameScriptManager()->GetScripts().empty() && ui->IsInputEnabled() &&
+           game.GetSceneManager()->IsFadeEnded();
+  })) << qmtest::LogText();
+  Replay("plug.replay", "0 pad attach\n");
+  ASSERT_TRUE(FramesUntil([&] { return platform::HasController(); }));
+
+  // The stick leans towards the farmer, less as the pointer nears him, and is let go on him.
+  const Vector3 at = OnScreen(farmer);
+  ASSERT_TRUE(FramesUntil([&] {
+    const MouseState m = game.GetInputDriver()->GetMouseState();
+    const float dx = at.x - static_cast<float>(m.x), dy = at.y - static_cast<float>(m.y);
+    const float way = std::hypot(dx, dy);
+    if (way < 3) {
+      platform::SetVirtualControllerAxis(platform::kPadLeftX, 0);
+      platform::SetVirtualControllerAxis(platform::kPadLeftY, 0);
+      return ui->GetHoverEntity() == farmer;
+    }
+    const float tilt = EventInputDriver::kPadDeadZone + 0.8f * std::sqrt(std::min(way / 300.0f, 1.0f));
+    platform::SetVirtualControllerAxis(platform::kPadLeftX, static_cast<int>(dx / way * tilt * 32767));
+    platform::SetVirtualControllerAxis(platform::kPadLeftY, static_cast<int>(dy / way * tilt * 32767));
+    return false;
+  })) << "the pointer at "
+      << game.GetInputDriver()->GetMouseState().x << ", " << game.GetInputDriver()->GetMouseState().y
+      << " for the farmer at " << at.x << ", " << at.y;
+
+  Replay("pad.replay",
+         "0 pad down b\n50 pad up b\n200 pad down b\n250 pad up b\n400 pad down b\n450 pad up b\n"
+         "700 pad down a\n750 pad up a\n");
+  ASSERT_TRUE(FramesUntil([&] { return Running("Farmer_Talk"); })) << "verb " << ui->verb();
+  EXPECT_EQ(ui->verb(), kVerbTalk);
+  ASSERT_TRUE(FramesUntil([&] { return ui->mode() == kModeChoosing; })) << qmtest::LogText();
+
+  Replay("unplug.replay", "0 pad detach\n");
+  EXPECT_TRUE(FramesUntil([&] { return !platform::HasController(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, InterfaceReplayTest,

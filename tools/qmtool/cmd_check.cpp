@@ -239,7 +239,7 @@ class Checker {
       } else if (lines[i + 1].empty()) {
         Problem(At("Projects.cfg", line + 1), "the start scene of " + lines[i] + " is empty");
       } else {
-        startScenes_.push_back({lines[i + 1], At("Projects.cfg", line + 1)});
+        startScenes_.push_back({lines[i], lines[i + 1], At("Projects.cfg", line + 1)});
       }
     }
   }
@@ -259,12 +259,22 @@ class Checker {
       };
       if (auto project = value(".PROJECT")) {
         bool listed = false;
-        for (const auto& p : projects_) listed = listed || Lower(Disk(p.first)) == Lower(Disk(*project));
+        for (const auto& p : projects_) listed = listed || SameFile(p.first, *project);
         if (!listed) Problem(At("Game.cfg", static_cast<int>(i) + 1), "project " + *project + " is not in Projects.cfg");
+        preferredProject_ = *project;
       }
       if (auto scene = value(".RUNSCENE"); scene && !scene->empty())
-        startScenes_.push_back({*scene, At("Game.cfg", static_cast<int>(i) + 1)});
+        startScenes_.push_back({preferredProject_, *scene, At("Game.cfg", static_cast<int>(i) + 1)});
     }
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) {
+    auto plain = [this](const std::string& name) {
+      std::string path = Lower(Disk(name));
+      for (std::size_t at = path.find("/./"); at != std::string::npos; at = path.find("/./")) path.erase(at, 2);
+      return path;
+    };
+    return plain(a) == plain(b);
   }
 
   // ---- one project ----
@@ -292,8 +302,10 @@ class Checker {
     }
     if (!project.introVideo.empty() && !Exists(project.introVideo))
       Problem(path, "the intro video " + project.introVideo + " does not exist");
-    CheckScenes();
-    CheckScripts(project.scriptDatabase, path);
+    std::vector<ScriptRecord> scripts;
+    const bool scriptsRead = ReadScripts(project.scriptDatabase, path, &scripts);
+    CheckScenes(path, scripts);
+    if (scriptsRead) CheckScripts(project.scriptDatabase, scripts);
   }
 
   void CheckStrings(const Project& project, const std::string& path) {
@@ -433,16 +445,34 @@ class Checker {
 
   // ---- scenes ----
 
-  void CheckScenes() {
-    std::set<std::string> names;
+  // The scenes the project names (its start scenes, its scene scripts) and every scene
+  // file of the folder that says it belongs to the project; other projects' scenes are
+  // theirs.
+  void CheckScenes(const std::string& path, const std::vector<ScriptRecord>& scripts) {
+    sceneNames_.clear();
+    areaActions_.clear();
+    points_.clear();
+    std::map<std::string, std::string> named;  // scene -> where it is named
+    for (const StartScene& start : startScenes_)
+      if (SameFile(start.project, path)) named.emplace(start.scene, start.where);
+    for (const ScriptRecord& r : scripts)
+      if (r.kind == kScriptScene) named.emplace(r.name, "");
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(Disk("Scenes"), ec)) {
-      if (Lower(entry.path().extension().string()) == ".scn") names.insert(entry.path().stem().string());
+      if (Lower(entry.path().extension().string()) != ".scn") continue;
+      std::vector<unsigned char> bytes;
+      SceneData scene;
+      if (vfs_.ReadAll(entry.path().string(), &bytes) && DecodeScene(bytes, &scene).ok() &&
+          Lower(scene.project) == Lower(projectName_))
+        named.emplace(entry.path().stem().string(), "");
     }
-    for (const auto& [scene, where] : startScenes_) {
-      if (!Exists(SceneFile(scene))) Problem(where, "scene " + scene + " does not exist (" + SceneFile(scene) + ")");
+    for (const auto& [scene, where] : named) {
+      if (!where.empty() && !Exists(SceneFile(scene))) {
+        Problem(where, "scene " + scene + " does not exist (" + SceneFile(scene) + ")");
+        continue;
+      }
+      if (Exists(SceneFile(scene))) CheckScene(scene);
     }
-    for (const std::string& name : names) CheckScene(name);
   }
 
   static std::string SceneFile(const std::string& name) {
@@ -511,15 +541,18 @@ class Checker {
 
   // ---- scripts ----
 
-  void CheckScripts(const std::string& file, const std::string& path) {
-    if (file.empty()) return;
+  bool ReadScripts(const std::string& file, const std::string& path, std::vector<ScriptRecord>* records) {
+    if (file.empty()) return false;
     std::vector<unsigned char> bytes;
-    if (!Read(file, path, "the script database", &bytes)) return;
-    std::vector<ScriptRecord> records;
-    if (!ScriptDatabase::Decode(bytes, &records)) {
+    if (!Read(file, path, "the script database", &bytes)) return false;
+    if (!ScriptDatabase::Decode(bytes, records)) {
       Problem(file, "the script database is damaged or of another version");
-      return;
+      return false;
     }
+    return true;
+  }
+
+  void CheckScripts(const std::string& file, const std::vector<ScriptRecord>& records) {
     const std::string folder = "Scripts/" + projectName_ + "/";
     std::set<std::string> compiled;
     for (const ScriptRecord& r : records) {
@@ -597,7 +630,11 @@ class Checker {
   std::set<std::string> reported_;
   int problems_ = 0;
   std::vector<std::pair<std::string, int>> projects_;                // path, line in Projects.cfg
-  std::vector<std::pair<std::string, std::string>> startScenes_;     // name, where named
+  struct StartScene {
+    std::string project, scene, where;
+  };
+  std::vector<StartScene> startScenes_;
+  std::string preferredProject_;  // Game.cfg's
   std::string projectName_;
   std::vector<Language> languages_;
   std::set<std::string> entities_, checkedModels_, sceneNames_, areaActions_;  // lower case

@@ -206,7 +206,10 @@ bool SceneLoader::Parse(std::span<const std::uint8_t> data, const std::string& f
     return false;
   }
   if (projectName && !EqualsNoCase(scene.project, *projectName)) {
-    WriteLog(kTag, L"ERROR Scene file does not belongs to current project.");
+    // A game maker needs the two names: the scene source's "project =" must be the
+    // project file's base name.
+    WriteLog(kTag, L"ERROR Scene file does not belongs to current project. (%ls names project '%ls', the game's is '%ls')",
+             W(fileName).c_str(), W(scene.project).c_str(), W(std::string(*projectName)).c_str());
     return false;
   }
   version_ = static_cast<int>(scene.version);

@@ -1,0 +1,1 @@
+qmEntitySay("Hero", "TU0003")

@@ -1,0 +1,2 @@
+-- Walking where the player clicked.
+qmEntityWalkToCursor("Hero")

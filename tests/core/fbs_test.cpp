@@ -346,6 +346,11 @@ TEST(Fbs, MalformedStructureIsRefused) {
     EXPECT_EQ(file.GetRoot(), nullptr) << text;
   }
   EXPECT_EQ(CountLinesStartingWith("[FBS]: ERROR "), 6);
+  // A document read for a file names it after the message.
+  FbsFile model;
+  EXPECT_FALSE(model.LoadFromMemory("[ .A [ .B 1 ]", "Models/Hero.qmm"));
+  EXPECT_EQ(CountLinesStartingWith("[FBS]: ERROR Block or list not closed at the end of the document (Models/Hero.qmm)"),
+            1);
 }
 
 std::string Nested(int depth) {

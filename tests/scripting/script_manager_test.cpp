@@ -241,6 +241,7 @@ TEST_F(ScriptManagerTest, FilesThatDoNotCompileAreReportedAndNotListed) {
   EXPECT_EQ(ScriptCount(), 0u);
   std::string log = qmtest::LogText();
   EXPECT_EQ(Occurrences(log, "[SCRIPT_MANAGER]: ERROR Loading script."), 2u) << log;
+  EXPECT_EQ(Occurrences(log, "[SCRIPT_MANAGER]: ERROR Loading script. (./Scripts/Demo/Bad.sc)"), 1u) << log;
 
   Script script;
   ASSERT_TRUE(script.Open());

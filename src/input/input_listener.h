@@ -57,6 +57,8 @@ class InputListener {
 inline constexpr int kKeyEscape = 1;
 inline constexpr int kKeyBackspace = 14;
 inline constexpr int kKeyTab = 15;
+inline constexpr int kKeyF5 = 0x3F;
+inline constexpr int kKeyF9 = 0x43;
 inline constexpr int kKeyEnter = 28;
 inline constexpr int kKeyLeftCtrl = 29;
 inline constexpr int kKeyGrave = 41;

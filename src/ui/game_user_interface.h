@@ -4,6 +4,8 @@
 // box that Escape opens.
 #pragma once
 
+#include <string>
+
 #include "input/input_listener.h"
 
 class GameUserInterface : public InputListener {
@@ -31,4 +33,11 @@ class GameUserInterface : public InputListener {
   // While shown, every image area of the current camera and every entity that can be
   // picked is marked with its name over the scene.
   virtual void SetHotspotsShown(bool shown) = 0;
+  // What a saved game keeps of the interface: the verb and whose inventory the bar shows.
+  virtual int GetVerb() const { return 0; }
+  virtual void SetVerb(int verb) { (void)verb; }
+  virtual std::string GetInventoryOwner() const { return {}; }
+  virtual void SetInventoryOwner(const std::string& name) { (void)name; }
+  // A short line over the scene for a few seconds ("Game saved"); a new one replaces it.
+  virtual void ShowNote(const std::wstring& text) { (void)text; }
 };

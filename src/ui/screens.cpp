@@ -122,6 +122,8 @@ void GameScreen::Leave() {
 
 void GameScreen::ResetWorld() {
   paused_ = quitBoxOpen_ = false;
+  saveWanted_ = false;
+  quitSnapshot_.reset();
   deadEnd_ = 0.0f;
   hotspotKey_ = hotspotButton_ = false;
   ui_.ResetState();
@@ -173,19 +175,26 @@ void GameScreen::Update(float dt) {
   if (GameSceneManager* scenes = game_.GetSceneManager()) scenes->Update(worldDt);
   if (GameScripts* scripts = game_.GetScripts()) scripts->Update(worldDt);
   if (EntityManager* entities = game_.GetEntityManager()) entities->Update(worldDt);
+  UpdateWantedSave(dt);
   if (!quitBoxOpen_) {
     // The controls off, no script left to give them back and nothing on screen for the
     // player: the story is over (or broke off). Back to the menu, not a dead screen.
     GameScripts* scripts = game_.GetScripts();
-    const bool deadEnd = !paused_ && !ui_.IsInputEnabled() && ui_.IsIdle() && scripts && !scripts->AnyRunning();
+    const bool deadEnd =
+        !paused_ && !ui_.IsInputEnabled() && ui_.IsIdle() && scripts && !scripts->AnyRunning();
     deadEnd_ = deadEnd ? deadEnd_ + dt : 0.0f;
     if (deadEnd_ >= kDeadEndSeconds) Leave();
     return;
   }
   const int result = ui_.GetMessageBoxResult();
   if (result == 0) {
+    if (quitSnapshot_) {
+      std::string error;
+      WriteSaveFile(SaveFilePath(game_.GetProject().name, kAutoSlot), *quitSnapshot_, &error);
+    }
     Leave();
   } else if (result > 0) {
+    quitSnapshot_.reset();
     quitBoxOpen_ = paused_ = false;
     ui_.SetPaused(false);
     ui_.SetInputEnabled(savedInput_);
@@ -224,11 +233,79 @@ void GameScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
     ui_.SkipSpeech();
   } else if (scanCode == kKeyEscape) {
     OpenQuitBox(false);
+  } else if (scanCode == kKeyF5) {
+    saveWanted_ = true;
+    saveWait_ = 0.0f;
+    UpdateWantedSave(0.0f);
+  } else if (scanCode == kKeyF9) {
+    LoadFromSlot(kQuickSlot);
   }
 }
 
+std::string GameScreen::SaveProblem() {
+  if (state_ != kScreenOpen) return "no game is playing";
+  if (paused_ || quitBoxOpen_) return "the game is paused";
+  if (!ui_.IsIdle()) return "a box or the choices are open";
+  if (!ui_.IsInputEnabled()) return "the story holds the controls";
+  return SafePointProblem(game_);
+}
+
+void GameScreen::UpdateWantedSave(float dt) {
+  if (!saveWanted_) return;
+  if (SaveProblem().empty()) {
+    saveWanted_ = false;
+    ui_.ShowNote(SaveToSlot(kQuickSlot) ? L"Game saved" : L"The game could not be saved");
+    return;
+  }
+  // Said once, as the wait begins; the note stays up while it lasts.
+  if (saveWait_ == 0.0f) ui_.ShowNote(L"Saving at the next moment the game allows...");
+  saveWait_ += dt > 0.0f ? dt : 1e-6f;
+  if (saveWait_ >= kSaveWaitSeconds) {
+    saveWanted_ = false;
+    ui_.ShowNote(L"The game could not be saved now");
+  }
+}
+
+bool GameScreen::SaveToSlot(const std::string& slot) {
+  SaveRecord record = CaptureSave(game_, ui_.GetVerb());
+  record.inventoryOwner = ui_.GetInventoryOwner();
+  std::string error;
+  return WriteSaveFile(SaveFilePath(game_.GetProject().name, slot), record, &error);
+}
+
+bool GameScreen::LoadFromSlot(const std::string& slot) {
+  SaveRecord record;
+  std::string error;
+  if (!ReadSaveFile(SaveFilePath(game_.GetProject().name, slot), game_.GetProject().name, &record, &error)) {
+    ui_.ShowNote(L"The saved game cannot be loaded");
+    return false;
+  }
+  ResetWorld();
+  game_.OpenScreen(kScreenLoading, true);
+  const bool loaded = RestoreSave(game_, record);
+  game_.CloseScreen(kScreenLoading);
+  if (!loaded) {
+    ShowError(L"Failed to load scene.");
+    Leave();
+    return false;
+  }
+  ui_.SetVerb(record.verb);
+  ui_.SetInventoryOwner(record.inventoryOwner);
+  ui_.ShowNote(L"Game loaded");
+  engine_.UpdateFrameTime();
+  state_ = kScreenOpen;
+  return true;
+}
+
 void GameScreen::OpenQuitBox(bool overBox) {
+  // Taken before the box: the box itself is no safe point.
+  std::optional<SaveRecord> snapshot;
+  if (SaveProblem().empty()) {
+    snapshot = CaptureSave(game_, ui_.GetVerb());
+    snapshot->inventoryOwner = ui_.GetInventoryOwner();
+  }
   if (!(overBox ? ui_.ShowQuitBoxOverBox() : ui_.ShowQuitBox())) return;
+  quitSnapshot_ = std::move(snapshot);
   quitBoxOpen_ = true;
   // Paused already: the input flag saved then is the one to restore.
   if (paused_) return;
@@ -239,6 +316,10 @@ void GameScreen::OnCloseRequest() {
   if (state_ != kScreenOpen) return;
   // Asked twice: the player means it.
   if (quitBoxOpen_) {
+    if (quitSnapshot_) {
+      std::string error;
+      WriteSaveFile(SaveFilePath(game_.GetProject().name, kAutoSlot), *quitSnapshot_, &error);
+    }
     game_.RequestQuit();
     return;
   }

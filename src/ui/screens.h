@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "databases/text_ref.h"
@@ -9,6 +10,7 @@
 #include "ui/game_user_interface.h"
 #include "ui/screen.h"
 #include "world/player_settings.h"
+#include "world/save_game.h"
 
 class Game;
 class ModuleStack;
@@ -61,6 +63,20 @@ class GameScreen : public Screen {
 
   bool paused() const { return paused_; }
   bool quitBoxOpen() const { return quitBoxOpen_; }
+  // F5: saves to the quick slot now when the game is at a safe point, else at the next
+  // one (with a note meanwhile); F9 loads it. Leaving through the quit box saves the
+  // autosave slot first, as the game stood when the box opened.
+  static constexpr const char* kQuickSlot = "Quick";
+  static constexpr const char* kAutoSlot = "Auto";
+  // A save asked for that many seconds without a safe point is given up.
+  static constexpr float kSaveWaitSeconds = 30.0f;
+  // Empty when the player may save now, else why not.
+  std::string SaveProblem();
+  bool SaveToSlot(const std::string& slot);
+  // False, with the game going on as it was, when the save cannot be read; false with
+  // the menu back when its scene does not load.
+  bool LoadFromSlot(const std::string& slot);
+  bool saveWanted() const { return saveWanted_; }
 
   // How long the game waits, with the controls off and nothing left to turn them on,
   // before it goes back to the main menu.
@@ -72,6 +88,7 @@ class GameScreen : public Screen {
   void Pause();
   void OpenQuitBox(bool overBox);
   void Leave();
+  void UpdateWantedSave(float dt);
 
   Game& game_;
   GameUserInterface& ui_;
@@ -82,6 +99,10 @@ class GameScreen : public Screen {
   float deadEnd_ = 0.0f;
   bool hotspotKey_ = false;
   bool hotspotButton_ = false;
+  bool saveWanted_ = false;
+  float saveWait_ = 0.0f;
+  // The game as the quit box found it, when that was a safe point.
+  std::optional<SaveRecord> quitSnapshot_;
 };
 
 // Options and credits: a picture that fades in from white and, on Escape, back out.

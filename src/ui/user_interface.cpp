@@ -135,6 +135,8 @@ void UserInterface::ResetState() {
   mode_ = previousMode_ = kModeNormal;
   paused_ = false;
   verb_ = kVerbLook;
+  note_.clear();
+  noteTime_ = 0.0f;
   inputEnabled_ = true;
   hoverArea_ = nullptr;
   hoverEntity_ = -1;
@@ -216,6 +218,10 @@ int UserInterface::EntityAt(int x, int y, bool* fromInventory) {
 // ---------------------------------------------------------------------------- update
 
 void UserInterface::Update(float dt) {
+  if (noteTime_ > 0.0f) {
+    noteTime_ -= dt;
+    if (noteTime_ <= 0.0f) note_.clear();
+  }
   // A waiting box opens a frame after the last one closed, once its result was read.
   if (!messageBox_ && !waitingBoxes_.empty()) {
     const WaitingBox next = std::move(waitingBoxes_.front());
@@ -530,6 +536,7 @@ void UserInterface::Render() {
   RenderSpeech();
   if (hotspotsShown_) RenderHotspots();
   RenderPaused();
+  RenderNote();
   if (messageBox_) {
     messageBox_->Render();
   } else {
@@ -651,6 +658,16 @@ void UserInterface::RenderHotspots() {
     PlaceText(*cursorFont_, spot.name, left, top, kWhite, &names);
   }
   AddOutlinedText(engine_, cursorFont_, names);
+}
+
+// At the top, clear of the action line and the choices at the foot.
+void UserInterface::RenderNote() {
+  noteGlyphs_.clear();
+  if (note_.empty() || !speechFont_) return;
+  const float x = static_cast<float>(screenWidth_ / 2 - TextWidth(*speechFont_, note_) / 2);
+  const float y = static_cast<float>(speechFont_->GetLineHeight());
+  PlaceText(*speechFont_, note_, x, y, kWhite, &noteGlyphs_);
+  AddOutlinedText(engine_, speechFont_, noteGlyphs_);
 }
 
 void UserInterface::RenderCursor() {

@@ -71,6 +71,17 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   // What the markers show now: the current camera's image areas at their centres, then
   // the pickable entities in front of the camera at their bounding spheres' centres.
   std::vector<Hotspot> Hotspots() const;
+  int GetVerb() const override { return verb_; }
+  // A verb outside the four is the first.
+  void SetVerb(int verb) override { verb_ = verb >= 0 && verb < kVerbCount ? verb : kVerbLook; }
+  std::string GetInventoryOwner() const override { return inventory_.entityName(); }
+  void SetInventoryOwner(const std::string& name) override { inventory_.SetEntity(name); }
+  void ShowNote(const std::wstring& text) override {
+    note_ = text;
+    noteTime_ = text.empty() ? 0.0f : kNoteSeconds;
+  }
+  const std::wstring& note() const { return note_; }
+  static constexpr float kNoteSeconds = 2.5f;
 
   void OnKeyDown(int scanCode, const std::uint8_t* keys) override;
   void OnKeyUp(int scanCode, const std::uint8_t* keys) override;
@@ -157,6 +168,7 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   void RenderCursor();
   void RenderPaused();
   void RenderHotspots();
+  void RenderNote();
   std::wstring EntityText(int entity) const;
 
   Engine& engine_;
@@ -200,6 +212,9 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   std::vector<PlacedGlyph> actionGlyphs_;
   std::vector<PlacedGlyph> speechGlyphs_;
   std::vector<PlacedGlyph> pausedGlyphs_;
+  std::wstring note_;
+  float noteTime_ = 0.0f;
+  std::vector<PlacedGlyph> noteGlyphs_;
 };
 
 UserInterface* GetUserInterface();

@@ -186,6 +186,7 @@ std::string EncodeSave(const SaveRecord& r) {
   t += "  .CAMERA " + std::to_string(r.camera) + "\n";
   t += "  .FOLLOW " + Escape(r.followed) + "\n";
   t += "  .VERB " + std::to_string(r.verb) + "\n";
+  t += "  .INVENTORYOWNER " + Escape(r.inventoryOwner) + "\n";
   t += "  .TIMESCALE " + Float(r.timeScale) + "\n";
   t += "  .LANGUAGE " + std::to_string(r.language) + "\n";
   t += "  .ENTITIES (\n";
@@ -246,6 +247,7 @@ bool DecodeSave(std::string_view text, std::string_view project, SaveRecord* out
   r.camera = in.Int(root, ".CAMERA", -1);
   r.followed = in.Text(root, ".FOLLOW");
   r.verb = in.Int(root, ".VERB", 0);
+  r.inventoryOwner = in.Text(root, ".INVENTORYOWNER");
   r.timeScale = static_cast<float>(in.Real(root, ".TIMESCALE", 1.0));
   r.language = in.Int(root, ".LANGUAGE", 0);
 
@@ -413,7 +415,7 @@ bool RestoreSave(Game& game, const SaveRecord& r) {
       continue;
     }
     if (!EqualsNoCase(entity->GetModelName(), e.model)) entities->SetModel(index, e.model);
-    entity->SetOwner({});
+    // Cleared with the scene: an owner given now would take the instance away.
     if (!entity->IsActive()) entity->Activate();
     while (entity->OwnedCount() > 0) entity->RemoveOwned(entity->OwnedName(0));
     for (const std::string& item : e.inventory) entity->AddOwned(item);

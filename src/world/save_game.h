@@ -45,6 +45,7 @@ struct SaveRecord {
   int camera = -1;
   std::string followed;  // the entity the camera follows, empty for none
   int verb = 0;
+  std::string inventoryOwner;  // whose inventory the bar shows
   float timeScale = 1.0f;
   int language = 0;
   std::int64_t time = 0;  // seconds since 1970, when it was taken

@@ -1,0 +1,100 @@
+// Saving and loading the demo yard in a running game on the OpenGL engine: a save
+// (capture, text, atomic write) and a load (read, check, scene and every value back),
+// beside the scene's own load for comparison. Run from the build tree;
+// SDL_VIDEODRIVER=offscreen without a display.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "core/log.h"
+#include "core/module.h"
+#include "core/vfs.h"
+#include "models/model_dictionary.h"
+#include "platform/window.h"
+#include "scripting/game_script_manager.h"
+#include "support/scratch_dir.h"
+#include "world/game.h"
+#include "world/game_scene_manager.h"
+#include "world/save_game.h"
+
+namespace {
+
+struct YardGame {
+  bench_scratch::Folder scratch;
+  std::unique_ptr<platform::Window> window;
+  Game game;
+  std::string path;
+  bool ready = false;
+
+  YardGame() {
+    CreateLog(false, false);
+    CreateModule<Vfs>(nullptr, nullptr, std::string(QM_GAME_DIR "/"));
+    setenv("XDG_DATA_HOME", scratch.path().c_str(), 1);
+    window = platform::Window::Create(platform::WindowConfig{});
+    if (!window) return;
+    RegisterModel3DDictionary();
+    StartupParams params;
+    params.window = window.get();
+    params.driver = DriverType::OpenGL;
+    params.projectPath = "Projects/Demo.prj";
+    params.startWithMenu = false;
+    params.runScene = "Farm";
+    params.startScripts = &StartGameScripts;
+    if (!game.InitGame(params)) return;
+    game.SetTimeScale(8);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+      if (game.Frame() != 0) return;
+    } while (!SafePointProblem(game).empty() && std::chrono::steady_clock::now() < deadline);
+    path = SaveFilePath("Demo", "Quick");
+    ready = SafePointProblem(game).empty() && WriteSaveFile(path, CaptureSave(game, 0), nullptr);
+  }
+};
+
+YardGame& TheYard() {
+  static YardGame yard;
+  return yard;
+}
+
+void BM_SaveYard(benchmark::State& state) {
+  YardGame& yard = TheYard();
+  if (!yard.ready) {
+    state.SkipWithError("no OpenGL window, or the demo is not built");
+    return;
+  }
+  for (auto _ : state) {
+    if (!WriteSaveFile(yard.path, CaptureSave(yard.game, 0), nullptr)) state.SkipWithError("save failed");
+  }
+}
+BENCHMARK(BM_SaveYard)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadYard(benchmark::State& state) {
+  YardGame& yard = TheYard();
+  if (!yard.ready) {
+    state.SkipWithError("no OpenGL window, or the demo is not built");
+    return;
+  }
+  for (auto _ : state) {
+    SaveRecord record;
+    if (!ReadSaveFile(yard.path, "Demo", &record, nullptr) || !RestoreSave(yard.game, record))
+      state.SkipWithError("load failed");
+  }
+}
+BENCHMARK(BM_LoadYard)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of a load: the scene itself, without its start-up script.
+void BM_LoadYardScene(benchmark::State& state) {
+  YardGame& yard = TheYard();
+  if (!yard.ready) {
+    state.SkipWithError("no OpenGL window, or the demo is not built");
+    return;
+  }
+  for (auto _ : state) {
+    if (!yard.game.GetSceneManager()->LoadScene("Scenes/Farm.scn", false)) state.SkipWithError("load failed");
+  }
+}
+BENCHMARK(BM_LoadYardScene)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

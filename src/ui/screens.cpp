@@ -26,6 +26,46 @@ Colour ToColour(const Rgba& c) {
   return {c.r, c.g, c.b, c.a};
 }
 
+// The menu and the options share their look: centred buttons in the menu colours on a
+// dark panel with an outline, Up and Down going round the column.
+std::unique_ptr<Button> MakeMenuButton(Engine& engine, Font* font, const Project& project,
+                                       const std::wstring& caption, float x, float y) {
+  auto button = std::make_unique<Button>(engine);
+  button->SetFont(font);
+  button->SetCaption(caption);
+  button->SetCaptionColour(ToColour(project.GetMenuColour()));
+  button->SetFocusColour(ToColour(project.GetMenuHighlightColour()));
+  button->SetPosition(x, y, 0);
+  button->SetOverSound("Sounds/Over.wav");
+  button->SetClickSound("Sounds/MenuClick.wav");
+  return button;
+}
+
+void LinkColumn(Button* const* buttons, int count) {
+  for (int i = 0; i < count; ++i) {
+    buttons[i]->down = buttons[(i + 1) % count];
+    buttons[i]->up = buttons[(i + count - 1) % count];
+  }
+}
+
+// Wide enough for chars characters, from a line above the first button to one below the last.
+ControlRect PanelAround(const Button& first, const Button& last, std::size_t chars, int charWidth,
+                        int screenWidth, int lineHeight) {
+  const int n = static_cast<int>(chars);
+  float x = 0, top = 0, bottom = 0, z = 0;
+  first.GetPosition(&x, &top, &z);
+  last.GetPosition(&x, &bottom, &z);
+  return {screenWidth / 2 - charWidth * n, screenWidth / 2 + charWidth * n,
+          static_cast<std::int32_t>(top) - lineHeight, static_cast<std::int32_t>(bottom) + lineHeight};
+}
+
+void DrawPanel(Engine& engine, const ControlRect& panel, const Colour& outline) {
+  const Point2 topLeft{static_cast<float>(panel.left), static_cast<float>(panel.top)};
+  const Point2 bottomRight{static_cast<float>(panel.right), static_cast<float>(panel.bottom)};
+  engine.AddFilledRect(topLeft, bottomRight, {0, 0, 0, 0.8f});
+  engine.AddRectOutline({topLeft.x - 1, topLeft.y - 1}, {bottomRight.x + 1, bottomRight.y + 1}, outline);
+}
+
 }  // namespace
 
 MainMenuScreen::MainMenuScreen(Engine& engine, Game& game) : Screen(engine, kScreenMainMenu), game_(game) {}
@@ -52,21 +92,11 @@ bool MainMenuScreen::Init() {
     std::wstring caption = LocalisedText(project.GetMenuText(i).Id(), kCaptionCapacity);
     if (caption.empty()) caption = kDefaults[i];
     longest = std::max(longest, caption.size());
-    auto button = std::make_unique<Button>(engine_);
-    button->SetFont(font_);
-    button->SetCaption(caption);
-    button->SetCaptionColour(ToColour(project.GetMenuColour()));
-    button->SetFocusColour(ToColour(project.GetMenuHighlightColour()));
-    button->SetPosition(static_cast<float>(width / 2),
-                        static_cast<float>(height / 2 - 2 * lineHeight + i * 2 * lineHeight), 0);
-    button->SetOverSound("Sounds/Over.wav");
-    button->SetClickSound("Sounds/MenuClick.wav");
-    buttons_[i] = static_cast<Button*>(&AddControl(std::move(button)));
+    buttons_[i] = static_cast<Button*>(
+        &AddControl(MakeMenuButton(engine_, font_, project, caption, static_cast<float>(width / 2),
+                                   static_cast<float>(height / 2 - 2 * lineHeight + i * 2 * lineHeight))));
   }
-  for (int i = 0; i < kButtons; ++i) {
-    buttons_[i]->down = buttons_[(i + 1) % kButtons];
-    buttons_[i]->up = buttons_[(i + kButtons - 1) % kButtons];
-  }
+  LinkColumn(buttons_, kButtons);
   buttons_[0]->SetClickHandler([this](Button&) {
     game_.CloseScreen(kScreenMainMenu);
     // A game that cannot start leaves the player on the menu, not on an empty window.
@@ -77,13 +107,8 @@ bool MainMenuScreen::Init() {
   buttons_[2]->SetClickHandler([this](Button&) { game_.OpenScreen(kScreenCredits, false); });
   buttons_[3]->SetClickHandler([this](Button&) { game_.RequestQuit(); });
 
-  const int w = font_->GetCharWidth();
-  const int n = static_cast<int>(longest);
-  float x0 = 0, y0 = 0, z = 0, y3 = 0;
-  buttons_[0]->GetPosition(&x0, &y0, &z);
-  buttons_[kButtons - 1]->GetPosition(&x0, &y3, &z);
-  panel_ = {width / 2 - w * n, width / 2 + w * n, static_cast<std::int32_t>(y0) - lineHeight,
-            static_cast<std::int32_t>(y3) + lineHeight};
+  panel_ =
+      PanelAround(*buttons_[0], *buttons_[kButtons - 1], longest, font_->GetCharWidth(), width, lineHeight);
   outline_ = ToColour(project.GetMenuColour());
   LoadPointer("Gfx/Cursor05.png");
   return true;
@@ -91,10 +116,7 @@ bool MainMenuScreen::Init() {
 
 void MainMenuScreen::Render() {
   RenderBackground();
-  const Point2 topLeft{static_cast<float>(panel_.left), static_cast<float>(panel_.top)};
-  const Point2 bottomRight{static_cast<float>(panel_.right), static_cast<float>(panel_.bottom)};
-  engine_.AddFilledRect(topLeft, bottomRight, {0, 0, 0, 0.8f});
-  engine_.AddRectOutline({topLeft.x - 1, topLeft.y - 1}, {bottomRight.x + 1, bottomRight.y + 1}, outline_);
+  DrawPanel(engine_, panel_, outline_);
   RenderControls();
   RenderPointer();
 }
@@ -466,15 +488,8 @@ bool OptionsScreen::Init() {
   const int height = static_cast<int>(game_.GetScreenHeight());
   const int lineHeight = font_->GetLineHeight();
   for (int i = 0; i < kRows; ++i) {
-    auto button = std::make_unique<Button>(engine_);
-    button->SetFont(font_);
-    button->SetCaption(labels_[i]);
-    button->SetCaptionColour(ToColour(project.GetMenuColour()));
-    button->SetFocusColour(ToColour(project.GetMenuHighlightColour()));
-    button->SetPosition(static_cast<float>(width / 2),
-                        static_cast<float>(height / 2 - 3 * lineHeight + i * 2 * lineHeight), 0);
-    button->SetOverSound("Sounds/Over.wav");
-    button->SetClickSound("Sounds/MenuClick.wav");
+    auto button = MakeMenuButton(engine_, font_, project, labels_[i], static_cast<float>(width / 2),
+                                 static_cast<float>(height / 2 - 3 * lineHeight + i * 2 * lineHeight));
     button->SetClickHandler([this, i](Button&) {
       if (i == kBack) {
         game_.CloseScreen(kScreenOptions);
@@ -484,20 +499,11 @@ bool OptionsScreen::Init() {
     });
     buttons_[i] = static_cast<Button*>(&AddControl(std::move(button)));
   }
-  for (int i = 0; i < kRows; ++i) {
-    buttons_[i]->down = buttons_[(i + 1) % kRows];
-    buttons_[i]->up = buttons_[(i + kRows - 1) % kRows];
-  }
+  LinkColumn(buttons_, kRows);
   // Wide enough for the longest row with its value.
   std::size_t longest = 0;
   for (const std::wstring& label : labels_) longest = std::max(longest, label.size() + 6);
-  const int w = font_->GetCharWidth();
-  const int n = static_cast<int>(longest);
-  float x = 0, top = 0, bottom = 0, z = 0;
-  buttons_[0]->GetPosition(&x, &top, &z);
-  buttons_[kRows - 1]->GetPosition(&x, &bottom, &z);
-  panel_ = {width / 2 - w * n, width / 2 + w * n, static_cast<std::int32_t>(top) - lineHeight,
-            static_cast<std::int32_t>(bottom) + lineHeight};
+  panel_ = PanelAround(*buttons_[0], *buttons_[kRows - 1], longest, font_->GetCharWidth(), width, lineHeight);
   outline_ = ToColour(project.GetMenuColour());
   LoadPointer("Gfx/Cursor05.png");
   shown_.volume = -1;  // shown at the first update
@@ -547,10 +553,7 @@ void OptionsScreen::Update(float dt) {
 
 void OptionsScreen::Render() {
   RenderBackground();
-  const Point2 topLeft{static_cast<float>(panel_.left), static_cast<float>(panel_.top)};
-  const Point2 bottomRight{static_cast<float>(panel_.right), static_cast<float>(panel_.bottom)};
-  engine_.AddFilledRect(topLeft, bottomRight, {0, 0, 0, 0.8f});
-  engine_.AddRectOutline({topLeft.x - 1, topLeft.y - 1}, {bottomRight.x + 1, bottomRight.y + 1}, outline_);
+  DrawPanel(engine_, panel_, outline_);
   RenderControls();
   RenderFade();
   RenderPointer();
@@ -616,7 +619,8 @@ GameScreens* StartGameScreens(ModuleStack& owner, Game& game) {
       std::make_unique<MainMenuScreen>(*engine, game),
       std::make_unique<GameScreen>(*engine, game, ui),
       std::make_unique<OptionsScreen>(*engine, game, project.optionsImage),
-      std::make_unique<PictureScreen>(*engine, game, kScreenCredits, project.creditsImage, project.creditsText),
+      std::make_unique<PictureScreen>(*engine, game, kScreenCredits, project.creditsImage,
+                                      project.creditsText),
       std::make_unique<LoadingScreen>(*engine, game),
   };
   for (auto& screen : screens) {

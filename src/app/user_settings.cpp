@@ -1,5 +1,7 @@
 #include "app/user_settings.h"
 
+#include <algorithm>
+
 #include "app/preferences.h"
 #include "core/log.h"
 #include "core/settings_file.h"
@@ -13,6 +15,8 @@ constexpr const char* kFileName = "Settings.cfg";
 constexpr const char* kVolume = ".VOLUME";
 constexpr const char* kTextSpeed = ".TEXTSPEED";
 constexpr const char* kFullscreen = ".FULLSCREEN";
+// By AudioChannel.
+constexpr const char* kChannelVolumes[kAudioChannels] = {".SOUNDSVOLUME", ".MUSICVOLUME", ".VOICESVOLUME"};
 
 // The file is the player's, outside the game folder whose names the VFS keeps inside.
 void AllowTheFile(const std::string& path) {
@@ -36,6 +40,10 @@ PlayerSettings ReadUserSettings(const std::string& path, const Preferences& pref
     settings.volume = file.GetFloat(kVolume, settings.volume);
     settings.textSpeed = file.GetFloat(kTextSpeed, settings.textSpeed);
     settings.fullscreen = file.GetBool(kFullscreen, settings.fullscreen);
+    for (int c = 0; c < kAudioChannels; ++c) {
+      float& volume = settings.channelVolumes[static_cast<std::size_t>(c)];
+      volume = std::clamp(file.GetFloat(kChannelVolumes[c], volume), 0.0f, 1.0f);
+    }
   }
   if (!path.empty()) settings.keep = [path](const PlayerSettings& s) { return KeepUserSettings(path, s); };
   return settings;
@@ -55,5 +63,8 @@ bool KeepUserSettings(const std::string& path, const PlayerSettings& settings) {
   file.SetFloat(kVolume, settings.volume);
   file.SetFloat(kTextSpeed, settings.textSpeed);
   file.SetBool(kFullscreen, settings.fullscreen);
+  for (int c = 0; c < kAudioChannels; ++c) {
+    file.SetFloat(kChannelVolumes[c], settings.channelVolumes[static_cast<std::size_t>(c)]);
+  }
   return file.Save(path);
 }

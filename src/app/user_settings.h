@@ -5,6 +5,7 @@
 //   .VOLUME      master volume, 0 to 1
 //   .TEXTSPEED   as in "Game.cfg"
 //   .FULLSCREEN  as in "Game.cfg"
+//   .SOUNDSVOLUME, .MUSICVOLUME, .VOICESVOLUME   each channel's gain under the master, 0 to 1
 #pragma once
 
 #include <string>
@@ -20,6 +21,6 @@ std::string UserSettingsPath(const std::string& projectPath);
 // unreadable file changes nothing); keep writes the file at path.
 PlayerSettings ReadUserSettings(const std::string& path, const Preferences& preferences);
 
-// Writes the three values into the file, keeping whatever else it holds; the folder is
+// Writes the values into the file, keeping whatever else it holds; the folder is
 // made when it is missing. False, logged, when the file cannot be written.
 bool KeepUserSettings(const std::string& path, const PlayerSettings& settings);

@@ -16,14 +16,19 @@ bool Audio::Initialize(platform::Window*) {
 }
 
 bool Audio::PlaySound(const std::string& name, bool loop) {
-  if (!dictionary_) return false;
+  return PlaySound(name, loop, AudioChannel::Sounds) != nullptr;
+}
+
+Sound* Audio::PlaySound(const std::string& name, bool loop, AudioChannel channel) {
+  if (!dictionary_) return nullptr;
   std::string path = name;
-  if (vfs_ && !vfs_->Locate(name, &path)) return false;
-  std::unique_ptr<Sound> sound = dictionary_->CreateSound(path);
-  if (!sound) return false;
+  if (vfs_ && !vfs_->Locate(name, &path)) return nullptr;
+  std::unique_ptr<Sound> sound = dictionary_->CreateSound(path, channel);
+  if (!sound) return nullptr;
+  sound->SetGain(channelGain(channel));
   sound->Play(loop);
   playing_.push_back(std::move(sound));
-  return true;
+  return playing_.back().get();
 }
 
 void Audio::StopAll() {
@@ -38,6 +43,13 @@ void Audio::Update(float) {
 
 void Audio::SetVolume(float gain) {
   volume_ = std::clamp(gain, 0.0f, 1.0f);
+}
+
+void Audio::SetChannelGain(AudioChannel channel, float gain) {
+  gains_[static_cast<std::size_t>(channel)] = std::clamp(gain, 0.0f, 1.0f);
+  for (const auto& sound : playing_) {
+    if (sound->channel() == channel) sound->SetGain(channelGain(channel));
+  }
 }
 
 void Audio::ReleaseSounds() {

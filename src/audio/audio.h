@@ -1,13 +1,15 @@
 // The audio front end: plays short sound files fire-and-forget. Every play request is
 // a new Sound that lives until the first Update after it stopped; the samples of each
 // file are decoded once and kept in the dictionary for the rest of the run. One master
-// volume over everything (the player's); no positional sound or streaming. Log tag
-// "AUDIO".
+// volume over everything (the player's) and under it one gain per channel (sounds,
+// music, voices), which every source of that channel carries; no positional sound. Log
+// tag "AUDIO".
 //
 // AudioOpenAL is the one implementation (log tag "AUDIO_OPENAL"), on the default
 // device. Without a device the game stays silent: every play fails and is logged.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,11 +33,17 @@ class Audio : public GameAudio {
   virtual bool Initialize(platform::Window* window);
 
   bool PlaySound(const std::string& name, bool loop) override;
+  // The same on channel; the sound is the playing list's until the first Update after
+  // it stopped. Null when it cannot be played.
+  Sound* PlaySound(const std::string& name, bool loop, AudioChannel channel);
   void StopAll() override;
   void Update(float dt) override;
   // Clamped to 0..1; the back end applies it to its listener.
   void SetVolume(float gain) override;
   float volume() const { return volume_; }
+  // Clamped to 0..1; every playing sound of the channel takes it at once.
+  void SetChannelGain(AudioChannel channel, float gain) override;
+  float channelGain(AudioChannel channel) const { return gains_[static_cast<std::size_t>(channel)]; }
 
   SoundDictionary* dictionary() const { return dictionary_.get(); }
   // In order of starting.
@@ -48,6 +56,7 @@ class Audio : public GameAudio {
  private:
   Vfs* vfs_;
   float volume_ = 1.0f;
+  std::array<float, kAudioChannels> gains_{1.0f, 1.0f, 1.0f};
   std::unique_ptr<SoundDictionary> dictionary_;
   std::vector<std::unique_ptr<Sound>> playing_;
 };

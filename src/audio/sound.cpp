@@ -25,6 +25,7 @@ bool Sound::Attach(unsigned int buffer) {
   }
   source_ = source;
   hasSource_ = true;
+  alSourcef(source_, AL_GAIN, gain_);
   alSourcei(source_, AL_BUFFER, static_cast<ALint>(buffer));
   if (alGetError() != AL_NO_ERROR) {
     WriteLog(L"ALSOUND", L"ERROR Unable to assign buffer to source.");
@@ -38,6 +39,11 @@ void Sound::Play(bool loop) {
   if (!hasSource_) return;
   alSourcei(source_, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
   alSourcePlay(source_);
+}
+
+void Sound::SetGain(float gain) {
+  gain_ = gain;
+  if (hasSource_) alSourcef(source_, AL_GAIN, gain_);
 }
 
 void Sound::Stop() {

@@ -1,10 +1,12 @@
 // One playing instance of a dictionary buffer: an OpenAL source of its own, deleted
-// with the sound. Log tag "ALSOUND".
+// with the sound, on one channel whose gain it carries. Log tag "ALSOUND".
 #pragma once
+
+#include "world/game_audio.h"
 
 class Sound {
  public:
-  Sound() = default;
+  explicit Sound(AudioChannel channel = AudioChannel::Sounds) : channel_(channel) {}
   virtual ~Sound();
   Sound(const Sound&) = delete;
   Sound& operator=(const Sound&) = delete;
@@ -15,10 +17,16 @@ class Sound {
   void Play(bool loop);
   void Stop();
   bool IsPlaying() const;
+  AudioChannel channel() const { return channel_; }
+  // The source's own gain: its channel's, under the listener's master.
+  void SetGain(float gain);
+  float gain() const { return gain_; }
 
  private:
   void DeleteSource();
 
+  AudioChannel channel_;
+  float gain_ = 1.0f;
   unsigned int source_ = 0;
   bool hasSource_ = false;
 };

@@ -54,8 +54,8 @@ bool SoundDictionary::Load(const std::string& path) {
   WaveInfo info;
   std::string why;
   if (!ReadWaveFile(path, &bytes)) {
-    why = "the file cannot be read (missing, unreadable or larger than " + std::to_string(kMaxWaveBytes >> 20) +
-          " MB)";
+    why = "the file cannot be read (missing, unreadable or larger than " +
+          std::to_string(kMaxWaveBytes >> 20) + " MB)";
   } else {
     CheckWave(bytes, &info, &why);
   }
@@ -79,11 +79,11 @@ bool SoundDictionary::Load(const std::string& path) {
   return true;
 }
 
-std::unique_ptr<Sound> SoundDictionary::CreateSound(const std::string& path) {
+std::unique_ptr<Sound> SoundDictionary::CreateSound(const std::string& path, AudioChannel channel) {
   int index = Find(path);
   if (index < 0 && Load(path)) index = Find(path);
   if (index < 0) return nullptr;
-  auto sound = std::make_unique<Sound>();
+  auto sound = std::make_unique<Sound>(channel);
   if (!sound->Attach(entries_[static_cast<std::size_t>(index)].buffer)) return nullptr;
   return sound;
 }

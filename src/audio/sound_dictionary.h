@@ -21,8 +21,9 @@ class SoundDictionary {
   // Decodes the file into a new buffer; false, logged, for a file that cannot be read
   // or is not an accepted WAVE file (audio/wave_file.h).
   bool Load(const std::string& path);
-  // A sound attached to path's buffer, loading the file first if needed; null on failure.
-  std::unique_ptr<Sound> CreateSound(const std::string& path);
+  // A sound on channel attached to path's buffer, loading the file first if needed;
+  // null on failure.
+  std::unique_ptr<Sound> CreateSound(const std::string& path, AudioChannel channel = AudioChannel::Sounds);
   // Deletes every buffer and entry.
   void Clear();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <optional>
 
 #include "core/log.h"
 #include "core/module.h"
@@ -453,10 +454,26 @@ void PictureScreen::OnCloseRequest() {
 namespace {
 
 // The options' texts: the project's string database where it has them, else these.
-constexpr const char* kOptionTexts[] = {"UIOP01", "UIOP02", "UIOP03", "UIOP04", "UIOP05", "UIOP06"};
-constexpr const wchar_t* kOptionDefaults[] = {L"Sound volume", L"Text speed", L"Full screen",
-                                              L"Back",         L"on",         L"off"};
-constexpr int kOnText = 4, kOffText = 5;
+// The rows' texts in row order, then "on" and "off".
+constexpr const char* kOptionTexts[] = {"UIOP01", "UIOP07", "UIOP08", "UIOP09", "UIOP02",
+                                        "UIOP03", "UIOP04", "UIOP05", "UIOP06"};
+constexpr const wchar_t* kOptionDefaults[] = {L"Volume",      L"Sounds", L"Music", L"Voices", L"Text speed",
+                                              L"Full screen", L"Back",   L"on",    L"off"};
+constexpr int kOnText = OptionsScreen::kRows, kOffText = OptionsScreen::kRows + 1;
+
+// The channel a volume row sets, or none for the master's and the other rows.
+std::optional<AudioChannel> RowChannel(int row) {
+  switch (row) {
+    case OptionsScreen::kSoundsVolume:
+      return AudioChannel::Sounds;
+    case OptionsScreen::kMusicVolume:
+      return AudioChannel::Music;
+    case OptionsScreen::kVoicesVolume:
+      return AudioChannel::Voices;
+    default:
+      return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -487,9 +504,14 @@ bool OptionsScreen::Init() {
   const int width = static_cast<int>(game_.GetScreenWidth());
   const int height = static_cast<int>(game_.GetScreenHeight());
   const int lineHeight = font_->GetLineHeight();
+  // Two lines apart where the rows fit so, closer where they would not (the panel takes
+  // a line above and below).
+  const int spacing =
+      std::max(lineHeight + 2, std::min(2 * lineHeight, (height - 4 * lineHeight) / (kRows - 1)));
+  const int top = height / 2 - (kRows - 1) * spacing / 2;
   for (int i = 0; i < kRows; ++i) {
     auto button = MakeMenuButton(engine_, font_, project, labels_[i], static_cast<float>(width / 2),
-                                 static_cast<float>(height / 2 - 3 * lineHeight + i * 2 * lineHeight));
+                                 static_cast<float>(top + i * spacing));
     button->SetClickHandler([this, i](Button&) {
       if (i == kBack) {
         game_.CloseScreen(kScreenOptions);
@@ -512,27 +534,38 @@ bool OptionsScreen::Init() {
 
 void OptionsScreen::ShowValues() {
   const PlayerSettings& now = game_.GetSettings();
-  if (now.volume == shown_.volume && now.textSpeed == shown_.textSpeed && now.fullscreen == shown_.fullscreen)
+  if (now.volume == shown_.volume && now.channelVolumes == shown_.channelVolumes &&
+      now.textSpeed == shown_.textSpeed && now.fullscreen == shown_.fullscreen)
     return;
   shown_.volume = now.volume;
+  shown_.channelVolumes = now.channelVolumes;
   shown_.textSpeed = now.textSpeed;
   shown_.fullscreen = now.fullscreen;
   wchar_t value[32];
-  std::swprintf(value, 32, L": %d%%", static_cast<int>(std::lround(now.volume * 100)));
-  buttons_[kVolume]->SetCaption(labels_[kVolume] + value);
+  for (int row = kVolume; row <= kVoicesVolume; ++row) {
+    const std::optional<AudioChannel> channel = RowChannel(row);
+    const float volume = channel ? now.channelVolume(*channel) : now.volume;
+    std::swprintf(value, 32, L": %d%%", static_cast<int>(std::lround(volume * 100)));
+    buttons_[row]->SetCaption(labels_[row] + value);
+  }
   std::swprintf(value, 32, L": %.2f", static_cast<double>(now.textSpeed));
   buttons_[kTextSpeed]->SetCaption(labels_[kTextSpeed] + value);
   buttons_[kFullscreen]->SetCaption(labels_[kFullscreen] + L": " + (now.fullscreen ? on_ : off_));
 }
 
+float OptionsScreen::StepVolume(float volume, int direction) {
+  int step = static_cast<int>(std::lround(volume / kVolumeStep)) + direction;
+  const int steps = static_cast<int>(std::lround(1.0f / kVolumeStep));
+  step = (step + steps + 1) % (steps + 1);
+  return static_cast<float>(step) * kVolumeStep;
+}
+
 void OptionsScreen::Change(int row, int direction) {
   const PlayerSettings& now = game_.GetSettings();
   if (row == kVolume) {
-    // Whole steps from silence to full, wrapping round.
-    int step = static_cast<int>(std::lround(now.volume / kVolumeStep)) + direction;
-    const int steps = static_cast<int>(std::lround(1.0f / kVolumeStep));
-    step = (step + steps + 1) % (steps + 1);
-    game_.SetVolume(static_cast<float>(step) * kVolumeStep);
+    game_.SetVolume(StepVolume(now.volume, direction));
+  } else if (const std::optional<AudioChannel> channel = RowChannel(row)) {
+    game_.SetChannelVolume(*channel, StepVolume(now.channelVolume(*channel), direction));
   } else if (row == kTextSpeed) {
     const int first = static_cast<int>(std::lround(PlayerSettings::kMinTextSpeed / kTextSpeedStep));
     const int last = static_cast<int>(std::lround(PlayerSettings::kMaxTextSpeed / kTextSpeedStep));

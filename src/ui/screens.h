@@ -130,7 +130,8 @@ class PictureScreen : public Screen {
   std::vector<PlacedGlyph> captionGlyphs_;
 };
 
-// Options: over its picture, the sound volume, the text speed, full screen and "Back".
+// Options: over its picture, the master volume, the gains of the sounds, the music and
+// the voices under it, the text speed, full screen and "Back".
 // Up and Down (or the mouse) choose a row; Left and Right, a click (the right button
 // backwards) or Enter change its value, which applies at once and is kept for the next
 // run. Escape or "Back" leave.
@@ -144,7 +145,7 @@ class OptionsScreen : public PictureScreen {
   void OnKeyDown(int scanCode, const std::uint8_t* keys) override;
   void OnRightButtonDown(const MouseState& m) override;
 
-  enum Row { kVolume = 0, kTextSpeed = 1, kFullscreen = 2, kBack = 3, kRows = 4 };
+  enum Row { kVolume, kSoundsVolume, kMusicVolume, kVoicesVolume, kTextSpeed, kFullscreen, kBack, kRows };
   Button& button(int row) { return *buttons_[row]; }
 
   static constexpr float kVolumeStep = 0.1f;
@@ -153,6 +154,8 @@ class OptionsScreen : public PictureScreen {
  private:
   // Steps the row's value up (+1) or down (-1), wrapping at the ends.
   void Change(int row, int direction);
+  // Whole steps from silence to full, wrapping round.
+  static float StepVolume(float volume, int direction);
   void ShowValues();
   std::wstring Text(int id, const wchar_t* fallback) const;
 

@@ -54,6 +54,10 @@ bool Game::InitGame(const StartupParams& params) {
   if (params.startAudio) {
     audio_ = &params.startAudio(modules_, engine_->GetWindow() ? engine_->GetWindow() : params.window);
     audio_->SetVolume(params.settings.volume);
+    for (int c = 0; c < kAudioChannels; ++c) {
+      const auto channel = static_cast<AudioChannel>(c);
+      audio_->SetChannelGain(channel, params.settings.channelVolume(channel));
+    }
   }
 
   if (params.startConsole) {
@@ -350,6 +354,12 @@ int Game::Frame() {
 void Game::SetVolume(float volume) {
   settings_.volume = std::clamp(volume, 0.0f, 1.0f);
   if (audio_) audio_->SetVolume(settings_.volume);
+  settings_.Keep();
+}
+
+void Game::SetChannelVolume(AudioChannel channel, float volume) {
+  settings_.channelVolume(channel) = std::clamp(volume, 0.0f, 1.0f);
+  if (audio_) audio_->SetChannelGain(channel, settings_.channelVolume(channel));
   settings_.Keep();
 }
 

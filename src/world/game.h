@@ -79,6 +79,7 @@ class Game : public InputListener {
   // window's full screen, the time lines stay) and keeps the settings for the next run.
   const PlayerSettings& GetSettings() const { return settings_; }
   void SetVolume(float volume);
+  void SetChannelVolume(AudioChannel channel, float volume);
   void SetTextSpeed(float speed);
   // False when the window could not switch; it then stays as it was.
   bool SetFullscreen(bool fullscreen);

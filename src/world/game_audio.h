@@ -10,10 +10,15 @@ namespace platform {
 class Window;
 }
 
+// Every source plays on one of three channels, each with its own gain under the
+// master volume; the player sets all four.
+enum class AudioChannel { Sounds = 0, Music = 1, Voices = 2 };
+inline constexpr int kAudioChannels = 3;
+
 class GameAudio {
  public:
   virtual ~GameAudio() = default;
-  // Fire and forget: false when the sound cannot be played.
+  // Fire and forget, on the sounds channel: false when the sound cannot be played.
   virtual bool PlaySound(const std::string& name, bool loop) = 0;
   // From the last started to the first.
   virtual void StopAll() = 0;
@@ -21,6 +26,8 @@ class GameAudio {
   virtual void Update(float dt) = 0;
   // The master gain over every sound, 0 (silent) to 1 (as recorded).
   virtual void SetVolume(float gain) = 0;
+  // One channel's gain under the master, 0 to 1; applies to what already plays on it.
+  virtual void SetChannelGain(AudioChannel channel, float gain) = 0;
 };
 
 // Starts the audio front end into owner on the default device. A missing device is

@@ -1,4 +1,4 @@
-// The options screen in the game on the demo: the sound volume lowered there is heard
+// The options screen in the game on the demo: the master volume lowered there is heard
 // lower in what OpenAL's wave backend recorded (wave_backend.conf), and the settings
 // changed there are kept in the player's Settings.cfg (in a scratch data folder here)
 // and are the next start's.
@@ -117,10 +117,18 @@ TEST_F(OptionsE2E, TheVolumeLoweredThereIsHeardLowerAndEveryChangeIsTheNextStart
   ASSERT_EQ(screens->Top()->id(), kScreenOptions);
   ASSERT_EQ(screens->Top()->state(), kScreenOpen);
   auto& options = static_cast<OptionsScreen&>(*screens->Top());
-  EXPECT_EQ(options.button(OptionsScreen::kVolume).GetCaption(), L"Sound volume: 100%");
+  EXPECT_EQ(options.button(OptionsScreen::kVolume).GetCaption(), L"Volume: 100%");
+  EXPECT_EQ(options.button(OptionsScreen::kMusicVolume).GetCaption(), L"Music: 100%");
 
-  // Volume from 100 % down to 50 %, text speed up a step, full screen on.
+  // Volume from 100 % down to 50 %, the music's to 70 % (and round past silence: up from
+  // 100 % is 0 %, down from 0 % is 100 %), text speed up a step, full screen on.
   for (int i = 0; i < 5; ++i) Key(kKeyLeft);
+  Key(kKeyDown);
+  Key(kKeyDown);
+  Key(kKeyRight);
+  EXPECT_FLOAT_EQ(game->GetSettings().channelVolume(AudioChannel::Music), 0.0f);
+  for (int i = 0; i < 4; ++i) Key(kKeyLeft);
+  Key(kKeyDown);
   Key(kKeyDown);
   Key(kKeyRight);
   Key(kKeyDown);
@@ -128,16 +136,18 @@ TEST_F(OptionsE2E, TheVolumeLoweredThereIsHeardLowerAndEveryChangeIsTheNextStart
   screens->Update(0);
   EXPECT_FLOAT_EQ(game->GetSettings().volume, 0.5f);
   EXPECT_FLOAT_EQ(GetAudio()->volume(), 0.5f) << "applied at once";
+  EXPECT_FLOAT_EQ(GetAudio()->channelGain(AudioChannel::Music), 0.7f) << "applied at once";
+  EXPECT_FLOAT_EQ(GetAudio()->channelGain(AudioChannel::Sounds), 1.0f);
   EXPECT_FLOAT_EQ(game->GetSettings().textSpeed, 1.25f);
   EXPECT_TRUE(window->IsFullscreen());
-  EXPECT_EQ(options.button(OptionsScreen::kVolume).GetCaption(), L"Sound volume: 50%");
+  EXPECT_EQ(options.button(OptionsScreen::kVolume).GetCaption(), L"Volume: 50%");
+  EXPECT_EQ(options.button(OptionsScreen::kMusicVolume).GetCaption(), L"Music: 70%");
+  EXPECT_EQ(options.button(OptionsScreen::kVoicesVolume).GetCaption(), L"Voices: 100%");
   EXPECT_EQ(options.button(OptionsScreen::kTextSpeed).GetCaption(), L"Text speed: 1.25");
   EXPECT_EQ(options.button(OptionsScreen::kFullscreen).GetCaption(), L"Full screen: on");
 
   // "Back" (Up wraps from the first row to it) leaves for the menu.
-  Key(kKeyUp);
-  Key(kKeyUp);
-  Key(kKeyUp);
+  for (int row = OptionsScreen::kFullscreen; row >= 0; --row) Key(kKeyUp);
   Key(kKeyEnter);
   for (int i = 0; i < 10; ++i) screens->Update(0.1f);
   EXPECT_EQ(screens->Top()->id(), kScreenMainMenu);
@@ -147,6 +157,7 @@ TEST_F(OptionsE2E, TheVolumeLoweredThereIsHeardLowerAndEveryChangeIsTheNextStart
   EXPECT_FLOAT_EQ(kept.GetFloat(".VOLUME", 1), 0.5f);
   EXPECT_FLOAT_EQ(kept.GetFloat(".TEXTSPEED", 1), 1.25f);
   EXPECT_TRUE(kept.GetBool(".FULLSCREEN", false));
+  EXPECT_FLOAT_EQ(kept.GetFloat(".MUSICVOLUME", 1), 0.7f);
 
   const auto [lowered, loweredSeconds] = Plateau(RecordLevel());
   EXPECT_GT(loweredSeconds, 0.4);
@@ -157,6 +168,7 @@ TEST_F(OptionsE2E, TheVolumeLoweredThereIsHeardLowerAndEveryChangeIsTheNextStart
   EXPECT_FLOAT_EQ(game->GetSettings().volume, 0.5f);
   EXPECT_FLOAT_EQ(game->GetSettings().textSpeed, 1.25f);
   EXPECT_TRUE(game->GetSettings().fullscreen);
+  EXPECT_FLOAT_EQ(GetAudio()->channelGain(AudioChannel::Music), 0.7f);
   const auto [next, nextSeconds] = Plateau(RecordLevel());
   EXPECT_GT(nextSeconds, 0.4);
   EXPECT_NEAR(next, full / 2, 2) << "the kept volume";

@@ -52,6 +52,7 @@ TEST_F(UserSettingsTest, KeptSettingsGoOverGameCfgAtTheNextStartAndOtherValuesSt
   const std::string path = UserSettingsPath("Projects/Demo.prj");
   PlayerSettings settings = ReadUserSettings(path, preferences);
   settings.volume = 0.4f;
+  settings.channelVolume(AudioChannel::Music) = 0.3f;
   settings.fullscreen = true;
   ASSERT_TRUE(settings.Keep()) << qmtest::LogText();
   EXPECT_EQ(std::filesystem::status(data + "/quenmoor").permissions() & std::filesystem::perms::all,
@@ -67,11 +68,14 @@ TEST_F(UserSettingsTest, KeptSettingsGoOverGameCfgAtTheNextStartAndOtherValuesSt
   EXPECT_FLOAT_EQ(next.volume, 0.4f);
   EXPECT_FLOAT_EQ(next.textSpeed, 1.5f);
   EXPECT_TRUE(next.fullscreen) << "the player's choice goes over Game.cfg's";
+  EXPECT_FLOAT_EQ(next.channelVolume(AudioChannel::Music), 0.3f);
+  EXPECT_FLOAT_EQ(next.channelVolume(AudioChannel::Voices), 1.0f);
   PlayerSettings changed = next;
   changed.textSpeed = 2.0f;
   ASSERT_TRUE(changed.Keep());
   EXPECT_EQ(ReadFile(path),
-            "[\n  .VOLUME 0.400000\n  .TEXTSPEED 2.000000\n  .FULLSCREEN 1\n  .LASTSLOT 2\n]\n");
+            "[\n  .VOLUME 0.400000\n  .TEXTSPEED 2.000000\n  .FULLSCREEN 1\n  .SOUNDSVOLUME 1.000000\n"
+            "  .MUSICVOLUME 0.300000\n  .VOICESVOLUME 1.000000\n  .LASTSLOT 2\n]\n");
 }
 
 TEST_F(UserSettingsTest, AnUnreadableFileLeavesGameCfgsValuesAndIsWrittenAnewOnTheNextChange) {

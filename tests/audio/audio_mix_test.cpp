@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_fixtures.h"
@@ -82,6 +85,54 @@ TEST_F(AudioMixTest, TheMasterVolumeScalesEverySoundAndZeroIsSilence) {
   for (const Case c : {Case{0.5f, 0.5}, Case{0.25f, 0.25}, Case{0.0f, 0.0}, Case{3.0f, 1.0}}) {
     const int peak = Peak(Record({level, level}, c.volume));
     EXPECT_NEAR(static_cast<double>(peak) / (2 * full), c.share, 0.05) << "volume " << c.volume;
+  }
+}
+
+// The level a recording holds longest: a constant sound's, whatever its first moments were.
+int Plateau(const std::vector<int>& frames) {
+  std::map<int, std::size_t> counts;
+  for (int v : frames) {
+    if (v > 0) ++counts[v];
+  }
+  std::pair<int, std::size_t> best{0, 0};
+  for (const auto& [value, count] : counts) {
+    if (count > best.second) best = {value, count};
+  }
+  return best.first;
+}
+
+TEST_F(AudioMixTest, EachChannelsGainScalesItsOwnSoundsUnderTheMasterAndReachesWhatPlays) {
+  const std::string level = qmtest::WriteLevelWave("Level.wav", 0.5, 8000);
+  const int full = Plateau(Record({level}));
+  ASSERT_GT(full, 4000);
+  struct Case {
+    AudioChannel on;
+    float master;
+    std::array<float, kAudioChannels> gains;  // sounds, music, voices
+    double share;                             // of the full level
+  };
+  const Case cases[] = {
+      {AudioChannel::Sounds, 1.0f, {0.5f, 1.0f, 1.0f}, 0.5},
+      {AudioChannel::Voices, 1.0f, {1.0f, 1.0f, 0.25f}, 0.25},
+      {AudioChannel::Voices, 0.5f, {1.0f, 1.0f, 0.5f}, 0.25},
+      {AudioChannel::Sounds, 1.0f, {1.0f, 0.0f, 0.0f}, 1.0},
+      {AudioChannel::Music, 1.0f, {1.0f, 0.0f, 1.0f}, 0.0},
+      {AudioChannel::Sounds, 1.0f, {2.0f, 1.0f, 1.0f}, 1.0},
+  };
+  for (const Case& c : cases) {
+    auto audio = std::make_unique<AudioOpenAL>();
+    ASSERT_TRUE(audio->Initialize(nullptr));
+    audio->SetVolume(c.master);
+    ASSERT_NE(audio->PlaySound(level, false, c.on), nullptr);
+    // Set while it plays: the sound takes its channel's new gain at once.
+    for (int i = 0; i < kAudioChannels; ++i) audio->SetChannelGain(static_cast<AudioChannel>(i), c.gains[i]);
+    EXPECT_TRUE(WaitFor([&] {
+      audio->Update(0.0f);
+      return audio->playing().empty();
+    }));
+    audio.reset();
+    EXPECT_NEAR(static_cast<double>(Plateau(RecordedMix())) / full, c.share, 0.02)
+        << "channel " << static_cast<int>(c.on) << ", master " << c.master;
   }
 }
 

@@ -10,6 +10,8 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 
+#include "core/log.h"
+#include "core/text.h"
 #include "platform/software_surface.h"
 #include "platform/window.h"
 #include "render/driver_type.h"
@@ -45,7 +47,8 @@ FfmpegVideoPlayer::~FfmpegVideoPlayer() {
 }
 
 bool FfmpegVideoPlayer::Init() {
-  // A file that does not decode is skipped without a word, FFmpeg's included.
+  // FFmpeg's own lines stay off the terminal; what is wrong with a file is logged once,
+  // naming it.
   av_log_set_level(AV_LOG_QUIET);
   return true;
 }
@@ -67,6 +70,9 @@ bool FfmpegVideoPlayer::Play(const std::string& file, platform::Window* window) 
     surface_ = ownSurface_.get();
   }
   cancel_ = false;
+  file_ = file;
+  damage_.clear();
+  damageReported_ = false;
   media_ = video::MediaFile::Open(video::OpenFileSource(file), file, surface_->width(), surface_->height(),
                                   &cancel_);
   bool sound = false;
@@ -138,6 +144,7 @@ void FfmpegVideoPlayer::Stop() {
     wake_.notify_all();
     worker_.join();
   }
+  ReportDamage();
   if (source_ && alcGetCurrentContext() == context_) {
     alSourceStop(source_);
     alSourcei(source_, AL_BUFFER, 0);
@@ -178,7 +185,9 @@ void FfmpegVideoPlayer::Run() {
       lock.unlock();
       const bool more = media_->Step(&frames, &samples);
       const bool soundLost = !media_->hasAudio();
+      const bool damaged = !media_->damage().empty();
       lock.lock();
+      if (damaged && damage_.empty()) damage_ = media_->damage();
       double reached = 0.0;
       for (auto& f : frames) {
         reached = std::max(reached, f.seconds);
@@ -267,6 +276,13 @@ void FfmpegVideoPlayer::EndAudioLocked() {
   wake_.notify_all();
 }
 
+void FfmpegVideoPlayer::ReportDamage() {
+  if (damage_.empty() || damageReported_) return;
+  damageReported_ = true;
+  WriteLog(L"VIDEO", L"WARNING %ls is damaged: %ls", Widen(file_, 1024).c_str(),
+           Widen(damage_, 1024).c_str());
+}
+
 double FfmpegVideoPlayer::WallSeconds() const {
   return wallBase_ + std::chrono::duration<double>(SteadyClock::now() - wallStart_).count();
 }
@@ -322,6 +338,7 @@ bool FfmpegVideoPlayer::IsFinished() {
     lock.lock();
     ++stats_.framesShown;
   }
+  ReportDamage();
   const bool videoDone = !hasVideo_ || (ended_ && frames_.empty());
   return videoDone && !audioOn_;
 }

@@ -8,6 +8,8 @@
 // intro loop makes every 10 ms. Playback ends when both streams have ended, or at the
 // latest when the file's stated length and a margin have been decoded: the cap lies on
 // the file's own timeline, so a machine too slow to decode in real time plays it all.
+// A file found damaged while it plays (cut short, a picture that does not decode) plays
+// as far as it goes, with one WARNING naming it and what is wrong.
 #pragma once
 
 #include <atomic>
@@ -76,8 +78,12 @@ class FfmpegVideoPlayer : public VideoPlayer {
   void EndAudioLocked();
   double ClockLocked();
   double WallSeconds() const;
+  void ReportDamage();
 
   std::unique_ptr<video::MediaFile> media_;
+  std::string file_;
+  std::string damage_;  // what the worker found wrong with the file, once
+  bool damageReported_ = false;
   std::unique_ptr<platform::SoftwareSurface> ownSurface_;
   platform::SoftwareSurface* surface_ = nullptr;
   std::function<void(const Shown&)> observer_;

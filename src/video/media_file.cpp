@@ -11,8 +11,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "core/log.h"
 #include "core/text.h"
@@ -134,9 +136,58 @@ bool TooLarge(int width, int height) {
   return width > kMaxVideoSide || height > kMaxVideoSide;
 }
 
-void Refuse(const std::string& name, const char* reason) {
+void Refuse(const std::string& name, const std::string& reason) {
   WriteLog(kTag, L"WARNING cannot play %ls: %ls", Widen(name, kTextCapacity).c_str(),
            Widen(reason, kTextCapacity).c_str());
+}
+
+// What the library said went wrong while this thread opens a file: its own words are the
+// reason ("moov atom not found"), its error codes only a category.
+thread_local std::string* tLibraryError = nullptr;
+
+void KeepLibraryError(void* context, int level, const char* format, va_list args) {
+  if (tLibraryError && tLibraryError->empty() && level <= AV_LOG_ERROR) {
+    va_list copy;
+    va_copy(copy, args);
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    std::string said(text);
+    while (!said.empty() && (said.back() == '\n' || said.back() == ' ' || said.back() == '.'))
+      said.pop_back();
+    *tLibraryError = said;
+  }
+  av_log_default_callback(context, level, format, args);
+}
+
+// Collects the library's first error while it lives.
+class LibraryErrors {
+ public:
+  LibraryErrors() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { av_log_set_callback(&KeepLibraryError); });
+    tLibraryError = &said_;
+  }
+  ~LibraryErrors() { tLibraryError = nullptr; }
+  LibraryErrors(const LibraryErrors&) = delete;
+  LibraryErrors& operator=(const LibraryErrors&) = delete;
+
+  // The library's words, else the code's.
+  std::string Reason(int code) const {
+    if (!said_.empty()) return said_;
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+  }
+
+ private:
+  std::string said_;
+};
+
+std::string ErrorText(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
 }
 
 bool Sane(double seconds) {
@@ -209,9 +260,18 @@ bool MediaFile::OpenStreams(const std::string& name) {
   format_->interrupt_callback.callback = &Interrupted;
   format_->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(cancel_);
   format_->io_open = &RefuseNestedOpen;
+  LibraryErrors errors;
   // No file name: the demuxer is chosen by the bytes, never by a name pattern.
-  if (avformat_open_input(&format_, "", nullptr, nullptr) < 0) {
+  const AVInputFormat* demuxer = nullptr;
+  if (av_probe_input_buffer2(io_, &demuxer, "", nullptr, 0, 0) < 0 || !demuxer) {
     Refuse(name, "no demuxer reads it");
+    avformat_free_context(format_);
+    format_ = nullptr;
+    return false;
+  }
+  if (const int opened = avformat_open_input(&format_, "", demuxer, nullptr); opened < 0) {
+    Refuse(name, std::string(demuxer->long_name ? demuxer->long_name : demuxer->name) + ": " +
+                     errors.Reason(opened));
     return false;  // format_ was freed and nulled
   }
   for (unsigned i = 0; i < format_->nb_streams; ++i) {
@@ -229,7 +289,7 @@ bool MediaFile::OpenStreams(const std::string& name) {
   const int found = avformat_find_stream_info(format_, probed ? options.data() : nullptr);
   for (AVDictionary*& o : options) av_dict_free(&o);
   if (found < 0 && format_->nb_streams == 0) {
-    Refuse(name, "no stream found");
+    Refuse(name, "no stream found: " + errors.Reason(found));
     return false;
   }
 
@@ -306,6 +366,15 @@ void MediaFile::DropAudio() {
   audioStream_ = -1;
 }
 
+void MediaFile::GiveUpSound() {
+  Damaged("the sound does not decode (the picture plays alone)");
+  DropAudio();
+}
+
+void MediaFile::Damaged(std::string reason) {
+  if (damage_.empty()) damage_ = std::move(reason);
+}
+
 double MediaFile::Seconds(std::int64_t pts, int streamIndex) const {
   const AVRational base = format_->streams[streamIndex]->time_base;
   if (base.num <= 0 || base.den <= 0) return 0.0;
@@ -315,12 +384,20 @@ double MediaFile::Seconds(std::int64_t pts, int streamIndex) const {
 
 bool MediaFile::Step(std::vector<VideoFrame>* frames, std::vector<std::int16_t>* samples, bool convert) {
   if (drained_) return false;
-  if (av_read_frame(format_, packet_) < 0) {
+  if (const int read = av_read_frame(format_, packet_); read < 0) {
+    if (read != AVERROR_EOF && read != AVERROR_EXIT) Damaged("reading it failed: " + ErrorText(read));
     // The end (or a read that failed for good): what the decoders still hold comes out.
     if (video_) DecodeVideo(nullptr, frames, convert);
     if (audio_) DecodeAudio(nullptr, samples);
+    if (audio_ && !audioDecoded_ && video_) Damaged("the sound does not decode (the picture plays alone)");
     drained_ = true;
     return true;
+  }
+  const bool ours =
+      (packet_->stream_index == videoStream_ && video_) || (packet_->stream_index == audioStream_ && audio_);
+  if (ours && (packet_->flags & AV_PKT_FLAG_CORRUPT)) {
+    // A packet the demuxer could not read whole: at the end of the bytes, the file was cut.
+    Damaged(io_->eof_reached ? "it ends inside a packet (the file is cut short)" : "a packet is damaged");
   }
   if (packet_->stream_index == videoStream_ && video_) {
     DecodeVideo(packet_, frames, convert);
@@ -337,7 +414,10 @@ void PictureRelease::operator()(AVFrame* picture) const {
 
 void MediaFile::DecodeVideo(const AVPacket* packet, std::vector<VideoFrame>* frames, bool keep) {
   // A packet the decoder refuses is skipped; the next key frame picks up again.
-  if (avcodec_send_packet(video_, packet) < 0 && packet) return;
+  if (const int sent = avcodec_send_packet(video_, packet); sent < 0 && packet) {
+    Damaged("a picture does not decode: " + ErrorText(sent));
+    return;
+  }
   const AVStream* stream = format_->streams[videoStream_];
   double frameSeconds = kDefaultFrameSeconds;
   if (stream->avg_frame_rate.num > 0 && stream->avg_frame_rate.den > 0) {
@@ -352,6 +432,16 @@ void MediaFile::DecodeVideo(const AVPacket* packet, std::vector<VideoFrame>* fra
     double seconds = nextVideoSeconds_;
     if (frame_->best_effort_timestamp != AV_NOPTS_VALUE)
       seconds = Seconds(frame_->best_effort_timestamp, videoStream_);
+    if (frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT)) {
+      // Decoded once every byte was read: the last pictures, which a cut leaves half there.
+      if (io_->eof_reached) {
+        Damaged("it ends inside a picture (the file is cut short)");
+      } else {
+        char at[64];
+        std::snprintf(at, sizeof at, "the picture at %.2f s is damaged", seconds);
+        Damaged(at);
+      }
+    }
     nextVideoSeconds_ = seconds + frameSeconds;
     if (keep && frames && frame_->format >= 0) {
       VideoFrame out;
@@ -368,14 +458,14 @@ void MediaFile::DecodeVideo(const AVPacket* packet, std::vector<VideoFrame>* fra
 
 void MediaFile::DecodeAudio(const AVPacket* packet, std::vector<std::int16_t>* samples) {
   if (avcodec_send_packet(audio_, packet) < 0 && packet) {
-    if (++audioFailures_ >= kAudioFailureLimit && video_) DropAudio();
+    if (++audioFailures_ >= kAudioFailureLimit && video_) GiveUpSound();
     return;
   }
   while (audio_) {
     const int r = avcodec_receive_frame(audio_, frame_);
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) break;
     if (r < 0) {
-      if (++audioFailures_ >= kAudioFailureLimit && video_) DropAudio();
+      if (++audioFailures_ >= kAudioFailureLimit && video_) GiveUpSound();
       break;
     }
     if (!audioDecoded_) {
@@ -387,7 +477,7 @@ void MediaFile::DecodeAudio(const AVPacket* packet, std::vector<std::int16_t>* s
       audioFailures_ = 0;
     } else if (++audioFailures_ >= kAudioFailureLimit && video_) {
       av_frame_unref(frame_);
-      DropAudio();
+      GiveUpSound();
       break;
     }
     av_frame_unref(frame_);

@@ -87,6 +87,9 @@ class MediaFile {
   // top first, pitch bytes apart. One thread at a time (the one that shows them); it may
   // be another than the one decoding.
   bool ConvertInto(const VideoFrame& frame, std::uint8_t* pixels, int pitch);
+  // The first thing found wrong with the file while reading it (cut short, a picture or
+  // the sound that does not decode); empty while nothing is. Reading goes on past it.
+  const std::string& damage() const { return damage_; }
   // Seconds from the start of the file of the first sound sample decoded; 0 before.
   double audioStart() const { return audioStart_; }
   // The sound stream is given up (the output failed, say); the picture goes on.
@@ -99,6 +102,8 @@ class MediaFile {
   void DecodeAudio(const AVPacket* packet, std::vector<std::int16_t>* samples);
   bool Resample(const AVFrame* frame, std::vector<std::int16_t>* samples);
   double Seconds(std::int64_t pts, int streamIndex) const;
+  void Damaged(std::string reason);
+  void GiveUpSound();
 
   std::unique_ptr<ByteSource> source_;
   const std::atomic<bool>* cancel_ = nullptr;
@@ -126,6 +131,7 @@ class MediaFile {
   double startTime_ = 0.0;
   double nextVideoSeconds_ = 0.0;
   bool drained_ = false;
+  std::string damage_;
 };
 
 }  // namespace video

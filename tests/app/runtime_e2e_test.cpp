@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -195,6 +197,21 @@ class RuntimeE2E : public testing::Test {
       if (fs::exists(source)) fs::create_directory_symlink(source, dir / content, ec_);
     }
     return dir;
+  }
+
+  // The game folder's file (as "Models/Hero.cmo") replaced by what damage makes of its
+  // bytes, or taken away when that is nullopt; the rest of its folder stays shared.
+  static void Damage(const fs::path& dir, const fs::path& file,
+                     const std::function<std::optional<std::string>(std::string)>& damage) {
+    const fs::path folder = dir / file.parent_path();
+    std::error_code ec;
+    fs::remove(folder, ec);  // the shared folder's link
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(fs::path(QM_GAME_DIR) / file.parent_path()))
+      fs::create_symlink(entry.path(), folder / entry.path().filename());
+    fs::remove(dir / file);
+    if (auto bytes = damage(ReadFile(fs::path(QM_GAME_DIR) / file)))
+      std::ofstream(dir / file, std::ios::binary) << *bytes;
   }
 
   fs::path StderrFile(const std::string& name) const { return root_ / (name + ".stderr"); }
@@ -737,6 +754,75 @@ TEST_F(StuckGameE2E, AWindowCloseRequestEndsAGameStuckInC) {
                    "[GAME]: ERROR The game did not take the window's close request within 2 seconds (stuck): "
                    "it ends now.");
 }
+
+struct DamagedFile {
+  const char* name;
+  const char* file;
+  std::function<std::optional<std::string>(std::string)> damage;
+  const char* driver;             // the ".DRIVER" value
+  std::vector<std::string> args;  // what it is started with
+  const char* warning;            // the line the damage gives
+};
+
+void PrintTo(const DamagedFile& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RuntimeDamagedFile : public RuntimeE2E, public testing::WithParamInterface<DamagedFile> {};
+
+// A damaged game file the game can do without is named once in the log, and the game goes
+// on without it (the intro plays inside the start-up, so a frame drawn means it ended).
+TEST_P(RuntimeDamagedFile, IsNamedInAWarningAndTheGameGoesOn) {
+  const DamagedFile& c = GetParam();
+  const std::string config =
+      std::string("[\n  .DRIVER ") + c.driver + "\n  .PROJECT \"Projects/Demo.prj\"\n]\n";
+  fs::path dir = GameDir("game", config.c_str());
+  Damage(dir, c.file, c.damage);
+  Runtime runtime;
+  // A frame drawn after the damage was met: the game went on.
+  runtime.AddEnvironment("QM_CAPTURE_FRAME=5");
+  runtime.AddEnvironment("QM_CAPTURE_PATH=" + (dir / "frame.png").string());
+  runtime.Start(dir, lockDir_, StderrFile("runtime"), c.args);
+  const std::string warning = std::string(c.warning) + "\r\n";
+  const auto deadline = Clock::now() + kStartTimeout;
+  for (std::string log; Clock::now() < deadline; std::this_thread::sleep_for(milliseconds(5))) {
+    log = ReadFile(dir / "Game.log");
+    if (log.find(warning) != std::string::npos && log.find("Frame 5 saved") != std::string::npos) break;
+    ASSERT_TRUE(runtime.running()) << log;
+  }
+  ExpectCleanStop(runtime, dir / "Game.log");
+  const std::string log = ReadFile(dir / "Game.log");
+  EXPECT_EQ(Count(log, warning), 1u) << log;
+  EXPECT_NE(log.find("Frame 5 saved"), std::string::npos) << "the game drew no frame:\n" << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RuntimeDamagedFile,
+    testing::Values(
+        DamagedFile{
+            "HeroCollisionDeleted",
+            "Models/Hero.cmo",
+            [](std::string) -> std::optional<std::string> { return std::nullopt; },
+            "1",
+            {"*windowed", "*scene", "Farm"},
+            "[ENTITY]: WARNING No collision model Models/Hero.cmo; the entity is picked by its bounds."},
+        DamagedFile{
+            "HeroCollisionHalved",
+            "Models/Hero.cmo",
+            [](std::string bytes) -> std::optional<std::string> { return bytes.substr(0, bytes.size() / 2); },
+            "1",
+            {"*windowed", "*scene", "Farm"},
+            "[ENTITY]: WARNING The collision model Models/Hero.cmo is damaged; the entity is picked by its "
+            "bounds."},
+        DamagedFile{
+            "IntroCutToOneKilobyte",
+            "Videos/Vennacre0001.mpg",
+            [](std::string bytes) -> std::optional<std::string> { return bytes.substr(0, 1024); },
+            "0",
+            {"*windowed"},
+            "[VIDEO]: WARNING Videos/Vennacre0001.mpg is damaged: it ends inside a picture (the file is "
+            "cut short)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RuntimeE2E, ADirectSceneThatCannotBeLoadedIsNamedAndFailsTheStart) {
   fs::path dir = GameDir("game");

@@ -225,7 +225,31 @@ struct BadFile {
   std::function<bool(const std::string& path)> make;
   bool plays;   // false: Play refuses it
   bool cutOff;  // it only ends through the length cap
+  // The WARNING it gives from its file name on; empty: it plays without one.
+  const char* warning;
+  bool rightPicture = true;  // what is shown is the picture written
 };
+
+// A picture of noise (its frames do not fit in a few packets) cut after size bytes.
+bool WriteCutShort(const std::string& path, const char* muxer, std::size_t size) {
+  MediaRecipe recipe = Picture(320, 240, 1.0);
+  recipe.muxer = muxer;
+  std::mt19937 random(5);
+  recipe.paint = [&](int, AVFrame* f) {
+    for (int plane = 0; plane < 3; ++plane) {
+      const int rows = plane ? f->height / 2 : f->height;
+      for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < f->linesize[plane]; ++x)
+          f->data[plane][y * f->linesize[plane] + x] = static_cast<std::uint8_t>(random());
+    }
+  };
+  if (!WriteMedia(path, recipe)) return false;
+  std::vector<std::uint8_t> bytes = qmtest::ReadBytes(path);
+  if (bytes.size() <= size) return false;
+  bytes.resize(size);
+  qmtest::WriteBytes(path, bytes);
+  return true;
+}
 
 void PrintTo(const BadFile& c, std::ostream* os) {
   *os << c.name;
@@ -238,22 +262,30 @@ TEST_P(VideoBadFileTest, NeverHangsNorCrashes) {
   ASSERT_TRUE(c.make(c.file));
   const qmtest::PlayResult r = Play(c.file);
   ASSERT_EQ(r.started, c.plays);
-  if (!c.plays) {
-    EXPECT_NE(qmtest::LogText().find("[VIDEO]: WARNING cannot play"), std::string::npos);
-    return;
+  const std::string log = qmtest::LogText();
+  if (*c.warning) {
+    const std::string line =
+        std::string("[VIDEO]: WARNING ") + (c.plays ? "" : "cannot play ") + c.file + c.warning + "\r\n";
+    EXPECT_NE(log.find(line), std::string::npos) << "no line " << line << "in\n" << log;
+    EXPECT_EQ(log.find("WARNING"), log.rfind("WARNING")) << "said more than once:\n" << log;
+  } else {
+    EXPECT_EQ(log.find("[VIDEO]: WARNING"), std::string::npos) << log;
   }
+  if (!c.plays) return;
   EXPECT_TRUE(r.finished);
   EXPECT_EQ(r.stats.cutOff, c.cutOff);
   ASSERT_TRUE(r.lastShown) << "no picture shown";
   EXPECT_LT(*r.lastShown, 10.0) << "played past the length the file states";
-  EXPECT_TRUE(Near(ShownAt(320, 240), MediaRecipe{}.colour)) << "the picture was not shown";
+  if (c.rightPicture) {
+    EXPECT_TRUE(Near(ShownAt(320, 240), MediaRecipe{}.colour)) << "the picture was not shown";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, VideoBadFileTest,
     testing::Values(BadFile{"ZeroLength", "empty.mpg",
                             [](const std::string& p) { return qmtest::WriteBytes(p, {}), true; }, false,
-                            false},
+                            false, ": the file is empty"},
                     BadFile{"Garbage", "garbage.mpg",
                             [](const std::string& p) {
                               std::string text;
@@ -261,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                               qmtest::WriteBytes(p, std::vector<std::uint8_t>(text.begin(), text.end()));
                               return true;
                             },
-                            false, false},
+                            false, false, ": no demuxer reads it"},
                     BadFile{"RandomBytes", "random.mpg",
                             [](const std::string& p) {
                               std::mt19937 random(3);
@@ -270,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                               qmtest::WriteBytes(p, bytes);
                               return true;
                             },
-                            false, false},
+                            false, false, ": no demuxer reads it"},
                     BadFile{"Truncated", "truncated.mpg",
                             [](const std::string& p) {
                               MediaRecipe recipe = Picture(160, 120, 2.0);
@@ -282,10 +314,10 @@ INSTANTIATE_TEST_SUITE_P(
                               qmtest::WriteBytes(p, bytes);
                               return true;
                             },
-                            true, false},
+                            true, false, " is damaged: it ends inside a packet (the file is cut short)"},
                     BadFile{"WrongExtension", "intro.wav",
                             [](const std::string& p) { return WriteMedia(p, Picture(160, 120, 0.5)); }, true,
-                            false},
+                            false, ""},
                     BadFile{"HugeResolution", "huge.mkv",
                             [](const std::string& p) {
                               MediaRecipe recipe;
@@ -294,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                               recipe.declaredHeight = 8192;
                               return WriteMedia(p, recipe);
                             },
-                            false, false},
+                            false, false, ": the picture is larger than 4096 x 4096"},
                     BadFile{"OneHugeSide", "side.mkv",
                             [](const std::string& p) {
                               MediaRecipe recipe;
@@ -303,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                               recipe.declaredHeight = 16;
                               return WriteMedia(p, recipe);
                             },
-                            false, false},
+                            false, false, ": the picture is larger than 4096 x 4096"},
                     BadFile{"BrokenSoundGoodPicture", "broken_sound.mkv",
                             [](const std::string& p) {
                               MediaRecipe recipe = Picture(160, 120, 1.0);
@@ -313,8 +345,14 @@ INSTANTIATE_TEST_SUITE_P(
                               recipe.junkAudio = true;
                               return WriteMedia(p, recipe);
                             },
-                            true, false},
-                    BadFile{"LongerThanItSays", "forever.mkv", WriteLongerThanItSays, true, true}),
+                            true, false, " is damaged: the sound does not decode (the picture plays alone)"},
+                    BadFile{"LongerThanItSays", "forever.mkv", WriteLongerThanItSays, true, true, ""},
+                    BadFile{"CutToOneKilobyte", "cut.mpg",
+                            [](const std::string& p) { return WriteCutShort(p, "mpeg", 1024); }, true, false,
+                            " is damaged: it ends inside a picture (the file is cut short)", false},
+                    BadFile{"Mp4WithoutItsIndex", "cut.mp4",
+                            [](const std::string& p) { return WriteCutShort(p, "mp4", 20000); }, false, false,
+                            ": QuickTime / MOV: moov atom not found"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VideoPlayerTest, StopIsHarmlessTwiceAndAfterTheEnd) {

@@ -1,7 +1,10 @@
 // A frame of the demo yard through the engine on either driver, side by side: the baked
 // background, the depth reference copy (Direct3D) or the depth redraw (OpenGL), the Hero
-// and the Farmer skinned and walking, and a line of interface text, at 640 x 480.
-// Run from the build tree; SDL_VIDEODRIVER=offscreen serves both drivers without a
+// and the Farmer skinned and walking, and a line of interface text, at 640 x 480, shown
+// in the 640 x 480 window or full screen (a 1920 x 1080 drawable: 1440 x 1080 with bars),
+// where a frame should cost about what the window's does (the offscreen video driver's
+// OpenGL surface keeps its first size: measure full screen under
+// `SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1920x1080x24"`). Run from the build tree; SDL_VIDEODRIVER=offscreen serves both drivers without a
 // display, LP_NUM_THREADS sets llvmpipe's threads. The counters give frames per second
 // and the process's resident memory once the yard is loaded and drawn.
 #include <benchmark/benchmark.h>
@@ -94,12 +97,22 @@ struct Yard {
   }
 };
 
+constexpr int kFullScreenWidth = 1920;
+constexpr int kFullScreenHeight = 1080;
+
 void BM_YardFrame(benchmark::State& state) {
   const auto driver = static_cast<DriverType>(state.range(0));
+  const bool fullScreen = state.range(1) != 0;
   Yard yard(driver);
   if (!yard.ready) {
     state.SkipWithError("no window, or the demo's Farm scene is not built");
     return;
+  }
+  // The size a desktop full screen gives; the offscreen video driver has no desktop.
+  if (fullScreen) {
+    yard.window->SetClientSize(kFullScreenWidth, kFullScreenHeight);
+    while (platform::PumpOneEvent()) {
+    }
   }
   Engine* engine = GetEngine();
   std::vector<std::uint8_t> rgba;
@@ -119,8 +132,14 @@ void BM_YardFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["resident_MB"] = ResidentMegabytes();
   state.counters["engine_resident_MB"] = ResidentMegabytes() - yard.residentBefore;
-  state.SetLabel(driver == DriverType::DirectX ? "DirectX" : "OpenGL");
+  state.SetLabel(std::string(driver == DriverType::DirectX ? "DirectX" : "OpenGL") +
+                 (fullScreen ? " full screen" : " window"));
 }
-BENCHMARK(BM_YardFrame)->ArgName("driver")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_YardFrame)
+    ->ArgNames({"driver", "fullscreen"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace

@@ -405,10 +405,8 @@ TEST_P(InterfaceReplayTest, InAResizedWindowAClickLandsOnTheSamePicturePixelAndA
   EXPECT_NEAR(game.GetInputDriver()->GetMouseState().x, at.x, 1);
   EXPECT_NEAR(game.GetInputDriver()->GetMouseState().y, at.y, 1);
   const Frame32 frame = Draw();
-  if (Driver() == DriverType::OpenGL) {
-    EXPECT_EQ(frame.width, 800) << "the picture fills the window's height, 4:3 kept";
-    EXPECT_EQ(frame.height, 600);
-  }
+  EXPECT_EQ(frame.width, 640) << "drawn at the game's size, scaled to the window only when shown";
+  EXPECT_EQ(frame.height, 480);
 
   // Left Alt (226) and right Alt (230) with Return.
   Replay("fullscreen.replay", "0 keydown 226\n0 keydown Return\n50 keyup Return\n50 keyup 226\n");

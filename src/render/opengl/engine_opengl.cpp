@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <type_traits>
 
 #include "core/log.h"
 #include "core/system_info.h"
@@ -80,7 +81,28 @@ struct EngineOpenGL::FrameFences {
   int count = 0;
 };
 
-EngineOpenGL::EngineOpenGL() : fences_(std::make_unique<FrameFences>()) {}
+// The frame at the game's size, whatever the window's: rasterising a full-screen window
+// pixel by pixel would cost its area, scaling the finished frame costs one copy.
+struct EngineOpenGL::FrameTarget {
+  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+  PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+  PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+  PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC renderbufferStorageMultisample = nullptr;
+  PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+  GLuint fbo = 0, colour = 0, depth = 0;     // drawn into; multisampled as the window is
+  GLuint resolveFbo = 0, resolveColour = 0;  // its single-sample picture, when multisampled
+  int width = 0, height = 0, samples = 0;
+  bool ready = false;
+  bool Loaded() const { return blitFramebuffer != nullptr; }
+};
+
+EngineOpenGL::EngineOpenGL()
+    : fences_(std::make_unique<FrameFences>()), target_(std::make_unique<FrameTarget>()) {}
 
 EngineOpenGL::~EngineOpenGL() {
   ReleaseContext();
@@ -132,9 +154,146 @@ bool EngineOpenGL::CreateContext(const EngineSettings& settings, DriverCaps* cap
   caps->multisampleActive = context_->samples() > 0;
   LoadExtensions(caps);
   LoadSyncFunctions();
+  LoadFramebufferFunctions();
+  target_->width = static_cast<int>(settings.width);
+  target_->height = static_cast<int>(settings.height);
+  if (!CreateFrameTarget()) {
+    WriteLog(L"ENGINE_OPENGL", L"WARNING No off-screen frame: drawing at the window's size.");
+  }
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
   ApplyFrameViewport();
   return true;
+}
+
+void EngineOpenGL::LoadFramebufferFunctions() {
+  FrameTarget& t = *target_;
+  const int width = t.width, height = t.height;
+  t = FrameTarget{};
+  t.width = width;
+  t.height = height;
+  GLint major = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (major < 3 && !HasExtension(extensions, "GL_ARB_framebuffer_object")) return;
+  auto get = [&](auto* entry, const char* name) {
+    *entry = reinterpret_cast<std::remove_pointer_t<decltype(entry)>>(context_->GetProcAddress(name));
+    return *entry != nullptr;
+  };
+  FrameTarget f;
+  f.width = width;
+  f.height = height;
+  bool all = get(&f.genFramebuffers, "glGenFramebuffers") && get(&f.deleteFramebuffers, "glDeleteFramebuffers") &&
+             get(&f.bindFramebuffer, "glBindFramebuffer") &&
+             get(&f.framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+             get(&f.checkFramebufferStatus, "glCheckFramebufferStatus") &&
+             get(&f.genRenderbuffers, "glGenRenderbuffers") &&
+             get(&f.deleteRenderbuffers, "glDeleteRenderbuffers") &&
+             get(&f.bindRenderbuffer, "glBindRenderbuffer") &&
+             get(&f.renderbufferStorageMultisample, "glRenderbufferStorageMultisample") &&
+             get(&f.blitFramebuffer, "glBlitFramebuffer");
+  if (all) t = f;
+}
+
+bool EngineOpenGL::CreateFrameTarget() {
+  FrameTarget& t = *target_;
+  if (!t.Loaded() || t.width <= 0 || t.height <= 0) return false;
+  auto build = [&](GLuint* fbo, GLuint* colour, GLuint* depth, int samples) {
+    t.genFramebuffers(1, fbo);
+    t.bindFramebuffer(GL_FRAMEBUFFER, *fbo);
+    t.genRenderbuffers(1, colour);
+    t.bindRenderbuffer(GL_RENDERBUFFER, *colour);
+    t.renderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, t.width, t.height);
+    t.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, *colour);
+    if (depth) {
+      t.genRenderbuffers(1, depth);
+      t.bindRenderbuffer(GL_RENDERBUFFER, *depth);
+      t.renderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, t.width, t.height);
+      t.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, *depth);
+    }
+    t.bindRenderbuffer(GL_RENDERBUFFER, 0);
+    return t.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  };
+  t.samples = context_->samples();
+  bool ok = build(&t.fbo, &t.colour, &t.depth, t.samples);
+  if (ok && t.samples > 0) ok = build(&t.resolveFbo, &t.resolveColour, nullptr, 0);
+  if (!ok && t.samples > 0) {
+    // Fewer samples than the window's are not worth a target of their own: draw without.
+    DeleteFrameTarget();
+    t.samples = 0;
+    ok = build(&t.fbo, &t.colour, &t.depth, 0);
+  }
+  if (!ok) {
+    DeleteFrameTarget();
+    t.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    return false;
+  }
+  t.ready = true;
+  return true;
+}
+
+void EngineOpenGL::DeleteFrameTarget() {
+  FrameTarget& t = *target_;
+  if (!t.Loaded()) return;
+  for (GLuint* fbo : {&t.fbo, &t.resolveFbo}) {
+    if (*fbo) t.deleteFramebuffers(1, fbo);
+    *fbo = 0;
+  }
+  for (GLuint* rb : {&t.colour, &t.depth, &t.resolveColour}) {
+    if (*rb) t.deleteRenderbuffers(1, rb);
+    *rb = 0;
+  }
+  t.ready = false;
+}
+
+bool EngineOpenGL::DrawsOffScreen() const {
+  return target_->ready;
+}
+
+void EngineOpenGL::BindFrameTarget() {
+  if (target_->ready) target_->bindFramebuffer(GL_FRAMEBUFFER, target_->fbo);
+}
+
+void EngineOpenGL::ResolveFrameTarget() {
+  FrameTarget& t = *target_;
+  if (!t.ready || t.samples == 0) return;
+  GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  t.bindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+  t.bindFramebuffer(GL_DRAW_FRAMEBUFFER, t.resolveFbo);
+  t.blitFramebuffer(0, 0, t.width, t.height, 0, 0, t.width, t.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  t.bindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
+// Nearest texel, as the software driver's window shows its frame: the painted pixels
+// stay crisp and the copy costs the least.
+void EngineOpenGL::ScaleFrameToWindow() {
+  FrameTarget& t = *target_;
+  ResolveFrameTarget();
+  context_->DrawableSize(&drawableWidth_, &drawableHeight_);
+  const platform::Viewport v = window_->FrameViewport();
+  GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  t.bindFramebuffer(GL_READ_FRAMEBUFFER, t.samples > 0 ? t.resolveFbo : t.fbo);
+  t.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  const int y = drawableHeight_ - v.y - v.height;  // GL counts rows from the bottom
+  // Only the bars: the frame covers the rest.
+  const int bars[4][4] = {{0, 0, v.x, drawableHeight_},
+                          {v.x + v.width, 0, drawableWidth_ - v.x - v.width, drawableHeight_},
+                          {v.x, 0, v.width, y},
+                          {v.x, y + v.height, v.width, drawableHeight_ - y - v.height}};
+  glClearColor(0, 0, 0, 1);
+  glEnable(GL_SCISSOR_TEST);
+  for (const auto& bar : bars) {
+    if (bar[2] <= 0 || bar[3] <= 0) continue;
+    glScissor(bar[0], bar[1], bar[2], bar[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  t.blitFramebuffer(0, 0, t.width, t.height, v.x, y, v.x + v.width, y + v.height, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+  t.bindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
 }
 
 void EngineOpenGL::LoadExtensions(DriverCaps* caps) {
@@ -243,6 +402,10 @@ bool EngineOpenGL::CreateRenderResources() {
 
 void EngineOpenGL::ReleaseContext() {
   DeleteFences();
+  if (context_) {
+    context_->MakeCurrent();
+    DeleteFrameTarget();
+  }
   if (fontListBase_ != -1 && context_) {
     context_->MakeCurrent();
     glDeleteLists(static_cast<GLuint>(fontListBase_), kSystemFontLists);
@@ -256,6 +419,13 @@ void EngineOpenGL::Stop() {
 }
 
 void EngineOpenGL::ApplyFrameViewport() {
+  if (target_->ready) {
+    viewportX_ = viewportY_ = 0;
+    viewportWidth_ = target_->width;
+    viewportHeight_ = target_->height;
+    glViewport(0, 0, viewportWidth_, viewportHeight_);
+    return;
+  }
   if (!window_) return;
   platform::Viewport v = window_->FrameViewport();
   if (context_) context_->DrawableSize(&drawableWidth_, &drawableHeight_);
@@ -270,7 +440,8 @@ void EngineOpenGL::ClearFrame() {
   ApplyFrameViewport();
   glClearStencil(0);
   glClearDepth(1.0);
-  bool letterboxed = viewportWidth_ != drawableWidth_ || viewportHeight_ != drawableHeight_;
+  bool letterboxed =
+      !target_->ready && (viewportWidth_ != drawableWidth_ || viewportHeight_ != drawableHeight_);
   if (letterboxed) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -285,6 +456,7 @@ void EngineOpenGL::ClearFrame() {
 
 void EngineOpenGL::BeginFrame() {
   context_->MakeCurrent();
+  BindFrameTarget();
   ClearFrame();
 }
 
@@ -320,8 +492,15 @@ bool EngineOpenGL::ReadFrame(std::vector<std::uint8_t>* rgba, int* width, int* h
   GLint pack = 4;
   glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
+  if (target_->ready) {
+    ResolveFrameTarget();
+    target_->bindFramebuffer(GL_READ_FRAMEBUFFER, target_->samples > 0 ? target_->resolveFbo : target_->fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+  } else {
+    glReadBuffer(GL_BACK);
+  }
   glReadPixels(viewportX_, viewportY_, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  if (target_->ready) target_->bindFramebuffer(GL_FRAMEBUFFER, target_->fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, pack);
   rgba->resize(raw.size());
   std::size_t row = static_cast<std::size_t>(w) * 4;
@@ -337,6 +516,7 @@ bool EngineOpenGL::ReadFrame(std::vector<std::uint8_t>* rgba, int* width, int* h
 
 void EngineOpenGL::Present() {
   if (!context_) return;
+  if (target_->ready) ScaleFrameToWindow();
   context_->Swap();
   BoundFramesInFlight();
 }
@@ -374,6 +554,7 @@ void EngineOpenGL::DeleteFences() {
 void EngineOpenGL::ClearAndPresent() {
   if (!context_) return;
   context_->MakeCurrent();
+  BindFrameTarget();
   ClearFrame();
   Present();
 }

@@ -68,8 +68,11 @@ class EngineOpenGL : public Driver {
   std::unique_ptr<RenderStates> CreateRenderStates(Engine& engine) override;
   std::unique_ptr<Camera> CreateCamera(Engine& engine) override;
 
-  // The frame's place in the drawable (letterboxed in full screen), GL convention.
+  // Where the frame is drawn: the whole off-screen target, or without one the frame's
+  // place in the drawable (letterboxed in full screen), GL convention.
   void ApplyFrameViewport();
+  // True when frames are drawn at the game's size off screen and scaled once per present.
+  bool DrawsOffScreen() const;
   int fontListBase() const { return fontListBase_; }
 
  private:
@@ -83,6 +86,13 @@ class EngineOpenGL : public Driver {
   void LoadSyncFunctions();
   void BoundFramesInFlight();
   void DeleteFences();
+  void LoadFramebufferFunctions();
+  bool CreateFrameTarget();
+  void DeleteFrameTarget();
+  void BindFrameTarget();
+  // The target's single-sample picture (multisampled frames resolved into it first).
+  void ResolveFrameTarget();
+  void ScaleFrameToWindow();
 
   Engine* engine_ = nullptr;
   platform::Window* window_ = nullptr;
@@ -93,6 +103,9 @@ class EngineOpenGL : public Driver {
   // The frames presented but perhaps not yet rasterised.
   struct FrameFences;
   std::unique_ptr<FrameFences> fences_;
+  // The off-screen frame at the game's size.
+  struct FrameTarget;
+  std::unique_ptr<FrameTarget> target_;
 };
 
 // Extension entry points (null when not found).

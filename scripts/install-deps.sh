@@ -13,6 +13,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth clang libclang-rt-14-dev locales
   dpkg-dev lintian appstream desktop-file-utils
+  espeak-ng
 )
 
 missing=()

@@ -17,6 +17,7 @@ constexpr const char* kTextSpeed = ".TEXTSPEED";
 constexpr const char* kFullscreen = ".FULLSCREEN";
 // By AudioChannel.
 constexpr const char* kChannelVolumes[kAudioChannels] = {".SOUNDSVOLUME", ".MUSICVOLUME", ".VOICESVOLUME"};
+constexpr const char* kSubtitles = ".SUBTITLES";
 
 // The file is the player's, outside the game folder whose names the VFS keeps inside.
 void AllowTheFile(const std::string& path) {
@@ -44,6 +45,7 @@ PlayerSettings ReadUserSettings(const std::string& path, const Preferences& pref
       float& volume = settings.channelVolumes[static_cast<std::size_t>(c)];
       volume = std::clamp(file.GetFloat(kChannelVolumes[c], volume), 0.0f, 1.0f);
     }
+    settings.subtitles = file.GetBool(kSubtitles, settings.subtitles);
   }
   if (!path.empty()) settings.keep = [path](const PlayerSettings& s) { return KeepUserSettings(path, s); };
   return settings;
@@ -66,5 +68,6 @@ bool KeepUserSettings(const std::string& path, const PlayerSettings& settings) {
   for (int c = 0; c < kAudioChannels; ++c) {
     file.SetFloat(kChannelVolumes[c], settings.channelVolumes[static_cast<std::size_t>(c)]);
   }
+  file.SetBool(kSubtitles, settings.subtitles);
   return file.Save(path);
 }

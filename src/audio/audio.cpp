@@ -3,8 +3,24 @@
 #include <algorithm>
 
 #include "audio/audio_openal.h"
+#include "core/log.h"
 #include "core/module.h"
+#include "core/text.h"
 #include "core/vfs.h"
+
+namespace {
+
+constexpr const wchar_t* kTag = L"AUDIO";
+constexpr std::size_t kPathCapacity = 1024;
+
+std::string Folded(std::string path) {
+  for (char& c : path) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return path;
+}
+
+}  // namespace
 
 Audio::~Audio() {
   ReleaseSounds();
@@ -39,6 +55,45 @@ void Audio::Update(float) {
   for (std::size_t i = playing_.size(); i-- > 0;) {
     if (!playing_[i]->IsPlaying()) playing_.erase(playing_.begin() + static_cast<std::ptrdiff_t>(i));
   }
+  std::erase_if(voices_, [](const std::weak_ptr<Voice>& v) { return v.expired(); });
+}
+
+std::shared_ptr<GameVoice> Audio::PlayVoice(const std::string& name) {
+  if (!dictionary_) return nullptr;
+  std::string path = name;
+  if (vfs_ && (!vfs_->Exists(name) || !vfs_->Locate(name, &path))) return nullptr;
+  std::string why;
+  std::shared_ptr<Voice> voice = Voice::Start(path, voiceGain_, &why);
+  if (!voice) {
+    if (damagedVoices_.insert(Folded(path)).second) {
+      WriteLog(kTag, L"WARNING The voice file %ls cannot be played (%ls); its line is shown instead.",
+               Widen(name, kPathCapacity).c_str(), Widen(why, kPathCapacity).c_str());
+    }
+    return nullptr;
+  }
+  if (voicesPaused_) voice->Pause(true);
+  std::erase_if(voices_, [](const std::weak_ptr<Voice>& v) { return v.expired(); });
+  voices_.push_back(voice);
+  return voice;
+}
+
+void Audio::PauseVoices(bool paused) {
+  voicesPaused_ = paused;
+  for (const std::weak_ptr<Voice>& held : voices_) {
+    if (std::shared_ptr<Voice> voice = held.lock()) voice->Pause(paused);
+  }
+}
+
+void Audio::SetVoiceGain(float gain) {
+  voiceGain_ = std::clamp(gain, 0.0f, 1.0f);
+  for (const std::weak_ptr<Voice>& held : voices_) {
+    if (std::shared_ptr<Voice> voice = held.lock()) voice->SetGain(voiceGain_);
+  }
+}
+
+std::size_t Audio::voiceCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(voices_.begin(), voices_.end(), [](const std::weak_ptr<Voice>& v) { return !v.expired(); }));
 }
 
 void Audio::SetVolume(float gain) {
@@ -54,6 +109,10 @@ void Audio::SetChannelGain(AudioChannel channel, float gain) {
 
 void Audio::ReleaseSounds() {
   while (!playing_.empty()) playing_.pop_back();
+  for (const std::weak_ptr<Voice>& held : voices_) {
+    if (std::shared_ptr<Voice> voice = held.lock()) voice->Release();
+  }
+  voices_.clear();
   dictionary_.reset();
 }
 

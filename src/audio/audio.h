@@ -11,11 +11,13 @@
 
 #include <array>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "audio/sound.h"
 #include "audio/sound_dictionary.h"
+#include "audio/voice.h"
 #include "world/game_audio.h"
 
 class Vfs;
@@ -45,12 +47,22 @@ class Audio : public GameAudio {
   void SetChannelGain(AudioChannel channel, float gain) override;
   float channelGain(AudioChannel channel) const { return gains_[static_cast<std::size_t>(channel)]; }
 
+  // Voices are read whole when they start and forgotten when they end. A file that is
+  // not there gives no voice and no message; a damaged one is named once per run.
+  std::shared_ptr<GameVoice> PlayVoice(const std::string& name) override;
+  void PauseVoices(bool paused) override;
+  // The voices' gain under the master, 0 to 1; applies to those already speaking.
+  void SetVoiceGain(float gain);
+  float voiceGain() const { return voiceGain_; }
+  // The voices still held by someone.
+  std::size_t voiceCount() const;
+
   SoundDictionary* dictionary() const { return dictionary_.get(); }
   // In order of starting.
   const std::vector<std::unique_ptr<Sound>>& playing() const { return playing_; }
 
  protected:
-  // Sounds, then buffers: both belong to the back end's context.
+  // Sounds, voices, then buffers: all belong to the back end's context.
   void ReleaseSounds();
 
  private:
@@ -59,6 +71,10 @@ class Audio : public GameAudio {
   std::array<float, kAudioChannels> gains_{1.0f, 1.0f, 1.0f};
   std::unique_ptr<SoundDictionary> dictionary_;
   std::vector<std::unique_ptr<Sound>> playing_;
+  std::vector<std::weak_ptr<Voice>> voices_;
+  std::set<std::string> damagedVoices_;
+  float voiceGain_ = 1.0f;
+  bool voicesPaused_ = false;
 };
 
 Audio* GetAudio();

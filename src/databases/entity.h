@@ -99,6 +99,8 @@ class Entity {
   // it); false when the entity is not talking.
   virtual bool EndSpeech() { return false; }
   virtual const TextRef& GetSpokenTextId() const { return spokenTextId_; }
+  // Whether the line being said is heard from a voice file (subtitles may hide it).
+  virtual bool IsSpeechVoiced() const { return false; }
   // Plays a named animation of the model's set; an unknown name plays nothing.
   virtual void PlayAnimation(const std::string& name) { (void)name; }
   // The name of the animation playing; empty when none.

@@ -187,6 +187,7 @@ bool GameScreen::Close() {
   ResetWorld();
   state_ = kScreenFinished;
   StopAllUiSounds();
+  HoldVoices(false);
   return true;
 }
 
@@ -194,6 +195,7 @@ void GameScreen::Update(float dt) {
   Screen::Update(dt);
   if (state_ != kScreenOpen) return;
   const float worldDt = paused_ ? 0.0f : dt;
+  HoldVoices(paused_);
   ui_.Update(dt);
   if (GameSceneManager* scenes = game_.GetSceneManager()) scenes->Update(worldDt);
   if (GameScripts* scripts = game_.GetScripts()) scripts->Update(worldDt);
@@ -222,6 +224,13 @@ void GameScreen::Update(float dt) {
     ui_.SetPaused(false);
     ui_.SetInputEnabled(savedInput_);
   }
+}
+
+// A line stands still while the game is paused, and so does its voice.
+void GameScreen::HoldVoices(bool held) {
+  if (held == voicesHeld_) return;
+  voicesHeld_ = held;
+  if (GameAudio* audio = game_.GetAudio()) audio->PauseVoices(held);
 }
 
 void GameScreen::Render() {
@@ -456,9 +465,9 @@ namespace {
 // The options' texts: the project's string database where it has them, else these.
 // The rows' texts in row order, then "on" and "off".
 constexpr const char* kOptionTexts[] = {"UIOP01", "UIOP07", "UIOP08", "UIOP09", "UIOP02",
-                                        "UIOP03", "UIOP04", "UIOP05", "UIOP06"};
-constexpr const wchar_t* kOptionDefaults[] = {L"Volume",      L"Sounds", L"Music", L"Voices", L"Text speed",
-                                              L"Full screen", L"Back",   L"on",    L"off"};
+                                        "UIOP03", "UIOP10", "UIOP04", "UIOP05", "UIOP06"};
+constexpr const wchar_t* kOptionDefaults[] = {L"Volume",      L"Sounds",    L"Music", L"Voices", L"Text speed",
+                                              L"Full screen", L"Subtitles", L"Back",  L"on",     L"off"};
 constexpr int kOnText = OptionsScreen::kRows, kOffText = OptionsScreen::kRows + 1;
 
 // The channel a volume row sets, or none for the master's and the other rows.
@@ -535,12 +544,13 @@ bool OptionsScreen::Init() {
 void OptionsScreen::ShowValues() {
   const PlayerSettings& now = game_.GetSettings();
   if (now.volume == shown_.volume && now.channelVolumes == shown_.channelVolumes &&
-      now.textSpeed == shown_.textSpeed && now.fullscreen == shown_.fullscreen)
+      now.textSpeed == shown_.textSpeed && now.fullscreen == shown_.fullscreen && now.subtitles == shown_.subtitles)
     return;
   shown_.volume = now.volume;
   shown_.channelVolumes = now.channelVolumes;
   shown_.textSpeed = now.textSpeed;
   shown_.fullscreen = now.fullscreen;
+  shown_.subtitles = now.subtitles;
   wchar_t value[32];
   for (int row = kVolume; row <= kVoicesVolume; ++row) {
     const std::optional<AudioChannel> channel = RowChannel(row);
@@ -551,6 +561,7 @@ void OptionsScreen::ShowValues() {
   std::swprintf(value, 32, L": %.2f", static_cast<double>(now.textSpeed));
   buttons_[kTextSpeed]->SetCaption(labels_[kTextSpeed] + value);
   buttons_[kFullscreen]->SetCaption(labels_[kFullscreen] + L": " + (now.fullscreen ? on_ : off_));
+  buttons_[kSubtitles]->SetCaption(labels_[kSubtitles] + L": " + (now.subtitles ? on_ : off_));
 }
 
 float OptionsScreen::StepVolume(float volume, int direction) {
@@ -575,6 +586,8 @@ void OptionsScreen::Change(int row, int direction) {
     game_.SetTextSpeed(static_cast<float>(step) * kTextSpeedStep);
   } else if (row == kFullscreen) {
     game_.SetFullscreen(!now.fullscreen);
+  } else if (row == kSubtitles) {
+    game_.SetSubtitles(!now.subtitles);
   }
   ShowValues();
 }
@@ -646,7 +659,8 @@ GameScreens* StartGameScreens(ModuleStack& owner, Game& game) {
   if (!GetUserInterface()) StartUserInterface(owner, game);
   UserInterface& ui = *GetUserInterface();
   GameScriptManager* scripts = GetGameScriptManager();
-  ui.SetServices({game.GetEntityManager(), game.GetSceneManager(), scripts});
+  ui.SetServices({game.GetEntityManager(), game.GetSceneManager(), scripts,
+                  [&game] { return game.GetSettings().subtitles; }});
   if (scripts) scripts->SetUserInterface(&ui);
   std::unique_ptr<Screen> screens[] = {
       std::make_unique<MainMenuScreen>(*engine, game),

@@ -86,6 +86,7 @@ class GameScreen : public Screen {
  private:
   void ResetWorld();
   void Pause();
+  void HoldVoices(bool held);
   void OpenQuitBox(bool overBox);
   void Leave();
   void UpdateWantedSave(float dt);
@@ -93,6 +94,7 @@ class GameScreen : public Screen {
   Game& game_;
   GameUserInterface& ui_;
   bool paused_ = false;
+  bool voicesHeld_ = false;  // what the audio was last told of the pause
   bool quitBoxOpen_ = false;
   bool savedInput_ = true;
   // How long nothing could give the player the controls back (seconds).
@@ -131,7 +133,7 @@ class PictureScreen : public Screen {
 };
 
 // Options: over its picture, the master volume, the gains of the sounds, the music and
-// the voices under it, the text speed, full screen and "Back".
+// the voices under it, the text speed, full screen, subtitles and "Back".
 // Up and Down (or the mouse) choose a row; Left and Right, a click (the right button
 // backwards) or Enter change its value, which applies at once and is kept for the next
 // run. Escape or "Back" leave.
@@ -145,7 +147,17 @@ class OptionsScreen : public PictureScreen {
   void OnKeyDown(int scanCode, const std::uint8_t* keys) override;
   void OnRightButtonDown(const MouseState& m) override;
 
-  enum Row { kVolume, kSoundsVolume, kMusicVolume, kVoicesVolume, kTextSpeed, kFullscreen, kBack, kRows };
+  enum Row {
+    kVolume,
+    kSoundsVolume,
+    kMusicVolume,
+    kVoicesVolume,
+    kTextSpeed,
+    kFullscreen,
+    kSubtitles,
+    kBack,
+    kRows
+  };
   Button& button(int row) { return *buttons_[row]; }
 
   static constexpr float kVolumeStep = 0.1f;

@@ -569,6 +569,8 @@ void UserInterface::RenderSpeech() {
   const int charWidth = speechFont_->GetCharWidth();
   for (int i = 0, n = entities->Count(); i < n; ++i) {
     if (!entities->IsActive(i) || entities->GetState(i) != kEntityTalking) continue;
+    const Entity* speaker = entities->Get(i);
+    if (speaker && speaker->IsSpeechVoiced() && services_.subtitles && !services_.subtitles()) continue;
     const std::wstring text = LocalisedText(entities->GetSpokenTextId(i).Id(), kTextCapacity);
     Vector3 anchor;
     engine_.ProjectToScreen(&anchor, entities->GetHeadPosition(i), camera);

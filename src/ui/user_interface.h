@@ -39,6 +39,8 @@ struct UserInterfaceServices {
   EntityManager* entities = nullptr;
   GameSceneManager* scenes = nullptr;
   ScriptManager* scripts = nullptr;
+  // The player's subtitles: off hides the lines heard from voice files. None: shown.
+  std::function<bool()> subtitles = nullptr;
 };
 
 class UserInterface : public GameUserInterface, public ScriptUserInterface {

@@ -139,6 +139,10 @@ void Game::CreateGameModules() {
   services.strings = strings_;
   services.animations = animations_;
   services.textSpeed = [this] { return settings_.textSpeed; };
+  services.startVoice = [this](const TextRef& id) -> std::shared_ptr<GameVoice> {
+    const std::string file = VoiceFileFor(id);
+    return audio_ && !file.empty() ? audio_->PlayVoice(file) : nullptr;
+  };
   InstallGameEntities(*entities_, services);
   // The script manager keeps its records in the script database.
   scripts_ = &CreateScriptDatabase(modules_);
@@ -152,6 +156,20 @@ void Game::CreateGameModules() {
 std::string SceneFileFor(const std::string& name) {
   if (GetExtension(name).empty() && GetDirectory(name).empty()) return "Scenes/" + name + ".scn";
   return name;
+}
+
+std::string Game::VoiceFileFor(const TextRef& id) const {
+  const std::string name = id.Id();
+  if (name.size() != 6) return {};
+  for (char c : name) {
+    const bool usable = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-';
+    if (!usable) return {};
+  }
+  const char* suffix = getLanguageSuffix_ ? getLanguageSuffix_(language_) : nullptr;
+  std::string folder = "Speech/";
+  if (suffix && *suffix) folder += std::string(suffix) + "/";
+  return folder + name + ".wav";
 }
 
 bool Game::StartDirectScene() {
@@ -360,6 +378,11 @@ void Game::SetVolume(float volume) {
 void Game::SetChannelVolume(AudioChannel channel, float volume) {
   settings_.channelVolume(channel) = std::clamp(volume, 0.0f, 1.0f);
   if (audio_) audio_->SetChannelGain(channel, settings_.channelVolume(channel));
+  settings_.Keep();
+}
+
+void Game::SetSubtitles(bool on) {
+  settings_.subtitles = on;
   settings_.Keep();
 }
 

@@ -81,6 +81,7 @@ class Game : public InputListener {
   void SetVolume(float volume);
   void SetChannelVolume(AudioChannel channel, float volume);
   void SetTextSpeed(float speed);
+  void SetSubtitles(bool on);
   // False when the window could not switch; it then stays as it was.
   bool SetFullscreen(bool fullscreen);
 
@@ -109,6 +110,10 @@ class Game : public InputListener {
   InputDriver* GetInputDriver() const { return input_; }
   // Null when no starter was handed in (tests of project loading).
   GameAudio* GetAudio() const { return audio_; }
+  // "Speech/" + the language's suffix + "/" + the text id + ".wav": where a spoken line's
+  // voice lies in the game folder ("Speech/" + id + ".wav" for a language without a
+  // suffix). Empty for an id that is not six letters, digits, '_' or '-'.
+  std::string VoiceFileFor(const TextRef& id) const;
   GameScripts* GetScripts() const { return gameScripts_; }
   ScriptDatabase* GetScriptDatabase() const { return scripts_; }
   // Reads the project's script database again (a game maker edited it): running scripts

@@ -3,6 +3,7 @@
 // and lends it to whoever plays interface sounds.
 #pragma once
 
+#include <memory>
 #include <string>
 
 class ModuleStack;
@@ -14,6 +15,18 @@ class Window;
 // master volume; the player sets all four.
 enum class AudioChannel { Sounds = 0, Music = 1, Voices = 2 };
 inline constexpr int kAudioChannels = 3;
+
+// A spoken line's voice, sounding from the moment it is handed out until it ends, is
+// stopped or its last holder lets it go.
+class GameVoice {
+ public:
+  virtual ~GameVoice() = default;
+  // The recording's length.
+  virtual float GetSeconds() const = 0;
+  virtual bool IsPlaying() const = 0;
+  // Silent at once.
+  virtual void Stop() = 0;
+};
 
 class GameAudio {
  public:
@@ -28,6 +41,11 @@ class GameAudio {
   virtual void SetVolume(float gain) = 0;
   // One channel's gain under the master, 0 to 1; applies to what already plays on it.
   virtual void SetChannelGain(AudioChannel channel, float gain) = 0;
+  // Starts the voice file of a spoken line. Null when there is no such file, and when
+  // it cannot be played (a damaged file is named in one WARNING).
+  virtual std::shared_ptr<GameVoice> PlayVoice(const std::string& name) = 0;
+  // Holds every voice where it is while the game is paused, and lets them go on.
+  virtual void PauseVoices(bool paused) = 0;
 };
 
 // Starts the audio front end into owner on the default device. A missing device is

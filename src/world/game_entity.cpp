@@ -44,6 +44,7 @@ GameEntity::GameEntity(std::shared_ptr<const EntityServices> services)
     : services_(services ? std::move(services) : std::make_shared<const EntityServices>()) {}
 
 GameEntity::~GameEntity() {
+  EndVoice();
   if (active_) Deactivate();
   ReleaseAnimations();
   ReleaseClump();
@@ -86,11 +87,13 @@ void GameEntity::Activate() {
   segment_ = -1;
   talkDuration_ = 0;
   talkTime_ = 0;
+  EndVoice();
   active_ = true;
   BecomeIdle();
 }
 
 void GameEntity::Deactivate() {
+  EndVoice();
   ReleaseAnimations();
   ReleaseClump();
   ReleaseIcon();
@@ -212,9 +215,15 @@ void GameEntity::Turn(float dt) {
 
 void GameEntity::Talk(float dt) {
   talkTime_ += dt;
+  if (voiceSounding_ && !voice_->IsPlaying()) {
+    // The pause after a voice is the entity listening, not speaking.
+    voiceSounding_ = false;
+    PlayAnimation("IDLE");
+  }
   if (talkTime_ < talkDuration_) return;
   talkTime_ = 0;
   talkDuration_ = 0;
+  EndVoice();
   BecomeIdle();
 }
 
@@ -222,8 +231,15 @@ bool GameEntity::EndSpeech() {
   if (state_ != kEntityTalking) return false;
   talkTime_ = 0;
   talkDuration_ = 0;
+  EndVoice();
   BecomeIdle();
   return true;
+}
+
+void GameEntity::EndVoice() {
+  if (voice_) voice_->Stop();
+  voice_.reset();
+  voiceSounding_ = false;
 }
 
 void GameEntity::PlaceOnPoint(PathPoint* point) {
@@ -288,15 +304,22 @@ void GameEntity::Say(const TextRef& textId) {
   const char* text = services_->strings ? services_->strings->Lookup(spokenTextId_) : nullptr;
   if (!text) {
     talkDuration_ = 0;
+    EndVoice();
     WriteLog(kTag, L"String not found in SetText().");
     return;
   }
-  const float speed = services_->textSpeed ? services_->textSpeed() : 1.0f;
-  talkDuration_ = std::max(kMinTalkTime, speed * static_cast<float>(std::strlen(text)) * kTalkTimePerByte);
-  if (state_ != kEntityTalking) {
-    PlayAnimation("TALK");
-    state_ = kEntityTalking;
+  EndVoice();
+  if (services_->startVoice) voice_ = services_->startVoice(spokenTextId_);
+  if (voice_) {
+    talkDuration_ = voice_->GetSeconds() + kVoicePause;
+    voiceSounding_ = true;
+  } else {
+    const float speed = services_->textSpeed ? services_->textSpeed() : 1.0f;
+    talkDuration_ = std::max(kMinTalkTime, speed * static_cast<float>(std::strlen(text)) * kTalkTimePerByte);
   }
+  // A new line talks again even when the last one had fallen silent before its end.
+  if (state_ != kEntityTalking || !EqualsNoCase(GetAnimationName(), "TALK")) PlayAnimation("TALK");
+  state_ = kEntityTalking;
 }
 
 void GameEntity::PlayAnimation(const std::string& name) {

@@ -4,7 +4,8 @@
 //
 // Walking covers 150 units per second, turning 8 radians per second the short way,
 // and a frame never advances more than 0.2 seconds. A line lasts text speed x its
-// length x 0.08 seconds, at least one. Up to 10 animations stay cached per entity;
+// length x 0.08 seconds, at least one; a line with a voice lasts as long as the voice
+// and a short pause, and the talk animation stops with the voice. Up to 10 animations stay cached per entity;
 // the least recently used one goes back to the dictionary when an eleventh is needed.
 //
 // An entity activated again without a path point comes back where its last instance
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "databases/entity.h"
+#include "world/game_audio.h"
 
 class AnimationDatabase;
 class Animation;
@@ -40,6 +42,8 @@ struct EntityServices {
   AnimationDatabase* animations = nullptr;
   // The ".TEXTSPEED" preference, read each time a line starts.
   std::function<float()> textSpeed = [] { return 1.0f; };
+  // The voice of a line, started; null when the line has none.
+  std::function<std::shared_ptr<GameVoice>(const TextRef&)> startVoice = nullptr;
 };
 
 class GameEntity : public Entity {
@@ -49,6 +53,7 @@ class GameEntity : public Entity {
   static constexpr float kMaxFrameTime = 0.2f;  // seconds
   static constexpr float kTalkTimePerByte = 0.08f;
   static constexpr float kMinTalkTime = 1.0f;
+  static constexpr float kVoicePause = 0.3f;  // after a voice, before the line ends
   static constexpr std::size_t kAnimationCacheSize = 10;
 
   explicit GameEntity(std::shared_ptr<const EntityServices> services);
@@ -71,6 +76,7 @@ class GameEntity : public Entity {
   void OrientTo(const Vector3& point) override;
   void Say(const TextRef& textId) override;
   bool EndSpeech() override;
+  bool IsSpeechVoiced() const override { return state_ == kEntityTalking && voice_ != nullptr; }
   void PlayAnimation(const std::string& name) override;
   std::string GetAnimationName() const override;
   bool GetPlacement(Vector3* position, Vector3* euler) const override;
@@ -100,6 +106,7 @@ class GameEntity : public Entity {
   void Turn(float dt);
   void Talk(float dt);
   void EndWalk();
+  void EndVoice();
   void BecomeIdle();
   void MoveTo(const Vector3& position);
   Vector3 WalkPosition() const;
@@ -115,6 +122,8 @@ class GameEntity : public Entity {
   Vector3 looseWalkPosition_;  // where a walk stands when there is no instance
   float talkDuration_ = 0;
   float talkTime_ = 0;
+  std::shared_ptr<GameVoice> voice_;  // of the line being said
+  bool voiceSounding_ = false;        // the talk animation still plays with it
   Vector3 targetDirection_;
   Matrix restingPlace_;  // world transform of the last instance released
   bool hasRestingPlace_ = false;

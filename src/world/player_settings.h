@@ -17,6 +17,8 @@ struct PlayerSettings {
   std::array<float, kAudioChannels> channelVolumes{1.0f, 1.0f, 1.0f};
   float textSpeed = 1.0f;  // how long lines stay, as ".TEXTSPEED"
   bool fullscreen = false;
+  // Voiced lines are also written over the speaker; a line without a voice always is.
+  bool subtitles = true;
 
   // Keeps the values for the next run; false when they could not be kept. None: the
   // values last for this run only.

@@ -54,6 +54,8 @@ TEST_F(UserSettingsTest, KeptSettingsGoOverGameCfgAtTheNextStartAndOtherValuesSt
   settings.volume = 0.4f;
   settings.channelVolume(AudioChannel::Music) = 0.3f;
   settings.fullscreen = true;
+  EXPECT_TRUE(settings.subtitles) << "subtitles are on until the player turns them off";
+  settings.subtitles = false;
   ASSERT_TRUE(settings.Keep()) << qmtest::LogText();
   EXPECT_EQ(std::filesystem::status(data + "/quenmoor").permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all)
@@ -70,12 +72,13 @@ TEST_F(UserSettingsTest, KeptSettingsGoOverGameCfgAtTheNextStartAndOtherValuesSt
   EXPECT_TRUE(next.fullscreen) << "the player's choice goes over Game.cfg's";
   EXPECT_FLOAT_EQ(next.channelVolume(AudioChannel::Music), 0.3f);
   EXPECT_FLOAT_EQ(next.channelVolume(AudioChannel::Voices), 1.0f);
+  EXPECT_FALSE(next.subtitles);
   PlayerSettings changed = next;
   changed.textSpeed = 2.0f;
   ASSERT_TRUE(changed.Keep());
   EXPECT_EQ(ReadFile(path),
             "[\n  .VOLUME 0.400000\n  .TEXTSPEED 2.000000\n  .FULLSCREEN 1\n  .SOUNDSVOLUME 1.000000\n"
-            "  .MUSICVOLUME 0.300000\n  .VOICESVOLUME 1.000000\n  .LASTSLOT 2\n]\n");
+            "  .MUSICVOLUME 0.300000\n  .VOICESVOLUME 1.000000\n  .SUBTITLES 0\n  .LASTSLOT 2\n]\n");
 }
 
 TEST_F(UserSettingsTest, AnUnreadableFileLeavesGameCfgsValuesAndIsWrittenAnewOnTheNextChange) {

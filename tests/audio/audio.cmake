@@ -8,6 +8,10 @@ qm_test(audio_mix_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_mix_test.cpp
   LIBS ${audio_test_libs}
   ENV ALSOFT_DRIVERS=wave ALSOFT_CONF=${CMAKE_CURRENT_LIST_DIR}/wave_backend.conf)
+qm_test(audio_voice_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/voice_mix_test.cpp
+  LIBS qm_world ${audio_test_libs}
+  ENV ALSOFT_DRIVERS=wave ALSOFT_CONF=${CMAKE_CURRENT_LIST_DIR}/wave_backend.conf)
 qm_test(audio_no_device_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio_no_device_test.cpp
   LIBS ${audio_test_libs}

@@ -91,6 +91,8 @@ class GameEntity : public Entity {
   const Vector3& GetTargetDirection() const { return targetDirection_; }
   float GetTalkDuration() const { return talkDuration_; }
   float GetTalkTime() const { return talkTime_; }
+  // The voice of the line being said; null when it has none.
+  const GameVoice* GetVoice() const { return voice_.get(); }
   // Cached animation names, least recently used first.
   std::vector<std::string> GetCachedAnimations() const;
 

@@ -120,8 +120,11 @@ TEST_F(OptionsE2E, TheVolumeLoweredThereIsHeardLowerAndEveryChangeIsTheNextStart
   EXPECT_EQ(options.button(OptionsScreen::kVolume).GetCaption(), L"Volume: 100%");
   EXPECT_EQ(options.button(OptionsScreen::kMusicVolume).GetCaption(), L"Music: 100%");
 
+  EXPECT_EQ(options.button(OptionsScreen::kSubtitles).GetCaption(), L"Subtitles: on");
+
   // Volume from 100 % down to 50 %, the music's to 70 % (and round past silence: up from
-  // 100 % is 0 %, down from 0 % is 100 %), text speed up a step, full screen on.
+  // 100 % is 0 %, down from 0 % is 100 %), text speed up a step, full screen on,
+  // subtitles off.
   for (int i = 0; i < 5; ++i) Key(kKeyLeft);
   Key(kKeyDown);
   Key(kKeyDown);
@@ -131,6 +134,8 @@ TEST_F(OptionsE2E, TheVolumeLoweredThereIsHeardLowerAndEveryChangeIsTheNextStart
   Key(kKeyDown);
   Key(kKeyDown);
   Key(kKeyRight);
+  Key(kKeyDown);
+  Key(kKeyEnter);
   Key(kKeyDown);
   Key(kKeyEnter);
   screens->Update(0);
@@ -145,9 +150,11 @@ TEST_F(OptionsE2E, TheVolumeLoweredThereIsHeardLowerAndEveryChangeIsTheNextStart
   EXPECT_EQ(options.button(OptionsScreen::kVoicesVolume).GetCaption(), L"Voices: 100%");
   EXPECT_EQ(options.button(OptionsScreen::kTextSpeed).GetCaption(), L"Text speed: 1.25");
   EXPECT_EQ(options.button(OptionsScreen::kFullscreen).GetCaption(), L"Full screen: on");
+  EXPECT_EQ(options.button(OptionsScreen::kSubtitles).GetCaption(), L"Subtitles: off");
+  EXPECT_FALSE(game->GetSettings().subtitles);
 
   // "Back" (Up wraps from the first row to it) leaves for the menu.
-  for (int row = OptionsScreen::kFullscreen; row >= 0; --row) Key(kKeyUp);
+  for (int row = OptionsScreen::kSubtitles; row >= 0; --row) Key(kKeyUp);
   Key(kKeyEnter);
   for (int i = 0; i < 10; ++i) screens->Update(0.1f);
   EXPECT_EQ(screens->Top()->id(), kScreenMainMenu);
@@ -158,6 +165,7 @@ TEST_F(OptionsE2E, TheVolumeLoweredThereIsHeardLowerAndEveryChangeIsTheNextStart
   EXPECT_FLOAT_EQ(kept.GetFloat(".TEXTSPEED", 1), 1.25f);
   EXPECT_TRUE(kept.GetBool(".FULLSCREEN", false));
   EXPECT_FLOAT_EQ(kept.GetFloat(".MUSICVOLUME", 1), 0.7f);
+  EXPECT_FALSE(kept.GetBool(".SUBTITLES", true));
 
   const auto [lowered, loweredSeconds] = Plateau(RecordLevel());
   EXPECT_GT(loweredSeconds, 0.4);
@@ -169,6 +177,7 @@ TEST_F(OptionsE2E, TheVolumeLoweredThereIsHeardLowerAndEveryChangeIsTheNextStart
   EXPECT_FLOAT_EQ(game->GetSettings().textSpeed, 1.25f);
   EXPECT_TRUE(game->GetSettings().fullscreen);
   EXPECT_FLOAT_EQ(GetAudio()->channelGain(AudioChannel::Music), 0.7f);
+  EXPECT_FALSE(game->GetSettings().subtitles);
   const auto [next, nextSeconds] = Plateau(RecordLevel());
   EXPECT_GT(nextSeconds, 0.4);
   EXPECT_NEAR(next, full / 2, 2) << "the kept volume";

@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "audio/audio.h"
+#include "audio/wave_file.h"
 #include "core/module.h"
 #include "core/vfs.h"
 #include "databases/entity_manager.h"
@@ -62,6 +64,8 @@ class InterfaceGameTest : public ::testing::Test {
     params.startUserInterface = &StartUserInterface;
     params.startScreens = &StartGameScreens;
     params.startAudio = &StartAudio;
+    params.language = Language();
+    params.getLanguageSuffix = [](int id) -> const char* { return id == 1 ? "_EK" : ""; };
     ASSERT_TRUE(game.InitGame(params)) << qmtest::LogText();
     KeepGlDriversLoaded();
     screens = static_cast<ScreenManager*>(game.GetScreenManager());
@@ -73,6 +77,8 @@ class InterfaceGameTest : public ::testing::Test {
   }
   // Named here, so a change of the default driver leaves these runs alone.
   virtual DriverType Driver() const { return DriverType::OpenGL; }
+  // The base language's lines have no voices in the demo.
+  virtual int Language() const { return 0; }
   void TearDown() override {
     ReleaseGame();
     ReleaseVfs();
@@ -192,6 +198,56 @@ TEST_P(InterfaceFrames, ASpeechTextNearTheLeftEdgeStaysALetterInsideIt) {
   float left = 640;
   for (const PlacedGlyph& g : glyphs) left = std::min(left, g.x);
   EXPECT_FLOAT_EQ(left, static_cast<float>(ui->speechFont()->GetCharWidth())) << "not cut at the edge";
+}
+
+// In English the demo's lines have voices.
+class InterfaceVoicesTest : public InterfaceGameTest {
+ protected:
+  int Language() const override { return 1; }
+};
+
+TEST_F(InterfaceVoicesTest, AVoicedLineLastsItsVoiceAndWithSubtitlesOffOnlyALineWithoutOneIsWritten) {
+  OpenYard(kFadeInSeconds + 3.0f);
+  const int hero = entities->Find("Hero");
+  std::vector<std::uint8_t> bytes;
+  WaveInfo voice;
+  ASSERT_TRUE(ReadWaveFile(QM_GAME_DIR "/Speech/_EK/ENFA02.wav", &bytes) && CheckWave(bytes, &voice));
+  const float voiceSeconds =
+      static_cast<float>(voice.dataSize / (voice.format.channels * voice.format.bitsPerSample / 8u)) /
+      static_cast<float>(voice.format.sampleRate);
+  struct Case {
+    bool subtitles;
+    const char* line;
+    bool voiced, written;
+  };
+  for (const Case c : {Case{true, "ENFA02", true, true}, Case{false, "ENFA02", true, false},
+                       Case{false, "ENHE01", false, true}}) {
+    game.SetSubtitles(c.subtitles);
+    entities->Say(hero, TextRef::FromId(c.line));
+    Play(kStep);
+    Draw();
+    const Entity& speaker = *entities->Get(hero);
+    EXPECT_EQ(speaker.IsSpeechVoiced(), c.voiced) << c.line;
+    EXPECT_EQ(!ui->speechGlyphs().empty(), c.written) << c.line << ", subtitles " << c.subtitles;
+    const float duration = static_cast<const GameEntity&>(speaker).GetTalkDuration();
+    if (c.voiced) {
+      EXPECT_NEAR(duration, voiceSeconds + GameEntity::kVoicePause, 0.01f) << "the voice's length, not the text's";
+    } else {
+      EXPECT_FLOAT_EQ(duration, GameEntity::kMinTalkTime) << "a short line without a voice";
+    }
+  }
+  // The hero talks while his voice sounds and listens through the pause after it.
+  entities->Say(hero, TextRef::FromId("DMUS01"));
+  Play(kStep);
+  EXPECT_EQ(entities->Get(hero)->GetAnimationName(), "TALK");
+  const GameVoice* heard = static_cast<const GameEntity*>(entities->Get(hero))->GetVoice();
+  ASSERT_NE(heard, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (heard->IsPlaying() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_FALSE(heard->IsPlaying());
+  screens->Update(0.01f);
+  EXPECT_EQ(entities->GetState(hero), kEntityTalking);
+  EXPECT_EQ(entities->Get(hero)->GetAnimationName(), "IDLE");
 }
 
 TEST_P(InterfaceFrames, AMessageBoxWithTwoButtons) {

@@ -55,6 +55,23 @@ TEST_F(GameTest, SpanishFallsBackToTheBaseStringDatabase) {
   EXPECT_EQ(qmtest::CountOf(qmtest::LogText(), "Set strings file: Data/Text.fli"), 1u);
 }
 
+TEST_F(GameTest, AVoiceLiesInItsLanguagesSpeechFolderAndOnlyAPlainIdNamesOne) {
+  struct Case {
+    int language;
+    const char* id;
+    const char* file;
+  };
+  for (const Case c : {Case{1, "ENFA02", "Speech/_EK/ENFA02.wav"}, Case{2, "st0001", "Speech/_SP/st0001.wav"},
+                       Case{0, "ENFA02", "Speech/ENFA02.wav"}, Case{9, "ENFA02", "Speech/ENFA02.wav"},
+                       Case{1, "../../", ""}, Case{1, "AB/C.D", ""}, Case{1, "AB\\CDE", ""}, Case{1, "", ""}}) {
+    game->SetLanguage(c.language, &Suffix);
+    TextRef id;
+    std::memcpy(id.section, c.id, std::min<std::size_t>(2, std::strlen(c.id)));
+    if (std::strlen(c.id) > 2) std::memcpy(id.string, c.id + 2, std::min<std::size_t>(4, std::strlen(c.id) - 2));
+    EXPECT_EQ(game->VoiceFileFor(id), c.file) << c.language << " " << c.id;
+  }
+}
+
 TEST_F(GameTest, MissingDatabasesAreReportedAndTheGameGoesOn) {
   WriteDatabases(false);
   std::filesystem::remove("Data/Text.fli");

@@ -63,7 +63,7 @@ std::shared_ptr<GameVoice> Audio::PlayVoice(const std::string& name) {
   std::string path = name;
   if (vfs_ && (!vfs_->Exists(name) || !vfs_->Locate(name, &path))) return nullptr;
   std::string why;
-  std::shared_ptr<Voice> voice = Voice::Start(path, voiceGain_, &why);
+  std::shared_ptr<Voice> voice = Voice::Start(path, channelGain(AudioChannel::Voices), &why);
   if (!voice) {
     if (damagedVoices_.insert(Folded(path)).second) {
       WriteLog(kTag, L"WARNING The voice file %ls cannot be played (%ls); its line is shown instead.",
@@ -84,13 +84,6 @@ void Audio::PauseVoices(bool paused) {
   }
 }
 
-void Audio::SetVoiceGain(float gain) {
-  voiceGain_ = std::clamp(gain, 0.0f, 1.0f);
-  for (const std::weak_ptr<Voice>& held : voices_) {
-    if (std::shared_ptr<Voice> voice = held.lock()) voice->SetGain(voiceGain_);
-  }
-}
-
 std::size_t Audio::voiceCount() const {
   return static_cast<std::size_t>(
       std::count_if(voices_.begin(), voices_.end(), [](const std::weak_ptr<Voice>& v) { return !v.expired(); }));
@@ -104,6 +97,10 @@ void Audio::SetChannelGain(AudioChannel channel, float gain) {
   gains_[static_cast<std::size_t>(channel)] = std::clamp(gain, 0.0f, 1.0f);
   for (const auto& sound : playing_) {
     if (sound->channel() == channel) sound->SetGain(channelGain(channel));
+  }
+  if (channel != AudioChannel::Voices) return;
+  for (const std::weak_ptr<Voice>& held : voices_) {
+    if (std::shared_ptr<Voice> voice = held.lock()) voice->SetGain(channelGain(channel));
   }
 }
 

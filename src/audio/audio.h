@@ -47,13 +47,11 @@ class Audio : public GameAudio {
   void SetChannelGain(AudioChannel channel, float gain) override;
   float channelGain(AudioChannel channel) const { return gains_[static_cast<std::size_t>(channel)]; }
 
-  // Voices are read whole when they start and forgotten when they end. A file that is
-  // not there gives no voice and no message; a damaged one is named once per run.
+  // Voices, on the voices channel, are read whole when they start and forgotten when
+  // they end. A file that is not there gives no voice and no message; a damaged one is
+  // named once per run.
   std::shared_ptr<GameVoice> PlayVoice(const std::string& name) override;
   void PauseVoices(bool paused) override;
-  // The voices' gain under the master, 0 to 1; applies to those already speaking.
-  void SetVoiceGain(float gain);
-  float voiceGain() const { return voiceGain_; }
   // The voices still held by someone.
   std::size_t voiceCount() const;
 
@@ -73,7 +71,6 @@ class Audio : public GameAudio {
   std::vector<std::unique_ptr<Sound>> playing_;
   std::vector<std::weak_ptr<Voice>> voices_;
   std::set<std::string> damagedVoices_;
-  float voiceGain_ = 1.0f;
   bool voicesPaused_ = false;
 };
 

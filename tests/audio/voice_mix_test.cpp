@@ -124,28 +124,32 @@ TEST_F(VoiceTest, SkippingAVoicedLineSilencesItAtOnce) {
   EXPECT_LT(heardSeconds, kVoiceSeconds / 2);
 }
 
-TEST_F(VoiceTest, TheVoicesGainScalesWhatIsHeardUnderTheMaster) {
+TEST_F(VoiceTest, TheVoicesChannelScalesWhatIsHeardUnderTheMasterAndTheOthersDoNot) {
   struct Case {
-    float master, voices;
+    float master, voices, others;  // others: the sounds' and the music's
     double share;
   };
   qmtest::WriteLevelWave("Speech/_EK/LEVEL1.wav", 0.3, 6000, 22050);
   int full = 0;
-  for (const Case c : {Case{1, 1, 1}, Case{1, 0.5f, 0.5}, Case{0.5f, 0.5f, 0.25}, Case{1, 0, 0}}) {
+  for (const Case c : {Case{1, 1, 1, 1}, Case{1, 0.5f, 1, 0.5}, Case{0.5f, 0.5f, 1, 0.25}, Case{1, 0, 1, 0},
+                       Case{1, 1, 0, 1}}) {
     if (!audio_) {
       audio_ = std::make_unique<AudioOpenAL>(GetVfs());
       ASSERT_TRUE(audio_->Initialize(nullptr));
     }
     audio_->SetVolume(c.master);
-    audio_->SetVoiceGain(c.voices);
+    audio_->SetChannelGain(AudioChannel::Voices, c.voices);
+    audio_->SetChannelGain(AudioChannel::Sounds, c.others);
+    audio_->SetChannelGain(AudioChannel::Music, c.others);
     std::shared_ptr<GameVoice> voice = audio_->PlayVoice("Speech/_EK/LEVEL1.wav");
     ASSERT_TRUE(voice);
     ASSERT_TRUE(WaitFor([&] { return !voice->IsPlaying(); }));
     voice.reset();
     const int peak = Peak(Mix());
-    if (c.share == 1) full = peak;
+    if (full == 0) full = peak;  // the first case, everything at full
     ASSERT_GT(full, 3000);
-    EXPECT_NEAR(static_cast<double>(peak) / full, c.share, 0.05) << c.master << " x " << c.voices;
+    EXPECT_NEAR(static_cast<double>(peak) / full, c.share, 0.05)
+        << "master " << c.master << ", voices " << c.voices << ", the others " << c.others;
   }
 }
 

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -15,7 +22,23 @@ Quaternion MakeQuaternion(const Vector3& axis, float angle) {
   return {float(axis.x * s), float(axis.y * s), float(axis.z * s), float(std::cos(angle * 0.5))};
 }
 
-typedef float Lanes __attribute__((vector_size(16)));
+using Lanes = Animation::Lanes;
+using LaneMask = Animation::LaneMask;
+
+// Lanes of a where mask is set, of b elsewhere.
+inline Lanes Select(LaneMask mask, Lanes a, Lanes b) {
+  return (Lanes)(((LaneMask)a & mask) | ((LaneMask)b & ~mask));
+}
+
+// The correctly rounded square root of every lane, as std::sqrt gives it.
+inline Lanes SquareRoot(Lanes x) {
+#if defined(__SSE__)
+  return (Lanes)_mm_sqrt_ps((__m128)x);
+#else
+  for (int i = 0; i < 4; ++i) x[i] = std::sqrt(x[i]);
+  return x;
+#endif
+}
 
 // sin of every lane, each in [0, pi/2], the only range the blend weights need: the odd
 // series up to x^11, whose error there (below 6e-8) is under single precision's step.
@@ -240,26 +263,87 @@ void Animation::SampleTracks(float time, int count, const int* tracks, int* curs
   }
 }
 
-void Animation::SampleKeyRuns(const Keyframe* keys, float time, int runs, const KeyRun* run,
-                              const RestPose* rest, int* cursors, Vector3* translations, Quaternion* rotations) {
-  for (int i = 0; i < runs; ++i) {
-    const Keyframe* k = keys + run[i].first;
-    const int count = run[i].count;
-    const int next = count == 0 ? 0 : FindNext(k, count, time, &cursors[i]);
-    if (next == 0) {
-      translations[i] = rest[i].translation;
-      rotations[i] = rest[i].rotation;
-    } else if (next == count) {
-      translations[i] = k[count - 1].translation;
-      rotations[i] = k[count - 1].rotation;
-    } else {
-      const Keyframe& k0 = k[next - 1];
-      const Keyframe& k1 = k[next];
-      const float u = (time - k0.time) * k1.inverseSpan;
-      translations[i] = k0.translation + (k1.translation - k0.translation) * u;
-      rotations[i] = Blend(k0, k1, u);
+void Animation::SetKeyPairLane(const Keyframe* keys, int count, const RestPose& rest, float time, int* cursor,
+                               KeyPairLanes* pairs, int lane, float* from, float* until) {
+  constexpr float kForever = std::numeric_limits<float>::infinity();
+  const int next = count == 0 ? 0 : FindNext(keys, count, time, cursor);
+  KeyPairLanes& p = *pairs;
+  auto hold = [&](const Vector3& t, const Quaternion& q) {
+    // Weights 1 and 0 against a zero rotation give q itself, not normalised again.
+    p.start[lane] = 0;
+    p.inverseSpan[lane] = 0;
+    const float tr[3] = {t.x, t.y, t.z}, rot[4] = {q.x, q.y, q.z, q.w};
+    for (int c = 0; c < 3; ++c) {
+      p.translation[c][lane] = tr[c];
+      p.step[c][lane] = 0;
     }
+    for (int c = 0; c < 4; ++c) {
+      p.from[c][lane] = rot[c];
+      p.to[c][lane] = 0;
+    }
+    p.arc[lane] = 0;
+    p.inverseSinArc[lane] = 0;
+    p.linear[lane] = -1;
+    p.normalise[lane] = 0;
+  };
+  if (next == 0) {
+    hold(rest.translation, rest.rotation);
+    *from = -kForever;
+    *until = count == 0 ? kForever : keys[0].time;
+  } else if (next == count) {
+    hold(keys[count - 1].translation, keys[count - 1].rotation);
+    *from = keys[count - 1].time;
+    *until = kForever;
+  } else {
+    const Keyframe& k0 = keys[next - 1];
+    const Keyframe& k1 = keys[next];
+    p.start[lane] = k0.time;
+    p.inverseSpan[lane] = k1.inverseSpan;
+    const Vector3 step = k1.translation - k0.translation;
+    const float tr[3] = {k0.translation.x, k0.translation.y, k0.translation.z}, st[3] = {step.x, step.y, step.z};
+    for (int c = 0; c < 3; ++c) {
+      p.translation[c][lane] = tr[c];
+      p.step[c][lane] = st[c];
+    }
+    const Quaternion& a = k0.rotation;
+    const Quaternion& b = k1.rotation;
+    const float sign = k1.negated ? -1.0f : 1.0f;
+    const float ra[4] = {a.x, a.y, a.z, a.w}, rb[4] = {b.x, b.y, b.z, b.w};
+    for (int c = 0; c < 4; ++c) {
+      p.from[c][lane] = ra[c];
+      p.to[c][lane] = sign * rb[c];
+    }
+    p.arc[lane] = k1.linear ? 0 : k1.arc;
+    p.inverseSinArc[lane] = k1.linear ? 0 : k1.inverseSinArc;
+    p.linear[lane] = k1.linear ? -1 : 0;
+    p.normalise[lane] = p.linear[lane];
+    *from = k0.time;
+    *until = k1.time;
   }
+}
+
+void Animation::SampleKeyPairs(const KeyPairLanes& p, float time, Lanes translation[3], Lanes rotation[4]) {
+  // Lane by lane the same operations in the same order as Blend, so the same results.
+  const Lanes u = (time - p.start) * p.inverseSpan;
+  for (int c = 0; c < 3; ++c) translation[c] = p.translation[c] + p.step[c] * u;
+  const Lanes rest = 1.0f - u;
+  const Lanes sineFrom = SineOfArc(rest * p.arc) * p.inverseSinArc;
+  const Lanes sineTo = SineOfArc(u * p.arc) * p.inverseSinArc;
+  const Lanes wa = Select(p.linear, rest, sineFrom);
+  const Lanes wb = Select(p.linear, u, sineTo);
+  Lanes q[4];
+  for (int c = 0; c < 4; ++c) q[c] = wa * p.from[c] + wb * p.to[c];
+  std::uint64_t normalise[2];
+  std::memcpy(normalise, &p.normalise, sizeof normalise);
+  if (!(normalise[0] | normalise[1])) {
+    // No lane blends linearly: the square root and division below are most of the cost.
+    for (int c = 0; c < 4; ++c) rotation[c] = q[c];
+    return;
+  }
+  const Lanes n2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
+  const LaneMask scale = p.normalise & (n2 > 0);
+  const Lanes inverse = 1.0f / SquareRoot(n2);
+  for (int c = 0; c < 4; ++c) rotation[c] = Select(scale, q[c] * inverse, q[c]);
 }
 
 void Animation::Sample(int track, float time, Vector3* translation, Vector3* axis, float* angle) const {

@@ -66,19 +66,33 @@ class Animation {
   void SampleTracks(float time, int count, const int* tracks, int* cursors, Vector3* translations,
                     Quaternion* rotations) const;
 
-  // SampleTracks over bare runs of keyframes (the copies a skeleton keeps): run i is
-  // keys[first[i]] onwards, count[i] long; at or before its first keyframe, and for an
-  // empty run, it gives rest[i] instead of the identity.
-  struct KeyRun {
-    int first;
-    int count;
-  };
+  // A pose held while no keyframe pair applies: before a run's first keyframe (and for
+  // an empty run).
   struct RestPose {
     Vector3 translation;
     Quaternion rotation;
   };
-  static void SampleKeyRuns(const Keyframe* keys, float time, int runs, const KeyRun* run,
-                            const RestPose* rest, int* cursors, Vector3* translations, Quaternion* rotations);
+
+  // Four bones' pairs of keyframes side by side, one lane a bone, so that four bones are
+  // sampled in one pass (GCC and Clang vector extensions). A lane interpolates between
+  // the keyframes around the time it was set for, or holds a pose.
+  typedef float Lanes __attribute__((vector_size(16)));
+  typedef int LaneMask __attribute__((vector_size(16)));
+  struct KeyPairLanes {
+    Lanes start, inverseSpan;  // the first keyframe's time; 0 holds
+    Lanes translation[3], step[3];
+    Lanes from[4], to[4];  // the rotations, the second one negated for the short way
+    Lanes arc, inverseSinArc;
+    LaneMask linear, normalise;
+  };
+  // Sets the lane for time from a run of count keyframes: the pair around it (the first
+  // keyframe whose time is not below time, looked for from cursor, and the one before),
+  // rest at or before the first keyframe, the last keyframe after it. The lane stays
+  // right for every time t with *from < t <= *until.
+  static void SetKeyPairLane(const Keyframe* keys, int count, const RestPose& rest, float time, int* cursor,
+                             KeyPairLanes* pairs, int lane, float* from, float* until);
+  // What SampleRotation gives for each lane's keyframes at time.
+  static void SampleKeyPairs(const KeyPairLanes& pairs, float time, Lanes translation[3], Lanes rotation[4]);
 
   int refCount = 1;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #include "core/log.h"
 #include "core/text.h"
@@ -20,7 +21,7 @@ bool IsZero(const Vector3& v) {
 // The pose loop keeps each transform as four rows of four lanes (the three rotation rows,
 // then the translation; lane 3 unused), so that a product is a few vector operations.
 // The sums run in the same order as the scalar form, so the results are the same.
-typedef float Lanes __attribute__((vector_size(16)));
+using Lanes = Animation::Lanes;
 
 struct Rows {
   Lanes row[4];
@@ -65,13 +66,47 @@ Rows Multiply(const Rows& a, const Rows& b) {
   return out;
 }
 
-// The rows of "rotate by q, then translate by t", as SetRotationFromQuaternion builds them.
-Rows FromQuaternion(const Quaternion& q, const Vector3& t) {
-  const float x = q.x, y = q.y, z = q.z, w = q.w;
-  return Rows{{Lanes{1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0},
-               Lanes{2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0},
-               Lanes{2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0},
-               Lanes{t.x, t.y, t.z, 0}}};
+// Lane L of every lane.
+template <int L>
+Lanes Splat(Lanes v) {
+  return __builtin_shufflevector(v, v, L, L, L, L);
+}
+
+// The rows of lane L of a group of sampled bones.
+template <int L>
+Rows LaneRows(const Lanes* m) {
+  return Rows{{Lanes{m[0][L], m[1][L], m[2][L], 0}, Lanes{m[3][L], m[4][L], m[5][L], 0},
+               Lanes{m[6][L], m[7][L], m[8][L], 0}, Lanes{m[9][L], m[10][L], m[11][L], 0}}};
+}
+
+// Multiply(LaneRows<L>(m), b) without gathering the lane first.
+template <int L>
+Rows MultiplyLane(const Lanes* m, const Rows& b) {
+  Rows out;
+  for (int i = 0; i < 3; ++i) {
+    out.row[i] = Splat<L>(m[3 * i]) * b.row[0] + Splat<L>(m[3 * i + 1]) * b.row[1] +
+                 Splat<L>(m[3 * i + 2]) * b.row[2];
+  }
+  out.row[3] = Splat<L>(m[9]) * b.row[0] + Splat<L>(m[10]) * b.row[1] + Splat<L>(m[11]) * b.row[2] + b.row[3];
+  return out;
+}
+
+// The rows of "rotate by q, then translate by t", as SetRotationFromQuaternion builds
+// them, for four bones at once.
+void FromQuaternions(const Lanes q[4], const Lanes t[3], Lanes* m) {
+  const Lanes x = q[0], y = q[1], z = q[2], w = q[3];
+  m[0] = 1 - 2 * (y * y + z * z);
+  m[1] = 2 * (x * y + z * w);
+  m[2] = 2 * (x * z - y * w);
+  m[3] = 2 * (x * y - z * w);
+  m[4] = 1 - 2 * (x * x + z * z);
+  m[5] = 2 * (y * z + x * w);
+  m[6] = 2 * (x * z + y * w);
+  m[7] = 2 * (y * z - x * w);
+  m[8] = 1 - 2 * (x * x + y * y);
+  m[9] = t[0];
+  m[10] = t[1];
+  m[11] = t[2];
 }
 
 // The rotation of q followed by that of c, in the row-vector form: the Hamilton
@@ -156,6 +191,14 @@ void Skeleton::RebuildOrder() const {
     std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
   }
   orderDirty_ = false;
+  parentInBoneOrder_.clear();
+  if (order_.size() != bones_.size()) return;
+  std::vector<int> parents(bones_.size());
+  for (const PoseStep& step : order_) {
+    if (step.parent >= step.bone) return;
+    parents[static_cast<std::size_t>(step.bone)] = step.parent;
+  }
+  parentInBoneOrder_ = std::move(parents);
 }
 
 int Skeleton::UnreachableBoneCount() const {
@@ -163,19 +206,66 @@ int Skeleton::UnreachableBoneCount() const {
   return static_cast<int>(bones_.size() - order_.size());
 }
 
+namespace {
+
+// Poses lane L of a group of sampled bones: bone i, whose parent's world rows are
+// ready in worlds.
+template <int L, typename WorldRows>
+inline void PoseLane(const Lanes* local, int parent, WorldRows* worlds, std::size_t i, Matrix* world) {
+  Rows rows;
+  if (parent >= 0) {
+    Rows p;
+    std::memcpy(&p, &worlds[parent], sizeof p);
+    rows = MultiplyLane<L>(local, p);
+  } else {
+    rows = LaneRows<L>(local);
+  }
+  std::memcpy(&worlds[i], &rows, sizeof rows);
+  Store(rows, world);
+}
+
+}  // namespace
+
 void Skeleton::UpdatePose() {
   if (bones_.empty()) return;
   if (orderDirty_) RebuildOrder();
   // Every parent comes before its children in order_, so its rows are ready when read.
   worldRows_.resize(bones_.size());
+  const bool sampled = animation_ && sampledBones_ == bones_.size();
+  if (sampled && !parentInBoneOrder_.empty()) {
+    PoseRows* worlds = worldRows_.data();
+    const int* parents = parentInBoneOrder_.data();
+    const std::size_t n = bones_.size();
+    std::size_t i = 0;
+    for (const LocalLanes& group : sampledLocals_) {
+      const Lanes* m = group.m;
+      if (i + 4 <= n) {
+        PoseLane<0>(m, parents[i], worlds, i, &bones_[i]->worldTransform);
+        PoseLane<1>(m, parents[i + 1], worlds, i + 1, &bones_[i + 1]->worldTransform);
+        PoseLane<2>(m, parents[i + 2], worlds, i + 2, &bones_[i + 2]->worldTransform);
+        PoseLane<3>(m, parents[i + 3], worlds, i + 3, &bones_[i + 3]->worldTransform);
+        i += 4;
+        continue;
+      }
+      PoseLane<0>(m, parents[i], worlds, i, &bones_[i]->worldTransform);
+      if (i + 1 < n) PoseLane<1>(m, parents[i + 1], worlds, i + 1, &bones_[i + 1]->worldTransform);
+      if (i + 2 < n) PoseLane<2>(m, parents[i + 2], worlds, i + 2, &bones_[i + 2]->worldTransform);
+      break;
+    }
+    return;
+  }
   PoseRows* worlds = worldRows_.data();
-  const PoseRows* sampled =
-      animation_ && sampledRows_.size() == bones_.size() ? sampledRows_.data() : nullptr;
   for (const PoseStep& step : order_) {
     Bone& bone = *bones_[static_cast<std::size_t>(step.bone)];
     Rows world;
     if (sampled) {
-      std::memcpy(&world, &sampled[step.bone], sizeof world);
+      const Lanes* m = sampledLocals_[static_cast<std::size_t>(step.bone) / 4].m;
+      switch (step.bone % 4) {
+        case 0: world = LaneRows<0>(m); break;
+        case 1: world = LaneRows<1>(m); break;
+        case 2: world = LaneRows<2>(m); break;
+        default: world = LaneRows<3>(m); break;
+      }
     } else {
       world = Multiply(Load(bone.animationTransform), Load(bone.localTransform));
     }
@@ -196,7 +286,7 @@ void Skeleton::SaveBindPose() {
 }
 
 void Skeleton::RestoreBindPose() {
-  sampledRows_.clear();  // the pose below is the bones' own
+  sampledBones_ = 0;  // the pose below is the bones' own
   for (std::size_t i = 0; i < bones_.size(); ++i) {
     if (i < bindPose_.size()) bones_[i]->localTransform = bindPose_[i];
     bones_[i]->animationTransform.SetIdentity();
@@ -277,12 +367,18 @@ void Skeleton::Update(float dt) {
   }
   if (!(time_ < length)) return;
   const std::size_t n = bones_.size();
-  if (sampledRows_.size() != n) return;  // bones added while playing: nothing to sample
-  Animation::SampleKeyRuns(keys_.data(), time_, static_cast<int>(n), keyRuns_.data(), restPoses_.data(),
-                           cursors_.data(), sampledTranslations_.data(), sampledRotations_.data());
+  if (sampledBones_ != n) return;  // bones added while playing: nothing to sample
+  const float time = time_;
   for (std::size_t i = 0; i < n; ++i) {
-    const Rows rows = FromQuaternion(sampledRotations_[i], sampledTranslations_[i]);
-    std::memcpy(&sampledRows_[i], &rows, sizeof rows);
+    if (pairFrom_[i] < time && time <= pairUntil_[i]) continue;
+    Animation::SetKeyPairLane(keys_.data() + keyRuns_[i].first, keyRuns_[i].count, restPoses_[i], time,
+                              &cursors_[i], &keyPairs_[i / 4], static_cast<int>(i % 4), &pairFrom_[i],
+                              &pairUntil_[i]);
+  }
+  for (std::size_t g = 0; g < keyPairs_.size(); ++g) {
+    Lanes translation[3], rotation[4];
+    Animation::SampleKeyPairs(keyPairs_[g], time, translation, rotation);
+    FromQuaternions(rotation, translation, sampledLocals_[g].m);
   }
 }
 
@@ -293,18 +389,32 @@ void Skeleton::FoldKeyframes() {
   // interpolation between them are those of the animation's own keys; before the first
   // key the animation is the identity, which folds into the local transform itself.
   const std::size_t n = bones_.size();
+  const std::size_t groups = (n + 3) / 4;
   keys_.clear();
   keyRuns_.assign(n, {0, 0});
   restPoses_.resize(n);
   cursors_.assign(n, 0);
-  sampledTranslations_.resize(n);
-  sampledRotations_.resize(n);
-  sampledRows_.resize(n);
+  // Until the first Update the pose is the local one; the spare lanes of the last group
+  // hold the identity.
+  keyPairs_.resize(groups);
+  sampledLocals_.resize(groups);
+  pairFrom_.assign(n, std::numeric_limits<float>::infinity());
+  pairUntil_.assign(n, -std::numeric_limits<float>::infinity());
+  for (std::size_t lane = n; lane < groups * 4; ++lane) {
+    float from, until;
+    int cursor = 0;
+    Animation::SetKeyPairLane(nullptr, 0, {}, 0, &cursor, &keyPairs_[lane / 4], static_cast<int>(lane % 4),
+                              &from, &until);
+    for (int k = 0; k < 12; ++k) sampledLocals_[lane / 4].m[k][lane % 4] = k == 0 || k == 4 || k == 8 ? 1 : 0;
+  }
+  sampledBones_ = n;
   for (std::size_t i = 0; i < n; ++i) {
     const Bone& bone = *bones_[i];
     const Matrix& local = bone.localTransform;
-    const Rows localRows = Load(local);
-    std::memcpy(&sampledRows_[i], &localRows, sizeof localRows);
+    Lanes* m = sampledLocals_[i / 4].m;
+    const float t[3] = {local.t.x, local.t.y, local.t.z};
+    for (int k = 0; k < 9; ++k) m[k][i % 4] = local.r[k];
+    for (int k = 0; k < 3; ++k) m[9 + k][i % 4] = t[k];
     const Quaternion c = QuaternionFromRotation(local);
     restPoses_[i] = {local.t, c};
     const std::vector<Animation::Keyframe>& track = animation_->GetTrack(bone.trackIndex).keyframes;

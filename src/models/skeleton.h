@@ -113,14 +113,29 @@ class Skeleton final : public SkinPose {
   // The animation playing, as this skeleton samples it: every bone's keyframes with its
   // base pose applied after them (so that a sample is animation x local already), one
   // run per bone in bone order; the base pose itself, which holds before the first
-  // keyframe; where each bone's last search ended; the sample; and its rows.
+  // keyframe; where each bone's last search ended.
+  struct KeyRun {
+    int first;
+    int count;
+  };
   std::vector<Animation::Keyframe> keys_;
-  std::vector<Animation::KeyRun> keyRuns_;
+  std::vector<KeyRun> keyRuns_;
   std::vector<Animation::RestPose> restPoses_;
   std::vector<int> cursors_;
-  std::vector<Vector3> sampledTranslations_;
-  std::vector<Quaternion> sampledRotations_;
-  std::vector<PoseRows> sampledRows_;
+  // Four bones a group, one lane a bone: each bone's pair of keyframes with the times it
+  // holds for (searched again only when the time leaves them), and the sample as rows
+  // of animation x local: the rotation rows' nine values, then the translation.
+  struct alignas(16) LocalLanes {
+    Animation::Lanes m[12];
+  };
+  std::vector<Animation::KeyPairLanes> keyPairs_;
+  std::vector<float> pairFrom_, pairUntil_;
+  std::vector<LocalLanes> sampledLocals_;
+  std::size_t sampledBones_ = 0;  // bones the above were made for; 0 when none
+  // Every bone's parent index (-1 for the root); set when the root's tree holds every
+  // bone and each parent comes before its children in bone order, so that the pose
+  // can run in bone order, four sampled bones at a time.
+  mutable std::vector<int> parentInBoneOrder_;
   mutable bool orderDirty_ = true;
   // Union-find over bone indices towards each tree's root, so that AddChild refuses a
   // loop without walking up a long chain every time.

@@ -218,6 +218,50 @@ TEST(SkeletonTest, PoseIsTheSampleAppliedBeforeARotatedBasePose) {
   }
 }
 
+TEST(SkeletonTest, PoseIsTheSameWhicheverOrderBonesAreListedIn) {
+  // A chain of six (a group of four bones and part of another) whose tracks hold, blend
+  // linearly and blend on the sphere, listed parents first and children first.
+  const char* names[] = {"Root", "A", "B", "C", "D", "E"};
+  // Base poses go by bone index, so each listing has its animation.
+  Animation animations[2];
+  auto chain = [&](bool childrenFirst) {
+    Animation& a = animations[childrenFirst];
+    a.SetLength(2);
+    auto s = std::make_unique<Skeleton>();
+    std::vector<Bone*> bones(6);
+    for (int k = 0; k < 6; ++k) {
+      const int i = childrenFirst && k > 0 ? 6 - k : k;  // the root comes first
+      bones[static_cast<std::size_t>(i)] = s->AddBone(std::make_unique<Bone>(names[i]));
+      a.AddBasePose({0.1f * i, 1, 0}, {1, 0.5f, 0}, 0.3f * i);
+    }
+    for (int i = 0; i < 6; ++i) {
+      const int track = a.AddTrack(names[i]);
+      if (i == 2) continue;  // no keys: the base pose throughout
+      const float turn = i == 4 ? 1e-5f : 0.8f;  // i == 4 blends linearly
+      a.AddKeyframe(track, 0.2f * i, {0, 0, 0.1f}, {0, 1, 0}, turn * i);
+      a.AddKeyframe(track, 0.2f * i + 0.5f, {0.3f, 0, 0}, {1, 0, 1}, -turn * (i + 1));
+    }
+    for (std::size_t i = 1; i < 6; ++i) bones[i - 1]->AddChild(bones[i]);
+    s->UpdatePose();
+    s->SaveBindPose();
+    EXPECT_TRUE(s->SetAnimation(&a, true));
+    return s;
+  };
+  auto parentsFirst = chain(false), childrenFirst = chain(true);
+  for (float dt : {0.0f, 0.1f, 0.35f, 0.4f, 0.9f, 1.3f}) {
+    parentsFirst->Update(dt);
+    childrenFirst->Update(dt);
+    parentsFirst->UpdatePose();
+    childrenFirst->UpdatePose();
+    for (const char* name : names) {
+      const Matrix& want = parentsFirst->FindBone(name)->worldTransform;
+      const Matrix& got = childrenFirst->FindBone(name)->worldTransform;
+      for (int k = 0; k < 9; ++k) EXPECT_EQ(got.r[k], want.r[k]) << name << " at " << parentsFirst->GetTime();
+      EXPECT_EQ(got.t, want.t) << name << " at " << parentsFirst->GetTime();
+    }
+  }
+}
+
 TEST(SkeletonTest, SetAnimationCorrectsForARotatedBasePose) {
   // The animation's tip is two units up and turned 90 degrees about +z: correction and
   // skin are inverse(bind world) x world, in that order, for a rotation does not commute.

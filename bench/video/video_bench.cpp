@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -60,6 +62,14 @@ double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// The decoder runs on the calling thread: its CPU time is the pass's work, whatever else
+// the machine is doing.
+double ThreadCpuMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Decoding alone and the whole path, each over the whole intro, in the same run.
 void BM_IntroPlaybackCost(benchmark::State& state) {
   const std::vector<std::uint8_t> bytes = ReadIntro();
@@ -69,16 +79,21 @@ void BM_IntroPlaybackCost(benchmark::State& state) {
     state.SkipWithError("no intro or no window surface");
     return;
   }
-  double decodeMs = 0, playbackMs = 0;
+  double decodeMs = 0, playbackMs = 0, decodeCpuMs = 0, playbackCpuMs = 0;
   int frames = 0;
   for (auto _ : state) {
+    const double c0 = ThreadCpuMilliseconds();
     auto t0 = std::chrono::steady_clock::now();
     Pass(bytes, nullptr);
     auto t1 = std::chrono::steady_clock::now();
+    const double c1 = ThreadCpuMilliseconds();
     frames = Pass(bytes, surface.get());
     auto t2 = std::chrono::steady_clock::now();
+    const double c2 = ThreadCpuMilliseconds();
     decodeMs += Milliseconds(t1 - t0);
     playbackMs += Milliseconds(t2 - t1);
+    decodeCpuMs += c1 - c0;
+    playbackCpuMs += c2 - c1;
     state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
   }
   const double n = static_cast<double>(state.iterations());
@@ -86,6 +101,9 @@ void BM_IntroPlaybackCost(benchmark::State& state) {
   state.counters["decode_ms"] = decodeMs / n;
   state.counters["playback_ms"] = playbackMs / n;
   state.counters["playback_per_decode"] = playbackMs / decodeMs;
+  state.counters["decode_cpu_ms"] = decodeCpuMs / n;
+  state.counters["playback_cpu_ms"] = playbackCpuMs / n;
+  state.counters["cpu_playback_per_decode"] = playbackCpuMs / decodeCpuMs;
 }
 BENCHMARK(BM_IntroPlaybackCost)->UseManualTime()->Unit(benchmark::kMillisecond);
 

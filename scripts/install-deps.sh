@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libx11-dev liblua5.1-0-dev libpng-dev zlib1g-dev
   libopenal-dev libalut-dev libopenal-data
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libegl-dev libglx-mesa0
-  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libyuv-dev
   libfreetype-dev libassimp-dev libstb-dev fonts-dejavu-core
   qt6-base-dev qt6-multimedia-dev libqt6opengl6-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

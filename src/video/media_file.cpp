@@ -8,6 +8,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+#include <libyuv/convert_argb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -500,18 +501,12 @@ bool MediaFile::ConvertInto(const VideoFrame& picture, std::uint8_t* pixels, int
   }
   width = std::clamp(width, 1, frameWidth_);
   height = std::clamp(height, 1, frameHeight_);
-  // The window's words with alpha set rather than left out: for RGB32 libswscale has a
-  // vector converter from planar YUV at the same size, for 0RGB32 only its slow path.
-  scaler_ =
-      sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                           width, height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!scaler_) return false;
   const int x = (frameWidth_ - width) / 2;
   const int y = (frameHeight_ - height) / 2;
-  // The bars: what lies outside the picture is black whatever the target held before.
   const auto row = [&](int r) {
     return pixels + static_cast<std::size_t>(r) * static_cast<std::size_t>(pitch);
   };
+  // The bars: what lies outside the picture is black whatever the target held before.
   for (int r = 0; r < frameHeight_; ++r) {
     if (r < y || r >= y + height) {
       std::memset(row(r), 0, static_cast<std::size_t>(frameWidth_) * 4);
@@ -521,8 +516,23 @@ bool MediaFile::ConvertInto(const VideoFrame& picture, std::uint8_t* pixels, int
                   static_cast<std::size_t>(frameWidth_ - x - width) * 4);
     }
   }
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
   std::uint8_t* const first = row(y) + static_cast<std::size_t>(x) * 4;
+  if (frame->format == AV_PIX_FMT_YUV420P && frame->width == width && frame->height == height) {
+    // A picture shown at its own size (the intro) needs no scaling: libyuv's converter
+    // writes any row start and width exactly, straight into the target, at about twice
+    // libswscale's speed (whose direct path wants 64-byte rows, which a surface SDL aligns
+    // to 32 bytes never has). Its ARGB is the window's word; BT.601 limited range, as
+    // libswscale's default gives.
+    return libyuv::I420ToARGB(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
+                              frame->data[2], frame->linesize[2], first, pitch, width, height) == 0;
+  }
+  // The window's words with alpha set rather than left out: for RGB32 libswscale has a
+  // vector converter from planar YUV at the same size, for 0RGB32 only its slow path.
+  scaler_ =
+      sws_getCachedContext(scaler_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                           width, height, AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!scaler_) return false;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
   // Rows of whole blocks on block boundaries (a full-frame picture in the window's
   // surface) take the scaler's output straight; any other would spill into the bars or
   // past the last row, so it is scaled into a buffer of the library's layout and copied.

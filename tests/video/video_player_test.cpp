@@ -9,6 +9,10 @@
 #include <functional>
 #include <random>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
 #include "render/engine.h"
 #include "video/media_file.h"
 #include "video/video_fixture.h"
@@ -217,6 +221,60 @@ TEST(VideoConversion, FillsTheFrameRowsOnlyWithTheBarsBlack) {
   EXPECT_TRUE(Near({middle[2], middle[1], middle[0]}, recipe.colour));
   const std::uint8_t* bar = at(320, 40);
   EXPECT_TRUE(Near({bar[2], bar[1], bar[0]}, {0, 0, 0}, 4)) << "no black bar above the picture";
+}
+
+// A picture of the frame's own size goes straight into the target at any row start and
+// pitch, with the colours libswscale gives (to a few levels of rounding), and nothing
+// written past a row's end.
+TEST(VideoConversion, APictureOfTheFrameSizeConvertsAtAnyRowStart) {
+  MediaRecipe recipe = Picture(640, 480, 0.2);
+  recipe.paint = [](int, AVFrame* f) {
+    for (int plane = 0; plane < 3; ++plane) {
+      const int shift = plane ? 1 : 0;
+      for (int y = 0; y < f->height >> shift; ++y)
+        for (int x = 0; x < f->width >> shift; ++x)
+          f->data[plane][y * f->linesize[plane] + x] =
+              static_cast<std::uint8_t>(plane == 0 ? x + y : x * 3 + y * plane);
+    }
+  };
+  ASSERT_TRUE(WriteMedia("full.mpg", recipe));
+  const std::vector<std::uint8_t> bytes = qmtest::ReadBytes("full.mpg");
+  auto file = video::MediaFile::Open(video::OpenMemorySource(bytes), "full.mpg", 640, 480);
+  ASSERT_TRUE(file);
+  std::vector<video::VideoFrame> frames;
+  std::vector<std::int16_t> samples;
+  while (frames.empty() && file->Step(&frames, &samples)) {
+  }
+  ASSERT_FALSE(frames.empty());
+  const AVFrame* picture = frames.front().picture.get();
+  ASSERT_EQ(picture->width, 640);
+  std::vector<std::uint8_t> expected(640 * 480 * 4);
+  SwsContext* scaler = sws_getContext(640, 480, static_cast<AVPixelFormat>(picture->format), 640, 480,
+                                      AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  ASSERT_NE(scaler, nullptr);
+  std::uint8_t* dst[4] = {expected.data()};
+  const int dstStride[4] = {640 * 4};
+  sws_scale(scaler, picture->data, picture->linesize, 0, 480, dst, dstStride);
+  sws_freeContext(scaler);
+
+  constexpr std::uint8_t kUntouched = 0xA5;
+  for (const auto& [offset, pitch] :
+       {std::pair{0, 640 * 4}, std::pair{4, 640 * 4 + 12}, std::pair{12, 640 * 4 + 4}}) {
+    SCOPED_TRACE(testing::Message() << "row start +" << offset << ", pitch " << pitch);
+    std::vector<std::uint8_t> target(static_cast<std::size_t>(offset + pitch * 481), kUntouched);
+    std::uint8_t* pixels = target.data() + offset;
+    ASSERT_TRUE(file->ConvertInto(frames.front(), pixels, pitch));
+    int worst = 0;
+    for (int y = 0; y < 480; ++y) {
+      const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * pitch;
+      for (int k = 0; k < 640 * 4; ++k) {
+        if (k % 4 != 3) worst = std::max(worst, std::abs(row[k] - expected[y * 640 * 4 + k]));
+      }
+      for (int k = 640 * 4; k < pitch; ++k) ASSERT_EQ(row[k], kUntouched) << "row " << y << " padding";
+    }
+    for (int k = 0; k < pitch; ++k) ASSERT_EQ(pixels[480 * pitch + k], kUntouched) << "past the last row";
+    EXPECT_LE(worst, 4) << "the colours are not libswscale's";
+  }
 }
 
 struct BadFile {

@@ -138,6 +138,24 @@ bool Image::Load(const std::string& path, bool background) {
     ReleasePixels();
     return false;
   }
+  return Finish(path, background);
+}
+
+bool Image::LoadRgba(const std::string& name, std::vector<std::uint8_t> rgba, int width, int height,
+                     bool background) {
+  SetDepthValues(0, 0, nullptr);
+  FreePixels();
+  if (width <= 0 || height <= 0 ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels ||
+      rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+    WriteLog(L"IMAGE", L"ERROR The picture %hs has no pixels of its size", name.c_str());
+    return false;
+  }
+  AdoptPixels(std::move(rgba), width, height);
+  return Finish(name, background);
+}
+
+bool Image::Finish(const std::string& path, bool background) {
   pixelFormat_ = ComputePixelFormat();
   name_ = path;
   usedX_ = usedY_ = 0;

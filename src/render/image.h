@@ -21,6 +21,9 @@ class Image : public SharedResource, public RenderObject {
   // Shared load (PNG through the VFS), then the driver builds its texture. Names with
   // another extension are retried as ".png" with a warning.
   bool Load(const std::string& path, bool background);
+  // The same from RGBA rows (top row first) the caller made, named name.
+  bool LoadRgba(const std::string& name, std::vector<std::uint8_t> rgba, int width, int height,
+                bool background);
   const std::string& GetName() const { return name_; }
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }
@@ -63,6 +66,8 @@ class Image : public SharedResource, public RenderObject {
  protected:
   // Replaces the pixels with 32-bit RGBA rows of the given size (stride width x 4).
   void AdoptPixels(std::vector<std::uint8_t> rgba, int width, int height);
+  // The shared end of both loads: pixel format, name, the used part, the driver's texture.
+  bool Finish(const std::string& path, bool background);
   // Driver step after the shared load; false fails the load.
   virtual bool CreateTexture(bool /*background*/) { return true; }
 
@@ -98,5 +103,7 @@ class Image : public SharedResource, public RenderObject {
 bool LoadPng(const std::wstring& path, Image* image);
 // The same from memory (fuzzing, tests).
 bool LoadPngFromMemory(const std::uint8_t* data, std::size_t size, Image* image);
+// 8-bit RGBA rows (top row first) as PNG bytes in out, with or without the alpha channel.
+bool EncodePng(int width, int height, const std::uint8_t* rgba, bool alpha, std::vector<std::uint8_t>* out);
 // Writes 8-bit RGBA rows (top row first) as a PNG file; used by the frame capture.
 bool SavePngRgba(const std::string& path, int width, int height, const std::uint8_t* rgba);

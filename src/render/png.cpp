@@ -166,6 +166,53 @@ bool LoadPng(const std::wstring& path, Image* image) {
   return LoadPngFromMemory(bytes.data(), bytes.size(), image);
 }
 
+namespace {
+
+void AppendCallback(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void FlushNothing(png_structp) {}
+
+}  // namespace
+
+bool EncodePng(int width, int height, const std::uint8_t* rgba, bool alpha, std::vector<std::uint8_t>* out) {
+  if (width <= 0 || height <= 0 || !rgba || !out) return false;
+  out->clear();
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorCallback, WarningCallback);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  // Declared before setjmp so that a long jump skips no constructor or destructor.
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * (alpha ? 4 : 3));
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    out->clear();
+    return false;
+  }
+  png_set_write_fn(png, out, AppendCallback, FlushNothing);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const auto stride = static_cast<std::size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* from = rgba + static_cast<std::size_t>(y) * stride;
+    if (alpha) {
+      std::memcpy(row.data(), from, stride);
+    } else {
+      for (int x = 0; x < width; ++x) std::memcpy(&row[static_cast<std::size_t>(x) * 3], from + x * 4, 3);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
 bool SavePngRgba(const std::string& path, int width, int height, const std::uint8_t* rgba) {
   if (width <= 0 || height <= 0 || !rgba) return false;
   std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -1,6 +1,7 @@
 #include "render/sprite.h"
 
 #include "render/engine.h"
+#include "render/texture.h"
 
 Sprite::~Sprite() {
   if (texture_) {
@@ -12,6 +13,14 @@ bool Sprite::Load(const std::string& name) {
   if (!engine_) return false;
   if (texture_) engine_->ReleaseTexture(texture_);
   texture_ = engine_->LoadTexture(name);
+  return texture_ != nullptr;
+}
+
+bool Sprite::LoadRgba(const std::string& name, const std::uint8_t* rgba, int width, int height) {
+  if (!engine_) return false;
+  if (texture_) engine_->ReleaseTexture(texture_);
+  TextureDictionary* textures = engine_->GetTextureDictionary();
+  texture_ = textures ? textures->CreateTexture(name, rgba, width, height) : nullptr;
   return texture_ != nullptr;
 }
 

@@ -15,6 +15,8 @@ class Sprite : public SharedResource {
   ~Sprite() override;  // releases its texture through the engine
   // Takes the named texture from the texture dictionary.
   virtual bool Load(const std::string& name);
+  // A texture of RGBA rows made in memory (a saved game's picture); never shared.
+  bool LoadRgba(const std::string& name, const std::uint8_t* rgba, int width, int height);
   // The texture's name, or null without a texture.
   const char* GetName() const;
   int GetWidth() const;

@@ -95,9 +95,20 @@ Texture* TextureDictionary::LoadBumpMap(const std::string& path) {
   return bumpMaps_.back().get();
 }
 
+Texture* TextureDictionary::CreateTexture(const std::string& name, const std::uint8_t* rgba, int width,
+                                          int height) {
+  std::unique_ptr<Texture> texture = engine_ ? engine_->NewTexture() : nullptr;
+  if (!texture || !texture->LoadRgba(name, rgba, width, height)) {
+    WriteLog(L"TEXTUREDICT", L"ERROR Creating texture: %hs", name.c_str());
+    return nullptr;
+  }
+  madeTextures_.push_back(std::move(texture));
+  return madeTextures_.back().get();
+}
+
 void TextureDictionary::Release(Texture* texture) {
   // Found by identity before anything is read from it: a stale pointer does no harm.
-  for (auto* list : {&colourTextures_, &bumpMaps_}) {
+  for (auto* list : {&colourTextures_, &bumpMaps_, &madeTextures_}) {
     auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == texture; });
     if (it == list->end()) continue;
     if ((*it)->DropRef() == 0) list->erase(it);
@@ -108,4 +119,5 @@ void TextureDictionary::Release(Texture* texture) {
 void TextureDictionary::Clear() {
   colourTextures_.clear();
   bumpMaps_.clear();
+  madeTextures_.clear();
 }

@@ -1,6 +1,7 @@
 // Textures shared by base name, the pixel-format codes and the alpha-tested table.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,11 @@ class Texture : public SharedResource {
   explicit Texture(Engine* engine = nullptr) : engine_(engine) {}
   virtual bool Load(const std::string& path) = 0;
   virtual bool LoadBumpMap(const std::string& path) = 0;
+  // A colour texture of RGBA rows (top row first) made in memory, named name.
+  virtual bool LoadRgba(const std::string& name, const std::uint8_t* rgba, int width, int height) {
+    (void)name, (void)rgba, (void)width, (void)height;
+    return false;
+  }
   const std::string& GetName() const { return name_; }
   void SetName(const std::string& name) { name_ = name; }
   bool HasAlpha() const { return hasAlpha_; }
@@ -57,6 +63,9 @@ class TextureDictionary {
   // Null on failure (logged under "TEXTUREDICT"); nothing is kept then.
   Texture* LoadTexture(const std::string& path);
   Texture* LoadBumpMap(const std::string& path);
+  // A texture of pixels made in memory; kept here but never shared by name, so a game
+  // file of the same name neither finds it nor is found instead. Null on failure.
+  Texture* CreateTexture(const std::string& name, const std::uint8_t* rgba, int width, int height);
   // Counted release from the list of the texture's type.
   void Release(Texture* texture);
   void Clear();
@@ -68,6 +77,7 @@ class TextureDictionary {
   Engine* engine_;  // makes the driver's textures
   std::vector<std::unique_ptr<Texture>> colourTextures_;
   std::vector<std::unique_ptr<Texture>> bumpMaps_;
+  std::vector<std::unique_ptr<Texture>> madeTextures_;
 };
 
 // Base name of a path: no directory, nothing from the first dot of the file name on.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "input/input_listener.h"
 
@@ -16,6 +17,8 @@ class GameUserInterface : public InputListener {
   virtual void Render() = 0;
   // False while a box is already open.
   virtual bool ShowQuitBox() = 0;
+  // Buttons the quit box offers after "leave" (0) and "stay" (1), numbered on from 2.
+  virtual void SetQuitBoxExtras(std::vector<std::wstring> captions) { (void)captions; }
   // The quit box also over a box a script put up, which waits beneath it and comes
   // back when the quit box closes; false while the quit box is open.
   virtual bool ShowQuitBoxOverBox() { return ShowQuitBox(); }

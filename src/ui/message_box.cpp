@@ -90,8 +90,27 @@ void MessageBox::PlaceButtons() {
     return;
   }
   const auto half = [&](Button& b) { return static_cast<float>(b.GetCaption().size()) / 2 * w; };
-  buttons_[0]->SetPosition(static_cast<float>(textStart_ + 10) + half(*buttons_[0]), y, 0);
-  buttons_[1]->SetPosition(static_cast<float>(rect_.right - 10) - half(*buttons_[1]), y, 0);
+  const float left = static_cast<float>(textStart_ + 10);
+  const float right = static_cast<float>(rect_.right - 10);
+  const std::size_t last = buttons_.size() - 1;
+  buttons_[0]->SetPosition(left + half(*buttons_[0]), y, 0);
+  buttons_[last]->SetPosition(right - half(*buttons_[last]), y, 0);
+  // Those between share the room left between the two ends evenly.
+  if (last < 2) return;
+  float used = 0;
+  for (const auto& button : buttons_) used += 2 * half(*button);
+  const float gap = std::max(0.0f, (right - left - used) / static_cast<float>(last));
+  float x = left + 2 * half(*buttons_[0]) + gap;
+  for (std::size_t i = 1; i < last; ++i) {
+    buttons_[i]->SetPosition(x + half(*buttons_[i]), y, 0);
+    x += 2 * half(*buttons_[i]) + gap;
+  }
+}
+
+void MessageBox::SetText(const std::wstring& text) {
+  text_ = text;
+  LayoutText();
+  PlaceButtons();
 }
 
 void MessageBox::SetButtonCaption(int index, const std::wstring& caption) {

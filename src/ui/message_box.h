@@ -16,6 +16,8 @@ class MessageBox : public Control {
   void Prepare(int width, const std::string& textId, Font* font, int buttonCount, int screenWidth,
                int screenHeight, Sprite* icon);
   void SetButtonCaption(int index, const std::wstring& caption);
+  // A text of the caller's own instead of the database's.
+  void SetText(const std::wstring& text);
   void StartOpening();
   void FocusButton(int index);
   bool IsClosed() const { return closed_; }

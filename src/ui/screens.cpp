@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <cwchar>
 #include <optional>
 
 #include "core/log.h"
 #include "core/module.h"
 #include "databases/entity_manager.h"
+#include "core/text.h"
 #include "render/engine.h"
+#include "render/sprite.h"
 #include "scripting/game_script_manager.h"
+#include "ui/message_box.h"
 #include "ui/screen_manager.h"
 #include "ui/text_layout.h"
 #include "ui/ui_sound.h"
@@ -60,6 +64,12 @@ ControlRect PanelAround(const Button& first, const Button& last, std::size_t cha
           static_cast<std::int32_t>(top) - lineHeight, static_cast<std::int32_t>(bottom) + lineHeight};
 }
 
+// The project's text of that identifier where its string database has one, else fallback.
+std::wstring TextOr(const char* id, const wchar_t* fallback) {
+  std::wstring text = LocalisedText(id, kCaptionCapacity);
+  return text.empty() ? fallback : text;
+}
+
 void DrawPanel(Engine& engine, const ControlRect& panel, const Colour& outline) {
   const Point2 topLeft{static_cast<float>(panel.left), static_cast<float>(panel.top)};
   const Point2 bottomRight{static_cast<float>(panel.right), static_cast<float>(panel.bottom)};
@@ -85,19 +95,35 @@ bool MainMenuScreen::Init() {
     return false;
   }
   static const wchar_t* const kDefaults[kButtons] = {L"New game", L"Options", L"Credits", L"Exit"};
-  const int width = static_cast<int>(game_.GetScreenWidth());
-  const int height = static_cast<int>(game_.GetScreenHeight());
-  const int lineHeight = font_->GetLineHeight();
-  std::size_t longest = 0;
+  auto add = [&](const std::wstring& caption) {
+    return static_cast<Button*>(&AddControl(MakeMenuButton(engine_, font_, project, caption, 0, 0)));
+  };
+  // In the order they are shown, which is also the order the focus starts from.
+  continue_ = add(TextOr("UISV01", L"Continue"));
   for (int i = 0; i < kButtons; ++i) {
     std::wstring caption = LocalisedText(project.GetMenuText(i).Id(), kCaptionCapacity);
     if (caption.empty()) caption = kDefaults[i];
-    longest = std::max(longest, caption.size());
-    buttons_[i] = static_cast<Button*>(
-        &AddControl(MakeMenuButton(engine_, font_, project, caption, static_cast<float>(width / 2),
-                                   static_cast<float>(height / 2 - 2 * lineHeight + i * 2 * lineHeight))));
+    buttons_[i] = add(caption);
+    if (i == 0) load_ = add(TextOr("UISV02", L"Load game"));
   }
-  LinkColumn(buttons_, kButtons);
+  continue_->SetClickHandler([this](Button&) {
+    SaveRecord record;
+    std::string error;
+    const Project& project = game_.GetProject();
+    // Read again: the newest save may have changed since the menu opened.
+    if (newest_.empty() || !ReadSaveFile(SaveFilePath(project.name, newest_), project.name, &record, &error)) {
+      newest_ = NewestSaveSlot(project.name);
+      Layout();
+      return;
+    }
+    game_.CloseScreen(kScreenMainMenu);
+    GameScreens* screens = game_.GetScreenManager();
+    auto* manager = static_cast<ScreenManager*>(screens);
+    auto* gameScreen = manager ? static_cast<GameScreen*>(manager->Find(kScreenGame)) : nullptr;
+    if (gameScreen) gameScreen->OpenWithSave(std::move(record));
+    if (screens && !screens->Open(kScreenGame)) screens->Open(kScreenMainMenu);
+  });
+  load_->SetClickHandler([this](Button&) { game_.OpenScreen(kScreenLoadSlots, false); });
   buttons_[0]->SetClickHandler([this](Button&) {
     game_.CloseScreen(kScreenMainMenu);
     // A game that cannot start leaves the player on the menu, not on an empty window.
@@ -107,12 +133,45 @@ bool MainMenuScreen::Init() {
   buttons_[1]->SetClickHandler([this](Button&) { game_.OpenScreen(kScreenOptions, false); });
   buttons_[2]->SetClickHandler([this](Button&) { game_.OpenScreen(kScreenCredits, false); });
   buttons_[3]->SetClickHandler([this](Button&) { game_.RequestQuit(); });
-
-  panel_ =
-      PanelAround(*buttons_[0], *buttons_[kButtons - 1], longest, font_->GetCharWidth(), width, lineHeight);
   outline_ = ToColour(project.GetMenuColour());
   LoadPointer("Gfx/Cursor05.png");
+  Layout();
   return true;
+}
+
+bool MainMenuScreen::Open() {
+  newest_ = NewestSaveSlot(game_.GetProject().name);
+  Layout();
+  return Screen::Open();
+}
+
+void MainMenuScreen::Layout() {
+  const bool saves = !newest_.empty();
+  for (Button* button : {continue_, load_}) {
+    button->SetVisible(saves);
+    button->SetEnabled(saves);
+  }
+  std::vector<Button*> shown;
+  std::size_t longest = 0;
+  for (auto& control : controls_) {
+    auto* button = static_cast<Button*>(control.get());
+    if (!button->visible()) continue;
+    shown.push_back(button);
+    longest = std::max(longest, button->GetCaption().size());
+  }
+  // Centred as the four of every game are: the first two lines above the middle.
+  const int width = static_cast<int>(game_.GetScreenWidth());
+  const int height = static_cast<int>(game_.GetScreenHeight());
+  const int lineHeight = font_->GetLineHeight();
+  const int count = static_cast<int>(shown.size());
+  for (int i = 0; i < count; ++i) {
+    shown[static_cast<std::size_t>(i)]->SetPosition(static_cast<float>(width / 2),
+                                                    static_cast<float>(height / 2 - (count - 2) * lineHeight +
+                                                                       i * 2 * lineHeight),
+                                                    0);
+  }
+  LinkColumn(shown.data(), count);
+  panel_ = PanelAround(*shown.front(), *shown.back(), longest, font_->GetCharWidth(), width, lineHeight);
 }
 
 void MainMenuScreen::Render() {
@@ -147,6 +206,9 @@ void GameScreen::ResetWorld() {
   paused_ = quitBoxOpen_ = false;
   saveWanted_ = false;
   quitSnapshot_.reset();
+  quitThumbnail_ = {};
+  quitExtras_.clear();
+  slotsOpen_ = 0;
   deadEnd_ = 0.0f;
   hotspotKey_ = hotspotButton_ = false;
   ui_.ResetState();
@@ -157,8 +219,18 @@ void GameScreen::ResetWorld() {
 }
 
 bool GameScreen::Open() {
+  std::optional<SaveRecord> saved = std::move(pendingLoad_);
+  pendingLoad_.reset();
   ResetWorld();
   state_ = kScreenOpening;
+  if (saved) {
+    if (!Restore(*saved)) {
+      Close();
+      return false;
+    }
+    state_ = kScreenOpen;
+    return true;
+  }
   game_.OpenScreen(kScreenLoading, true);
   GameSceneManager* scenes = game_.GetSceneManager();
   const std::string& name = game_.runScene();
@@ -201,6 +273,11 @@ void GameScreen::Update(float dt) {
   if (GameScripts* scripts = game_.GetScripts()) scripts->Update(worldDt);
   if (EntityManager* entities = game_.GetEntityManager()) entities->Update(worldDt);
   UpdateWantedSave(dt);
+  if (slotsOpen_ != 0) {
+    GameScreens* screens = game_.GetScreenManager();
+    if (!screens || !screens->IsOpen(slotsOpen_)) Resume();
+    return;
+  }
   if (!quitBoxOpen_) {
     // The controls off, no script left to give them back and nothing on screen for the
     // player: the story is over (or broke off). Back to the menu, not a dead screen.
@@ -215,14 +292,16 @@ void GameScreen::Update(float dt) {
   if (result == 0) {
     if (quitSnapshot_) {
       std::string error;
-      WriteSaveFile(SaveFilePath(game_.GetProject().name, kAutoSlot), *quitSnapshot_, &error);
+      WriteSaveFile(SaveFilePath(game_.GetProject().name, kAutoSlot), *quitSnapshot_, &error, &quitThumbnail_);
     }
     Leave();
+  } else if (result >= 2 && static_cast<std::size_t>(result - 2) < quitExtras_.size()) {
+    // Still paused beneath the slots; the snapshot stays for their "Save".
+    quitBoxOpen_ = false;
+    slotsOpen_ = quitExtras_[static_cast<std::size_t>(result - 2)];
+    game_.OpenScreen(slotsOpen_, false);
   } else if (result > 0) {
-    quitSnapshot_.reset();
-    quitBoxOpen_ = paused_ = false;
-    ui_.SetPaused(false);
-    ui_.SetInputEnabled(savedInput_);
+    Resume();
   }
 }
 
@@ -231,6 +310,21 @@ void GameScreen::HoldVoices(bool held) {
   if (held == voicesHeld_) return;
   voicesHeld_ = held;
   if (GameAudio* audio = game_.GetAudio()) audio->PauseVoices(held);
+}
+
+void GameScreen::Resume() {
+  quitSnapshot_.reset();
+  quitThumbnail_ = {};
+  slotsOpen_ = 0;
+  quitBoxOpen_ = paused_ = false;
+  ui_.SetPaused(false);
+  ui_.SetInputEnabled(savedInput_);
+}
+
+bool GameScreen::SaveSnapshot(const std::string& slot) {
+  if (!quitSnapshot_) return false;
+  std::string error;
+  return WriteSaveFile(SaveFilePath(game_.GetProject().name, slot), *quitSnapshot_, &error, &quitThumbnail_);
 }
 
 void GameScreen::Render() {
@@ -301,8 +395,10 @@ void GameScreen::UpdateWantedSave(float dt) {
 bool GameScreen::SaveToSlot(const std::string& slot) {
   SaveRecord record = CaptureSave(game_, ui_.GetVerb());
   record.inventoryOwner = ui_.GetInventoryOwner();
+  SaveThumbnail thumbnail;
+  CaptureThumbnail(game_, &thumbnail);
   std::string error;
-  return WriteSaveFile(SaveFilePath(game_.GetProject().name, slot), record, &error);
+  return WriteSaveFile(SaveFilePath(game_.GetProject().name, slot), record, &error, &thumbnail);
 }
 
 bool GameScreen::LoadFromSlot(const std::string& slot) {
@@ -313,31 +409,50 @@ bool GameScreen::LoadFromSlot(const std::string& slot) {
     return false;
   }
   ResetWorld();
+  if (!Restore(record)) {
+    Leave();
+    return false;
+  }
+  state_ = kScreenOpen;
+  return true;
+}
+
+bool GameScreen::Restore(const SaveRecord& record) {
   game_.OpenScreen(kScreenLoading, true);
   const bool loaded = RestoreSave(game_, record);
   game_.CloseScreen(kScreenLoading);
   if (!loaded) {
     ShowError(L"Failed to load scene.");
-    Leave();
     return false;
   }
   ui_.SetVerb(record.verb);
   ui_.SetInventoryOwner(record.inventoryOwner);
   ui_.ShowNote(L"Game loaded");
   engine_.UpdateFrameTime();
-  state_ = kScreenOpen;
   return true;
 }
 
 void GameScreen::OpenQuitBox(bool overBox) {
   // Taken before the box: the box itself is no safe point.
   std::optional<SaveRecord> snapshot;
+  SaveThumbnail thumbnail;
   if (SaveProblem().empty()) {
     snapshot = CaptureSave(game_, ui_.GetVerb());
     snapshot->inventoryOwner = ui_.GetInventoryOwner();
+    CaptureThumbnail(game_, &thumbnail);
   }
+  quitExtras_.clear();
+  std::vector<std::wstring> captions;
+  if (snapshot) {
+    quitExtras_.push_back(kScreenSaveSlots);
+    captions.push_back(TextOr("UISV04", L"Save"));
+  }
+  quitExtras_.push_back(kScreenLoadSlots);
+  captions.push_back(TextOr("UISV05", L"Load"));
+  ui_.SetQuitBoxExtras(std::move(captions));
   if (!(overBox ? ui_.ShowQuitBoxOverBox() : ui_.ShowQuitBox())) return;
   quitSnapshot_ = std::move(snapshot);
+  quitThumbnail_ = std::move(thumbnail);
   quitBoxOpen_ = true;
   // Paused already: the input flag saved then is the one to restore.
   if (paused_) return;
@@ -350,7 +465,7 @@ void GameScreen::OnCloseRequest() {
   if (quitBoxOpen_) {
     if (quitSnapshot_) {
       std::string error;
-      WriteSaveFile(SaveFilePath(game_.GetProject().name, kAutoSlot), *quitSnapshot_, &error);
+      WriteSaveFile(SaveFilePath(game_.GetProject().name, kAutoSlot), *quitSnapshot_, &error, &quitThumbnail_);
     }
     game_.RequestQuit();
     return;
@@ -644,6 +759,339 @@ void LoadingScreen::Render() {
   engine_.AddFilledRect({6, d - 1}, {6 + filled, d + 2}, {0, 1, 0, 1});
 }
 
+// ---------------------------------------------------------------------------- saved games
+
+namespace {
+
+constexpr Colour kBlankTile{0.12f, 0.12f, 0.12f, 1};
+
+// Local time, the same in every language.
+std::wstring DateText(std::int64_t seconds) {
+  if (seconds <= 0) return {};
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return {};
+  wchar_t text[32];
+  std::wcsftime(text, 32, L"%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+GameScreen* GameScreenOf(Game& game) {
+  auto* manager = static_cast<ScreenManager*>(game.GetScreenManager());
+  return manager ? static_cast<GameScreen*>(manager->Find(kScreenGame)) : nullptr;
+}
+
+}  // namespace
+
+SlotTile::SlotTile(Engine& engine, Font* font) : Control(engine), font_(font) {}
+
+SlotTile::~SlotTile() = default;
+
+void SlotTile::Show(const SaveSlot& slot, int number, const std::wstring& empty, const std::wstring& damaged) {
+  slot_ = slot;
+  picture_.reset();
+  const SaveThumbnail& picture = slot.thumbnail;
+  if (slot.state == SaveSlot::State::kReady && !picture.empty()) {
+    picture_ = engine_.NewSprite();
+    if (picture_ && !picture_->LoadRgba(slot.slot, picture.rgba.data(), picture.width, picture.height))
+      picture_.reset();
+  }
+  const std::wstring prefix = std::to_wstring(number) + L"  ";
+  date_.clear();
+  if (slot.state == SaveSlot::State::kEmpty) {
+    title_ = prefix + empty;
+  } else if (slot.state == SaveSlot::State::kDamaged) {
+    title_ = prefix + damaged;
+  } else {
+    title_ = prefix + Widen(slot.place, kCaptionCapacity);
+    date_ = DateText(slot.time);
+  }
+}
+
+void SlotTile::SetPosition(int left, int top) {
+  rect_ = {left, left + kWidth, top, top + kHeight};
+}
+
+void SlotTile::Update(float dt) {
+  if (focused_) pulse_.Advance(dt);
+  glyphs_.clear();
+  if (!font_) return;
+  const Colour colour = focused_ ? pulse_.Apply(focusColour_) : normal_;
+  const float x = static_cast<float>(rect_.left + kPictureWidth + 14);
+  const float y = static_cast<float>(rect_.top + 8);
+  PlaceText(*font_, title_, x, y, colour, &glyphs_);
+  PlaceText(*font_, date_, x, y + static_cast<float>(font_->GetLineHeight() + 4), colour, &glyphs_);
+}
+
+void SlotTile::Render() {
+  const Point2 at{static_cast<float>(rect_.left + 4), static_cast<float>(rect_.top + 3)};
+  const Point2 end{at.x + kPictureWidth, at.y + kPictureHeight};
+  if (picture_ && picture_->GetWidth() > 0 && picture_->GetHeight() > 0) {
+    picture_->SetScale(static_cast<float>(kPictureWidth) / static_cast<float>(picture_->GetWidth()),
+                       static_cast<float>(kPictureHeight) / static_cast<float>(picture_->GetHeight()));
+    engine_.AddScreenSprite(picture_.get(), {at.x, at.y, 0}, kWhite);
+  } else {
+    engine_.AddFilledRect(at, end, kBlankTile);
+  }
+  engine_.AddRectOutline({at.x - 1, at.y - 1}, {end.x + 1, end.y + 1}, normal_);
+  if (focused_) {
+    engine_.AddRectOutline({static_cast<float>(rect_.left), static_cast<float>(rect_.top)},
+                           {static_cast<float>(rect_.right), static_cast<float>(rect_.bottom)},
+                           pulse_.Apply(focusColour_));
+  }
+  AddOutlinedText(engine_, font_, glyphs_);
+}
+
+void SlotTile::SetFocus(bool focus) {
+  if (focus && !focused_) {
+    pulse_.Restart();
+    PlayUiSound("Sounds/Over.wav");
+  }
+  Control::SetFocus(focus);
+  if (!focus) pressed_ = false;
+}
+
+void SlotTile::OnKeyDown(int scanCode, const std::uint8_t*) {
+  if (scanCode == kKeyEnter && focused_) pressed_ = true;
+}
+void SlotTile::OnKeyUp(int scanCode, const std::uint8_t*) {
+  if (scanCode == kKeyEnter) Release();
+}
+void SlotTile::OnLeftButtonDown(const MouseState&) {
+  if (focused_) pressed_ = true;
+}
+void SlotTile::OnLeftButtonUp(const MouseState&) {
+  Release();
+}
+
+void SlotTile::Release() {
+  if (!pressed_) return;
+  pressed_ = false;
+  PlayUiSound("Sounds/MenuClick.wav");
+  if (onClick_) onClick_();
+}
+
+SlotScreen::SlotScreen(Engine& engine, Game& game, int id, Mode mode)
+    : Screen(engine, id), game_(game), mode_(mode) {}
+
+SlotScreen::~SlotScreen() {
+  question_.reset();
+  controls_.clear();
+  if (small_ && small_ != font_) engine_.ReleaseFont(small_);
+  if (font_) engine_.ReleaseFont(font_);
+}
+
+std::wstring SlotScreen::Text(const char* id, const wchar_t* fallback) const {
+  return TextOr(id, fallback);
+}
+
+bool SlotScreen::Init() {
+  Project& project = game_.GetProject();
+  LoadBackground(project.mainMenuImage);
+  font_ = engine_.LoadFont(project.mainMenuFont);
+  if (!font_) {
+    ShowError(L"Error loading manu font.");
+    return false;
+  }
+  small_ = project.speechFont.empty() ? nullptr : engine_.LoadFont(project.speechFont);
+  if (!small_) small_ = font_;
+  empty_ = Text("UISV06", L"Empty");
+  damaged_ = Text("UISV07", L"Damaged save");
+  cannotLoad_ = Text("UISV11", L"This saved game is damaged and cannot be loaded.");
+  const int width = static_cast<int>(game_.GetScreenWidth());
+  const int height = static_cast<int>(game_.GetScreenHeight());
+  const Colour normal = ToColour(project.GetMenuColour());
+  const Colour focus = ToColour(project.GetMenuHighlightColour());
+
+  const std::wstring title = mode_ == Mode::kSave ? Text("UISV03", L"Save game") : Text("UISV02", L"Load game");
+  PlaceText(*font_, title, static_cast<float>(width / 2 - TextWidth(*font_, title) / 2), 8, normal,
+            &titleGlyphs_);
+  // Two columns of five under the title, numbered along the rows.
+  const int top = 16 + font_->GetLineHeight();
+  for (int i = 0; i < kSlots; ++i) {
+    auto tile = std::make_unique<SlotTile>(engine_, small_);
+    tile->SetColours(normal, focus);
+    const int column = i % 2, row = i / 2;
+    tile->SetPosition(column == 0 ? width / 2 - SlotTile::kWidth - 5 : width / 2 + 5,
+                      top + row * (SlotTile::kHeight + 4));
+    tile->SetClickHandler([this, i] { Take(i); });
+    tiles_[i] = static_cast<SlotTile*>(&AddControl(std::move(tile)));
+  }
+  const int lineHeight = font_->GetLineHeight();
+  auto back = MakeMenuButton(engine_, font_, project, Text("UIOP04", L"Back"), static_cast<float>(width / 2),
+                             static_cast<float>(height - lineHeight));
+  back->SetClickHandler([this](Button&) { Leave(); });
+  back_ = static_cast<Button*>(&AddControl(std::move(back)));
+  for (int i = 0; i < kSlots; ++i) {
+    SlotTile* tile = tiles_[i];
+    tile->up = i >= 2 ? tiles_[i - 2] : static_cast<Control*>(back_);
+    tile->down = i + 2 < kSlots ? tiles_[i + 2] : static_cast<Control*>(back_);
+    tile->left = tile->right = tiles_[i % 2 == 0 ? i + 1 : i - 1];
+  }
+  back_->up = tiles_[kSlots - 2];
+  back_->down = tiles_[0];
+  panel_ = {width / 2 - SlotTile::kWidth - 15, width / 2 + SlotTile::kWidth + 15, 2, height - 2};
+  outline_ = normal;
+  LoadPointer("Gfx/Cursor05.png");
+  return true;
+}
+
+bool SlotScreen::Open() {
+  const std::string& project = game_.GetProject().name;
+  for (int i = 0; i < kSlots; ++i) tiles_[i]->Show(ReadSaveSlot(project, SaveSlotName(i + 1)), i + 1, empty_, damaged_);
+  question_.reset();
+  asked_ = -1;
+  status_.clear();
+  return Screen::Open();
+}
+
+void SlotScreen::Update(float dt) {
+  if (question_) {
+    question_->Update(dt);
+    if (question_->IsClosed()) {
+      const int answer = question_->GetResult();
+      const int index = asked_;
+      question_.reset();
+      asked_ = -1;
+      if (answer == 0) Save(index);
+    }
+  } else {
+    Screen::Update(dt);
+  }
+  statusGlyphs_.clear();
+  if (!status_.empty() && small_) {
+    const int width = static_cast<int>(game_.GetScreenWidth());
+    const float y = static_cast<float>(16 + font_->GetLineHeight() + 5 * (SlotTile::kHeight + 4) + 4);
+    PlaceText(*small_, status_, static_cast<float>(width / 2 - TextWidth(*small_, status_) / 2), y, kWhite,
+              &statusGlyphs_);
+  }
+}
+
+void SlotScreen::Render() {
+  RenderBackground();
+  DrawPanel(engine_, panel_, outline_);
+  AddOutlinedText(engine_, font_, titleGlyphs_);
+  RenderControls();
+  AddOutlinedText(engine_, small_, statusGlyphs_);
+  if (question_) question_->Render();
+  RenderPointer();
+}
+
+void SlotScreen::Take(int index) {
+  const SaveSlot& slot = tiles_[index]->slot();
+  status_.clear();
+  if (mode_ == Mode::kLoad) {
+    if (slot.state == SaveSlot::State::kDamaged) status_ = cannotLoad_;
+    if (slot.state == SaveSlot::State::kReady) Load(index);
+    return;
+  }
+  if (slot.state == SaveSlot::State::kEmpty) {
+    Save(index);
+    return;
+  }
+  // A kept game, or what is left of one, is only replaced when the player says so.
+  const int width = static_cast<int>(game_.GetScreenWidth());
+  const int height = static_cast<int>(game_.GetScreenHeight());
+  question_ = std::make_unique<MessageBox>(engine_);
+  question_->Prepare(width * 3 / 4, {}, small_, 2, width, height, nullptr);
+  question_->SetText(Text("UISV08", L"Save over the game kept in this slot?"));
+  question_->SetButtonCaption(0, Text("UISV09", L"Yes"));
+  question_->SetButtonCaption(1, Text("UISV10", L"No"));
+  question_->StartOpening();
+  question_->FocusButton(1);
+  asked_ = index;
+}
+
+void SlotScreen::Save(int index) {
+  GameScreen* screen = GameScreenOf(game_);
+  if (!screen || !screen->SaveSnapshot(SaveSlotName(index + 1))) {
+    status_ = L"The game could not be saved";
+    return;
+  }
+  screen->ui().ShowNote(L"Game saved");
+  Leave();
+}
+
+void SlotScreen::Load(int index) {
+  const std::string& project = game_.GetProject().name;
+  const std::string slot = SaveSlotName(index + 1);
+  SaveRecord record;
+  std::string error;
+  if (!ReadSaveFile(SaveFilePath(project, slot), project, &record, &error)) {
+    // Damaged since the list was read.
+    tiles_[index]->Show(ReadSaveSlot(project, slot), index + 1, empty_, damaged_);
+    status_ = cannotLoad_;
+    return;
+  }
+  GameScreen* screen = GameScreenOf(game_);
+  GameScreens* screens = game_.GetScreenManager();
+  if (!screen || !screens) return;
+  game_.CloseScreen(id_);
+  if (screens->IsOpen(kScreenGame)) {
+    screen->LoadFromSlot(slot);
+    return;
+  }
+  game_.CloseScreen(kScreenMainMenu);
+  screen->OpenWithSave(std::move(record));
+  // A game that cannot start leaves the player on the menu, not on an empty window.
+  if (!screens->Open(kScreenGame)) screens->Open(kScreenMainMenu);
+}
+
+void SlotScreen::Leave() {
+  question_.reset();
+  game_.CloseScreen(id_);
+}
+
+void SlotScreen::OnKeyDown(int scanCode, const std::uint8_t* keys) {
+  if (question_) {
+    if (question_->shown()) question_->OnKeyDown(scanCode, keys);
+    return;
+  }
+  if (scanCode == kKeyEscape) {
+    Leave();
+    return;
+  }
+  Screen::OnKeyDown(scanCode, keys);
+}
+
+void SlotScreen::OnKeyUp(int scanCode, const std::uint8_t* keys) {
+  if (question_) {
+    question_->OnKeyUp(scanCode, keys);
+    return;
+  }
+  Screen::OnKeyUp(scanCode, keys);
+}
+
+void SlotScreen::OnMouseMoveX(const MouseState& m) {
+  Screen::OnMouseMoveX(m);
+  if (question_) question_->OnMouseMoveX(m);
+}
+
+void SlotScreen::OnMouseMoveY(const MouseState& m) {
+  Screen::OnMouseMoveY(m);
+  if (question_) question_->OnMouseMoveY(m);
+}
+
+void SlotScreen::OnLeftButtonDown(const MouseState& m) {
+  if (question_) {
+    question_->OnLeftButtonDown(m);
+    return;
+  }
+  Screen::OnLeftButtonDown(m);
+}
+
+void SlotScreen::OnLeftButtonUp(const MouseState& m) {
+  if (question_) {
+    question_->OnLeftButtonUp(m);
+    return;
+  }
+  Screen::OnLeftButtonUp(m);
+}
+
+void SlotScreen::OnCloseRequest() {
+  Leave();
+}
+
 void StartUserInterface(ModuleStack& owner, Game& game) {
   if (Engine* engine = game.GetEngine()) {
     CreateUserInterface(owner, *engine, game.GetProject(), static_cast<int>(game.GetScreenWidth()),
@@ -669,6 +1117,8 @@ GameScreens* StartGameScreens(ModuleStack& owner, Game& game) {
       std::make_unique<PictureScreen>(*engine, game, kScreenCredits, project.creditsImage,
                                       project.creditsText),
       std::make_unique<LoadingScreen>(*engine, game),
+      std::make_unique<SlotScreen>(*engine, game, kScreenSaveSlots, SlotScreen::Mode::kSave),
+      std::make_unique<SlotScreen>(*engine, game, kScreenLoadSlots, SlotScreen::Mode::kLoad),
   };
   for (auto& screen : screens) {
     if (!screen->Init()) return nullptr;

@@ -483,8 +483,11 @@ bool UserInterface::ShowQuitBoxOverBox() {
 bool UserInterface::ShowQuitBox() {
   if (messageBox_) return false;
   // Stored as leave, stay, question; the box asks first.
-  ShowMessageBox({project_.GetPauseText(2), project_.GetPauseText(0), project_.GetPauseText(1)},
-                 exclamation_);
+  std::vector<TextRef> ids = {project_.GetPauseText(2), project_.GetPauseText(0), project_.GetPauseText(1)};
+  ids.resize(ids.size() + quitExtras_.size());
+  ShowMessageBox(ids, exclamation_);
+  for (std::size_t i = 0; i < quitExtras_.size(); ++i)
+    messageBox_->SetButtonCaption(static_cast<int>(i) + 2, quitExtras_[i]);
   messageBox_->FocusButton(1);
   return true;
 }

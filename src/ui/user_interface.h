@@ -57,6 +57,7 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   void Render() override;
   bool ShowQuitBox() override;
   bool ShowQuitBoxOverBox() override;
+  void SetQuitBoxExtras(std::vector<std::wstring> captions) override { quitExtras_ = std::move(captions); }
   bool IsIdle() const override { return mode_ == kModeNormal && !messageBox_; }
   int GetMessageBoxResult() const override { return messageBoxResult_; }
   void SetInputEnabled(bool enabled) override { inputEnabled_ = enabled; }
@@ -208,6 +209,7 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   // A script's box the quit box was put over.
   std::unique_ptr<MessageBox> suspendedBox_;
   std::vector<WaitingBox> waitingBoxes_;
+  std::vector<std::wstring> quitExtras_;
   int messageBoxResult_ = -1;
   bool hotspotsShown_ = false;
 

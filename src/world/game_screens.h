@@ -15,6 +15,9 @@ inline constexpr int kScreenGame = 2;
 inline constexpr int kScreenOptions = 3;
 inline constexpr int kScreenCredits = 4;
 inline constexpr int kScreenLoading = 5;
+// The saved games' slots, to save into and to load from.
+inline constexpr int kScreenSaveSlots = 6;
+inline constexpr int kScreenLoadSlots = 7;
 
 class GameScreens : public InputListener {
  public:

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -14,6 +16,8 @@
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
 #include "platform/user_folders.h"
+#include "render/engine.h"
+#include "render/image.h"
 
 namespace {
 
@@ -183,6 +187,7 @@ std::string EncodeSave(const SaveRecord& r) {
   t += "  .SCENE " + Escape(r.scene) + "\n";
   t += "  .PLACE " + Escape(r.place) + "\n";
   t += "  .TIME " + std::to_string(r.time) + "\n";
+  if (!r.thumbnail.empty()) t += "  .THUMBNAIL " + Escape(r.thumbnail) + "\n";
   t += "  .CAMERA " + std::to_string(r.camera) + "\n";
   t += "  .FOLLOW " + Escape(r.followed) + "\n";
   t += "  .VERB " + std::to_string(r.verb) + "\n";
@@ -244,6 +249,7 @@ bool DecodeSave(std::string_view text, std::string_view project, SaveRecord* out
   r.place = in.Text(root, ".PLACE");
   const double time = in.Real(root, ".TIME", 0);
   r.time = time > 0 && time < 1e15 ? static_cast<std::int64_t>(time) : 0;
+  r.thumbnail = in.Text(root, ".THUMBNAIL");
   r.camera = in.Int(root, ".CAMERA", -1);
   r.followed = in.Text(root, ".FOLLOW");
   r.verb = in.Int(root, ".VERB", 0);
@@ -358,8 +364,10 @@ SaveRecord CaptureSave(Game& game, int verb) {
   EntityManager* entities = game.GetEntityManager();
   if (scenes) {
     r.scene = scenes->GetSceneLoader().fileName();
-    r.place = scenes->sceneName();
     r.camera = scenes->GetCamera();
+    const SceneCamera* camera =
+        r.camera >= 0 ? scenes->GetSceneLoader().GetCamera(static_cast<std::size_t>(r.camera)) : nullptr;
+    r.place = camera && !camera->name.empty() ? camera->name : scenes->sceneName();
     if (entities && scenes->GetCameraEntity() >= 0) r.followed = entities->GetName(scenes->GetCameraEntity());
     r.objects = scenes->GetObjectStates();
   }
@@ -449,7 +457,12 @@ std::string SaveFilePath(const std::string& project, const std::string& slot) {
   return folder.empty() ? std::string() : folder + slot + ".sav";
 }
 
-bool WriteSaveFile(const std::string& path, const SaveRecord& record, std::string* error) {
+std::string ThumbnailFilePath(const std::string& savePath) {
+  return ChangeExtension(savePath, ".png");
+}
+
+bool WriteSaveFile(const std::string& path, const SaveRecord& record, std::string* error,
+                   const SaveThumbnail* thumbnail) {
   auto refuse = [&](const std::string& why) {
     WriteLog(kTag, L"ERROR The game could not be saved to %ls: %ls", Widen(path, kMessageCapacity).c_str(),
              Widen(why, kMessageCapacity).c_str());
@@ -459,12 +472,30 @@ bool WriteSaveFile(const std::string& path, const SaveRecord& record, std::strin
   if (path.empty()) return refuse("there is no data folder (HOME is not set)");
   std::string why;
   if (!platform::MakeUserFolder(GetDirectory(path), &why)) return refuse(why);
-  const std::string text = EncodeSave(record);
+  std::vector<std::uint8_t> png;
+  SaveRecord kept;
+  const SaveRecord* written = &record;
+  if (thumbnail && !thumbnail->empty() &&
+      EncodePng(thumbnail->width, thumbnail->height, thumbnail->rgba.data(), false, &png)) {
+    kept = record;
+    kept.thumbnail = ThumbnailCheck(png);
+    written = &kept;
+  }
+  const std::string text = EncodeSave(*written);
   WriteFailure failure;
   if (!WriteFileReplacing(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                           &failure))
     return refuse(failure.reason);
   WriteLog(kTag, L"Game saved: %ls", Widen(path, kMessageCapacity).c_str());
+  // The save stands from here on; its picture is a nicety.
+  const std::string picture = ThumbnailFilePath(path);
+  if (png.empty() || !WriteFileReplacing(picture, png, &failure)) {
+    std::error_code ignored;
+    std::filesystem::remove(picture, ignored);
+    if (!png.empty())
+      WriteLog(kTag, L"WARNING The saved game's picture could not be written to %ls: %ls",
+               Widen(picture, kMessageCapacity).c_str(), Widen(failure.reason, kMessageCapacity).c_str());
+  }
   return true;
 }
 
@@ -491,4 +522,160 @@ bool ReadSaveFile(const std::string& path, std::string_view project, SaveRecord*
            Widen(why, kMessageCapacity).c_str());
   if (error) *error = why;
   return false;
+}
+
+namespace {
+
+// Reads at most limit bytes of a regular file; false with the reason otherwise.
+bool ReadSmallFile(const std::string& path, std::size_t limit, std::string* out, std::string* why) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    *why = "it cannot be opened";
+    return false;
+  }
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  file.seekg(0);
+  if (size < 0 || static_cast<std::uint64_t>(size) > limit) {
+    *why = "the file is too large";
+    return false;
+  }
+  out->resize(static_cast<std::size_t>(size));
+  file.read(out->data(), size);
+  if (!file) {
+    *why = "it cannot be read";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ThumbnailCheck(const std::vector<std::uint8_t>& png) {
+  // FNV-1a, 64 bits: it tells pictures apart, it guards against no one.
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (std::uint8_t byte : png) {
+    hash ^= byte;
+    hash *= 0x100000001b3ull;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+SaveThumbnail ShrinkFrame(const std::uint8_t* rgba, int width, int height, int toWidth, int toHeight) {
+  SaveThumbnail out;
+  if (!rgba || width <= 0 || height <= 0 || toWidth <= 0 || toHeight <= 0) return out;
+  out.width = toWidth;
+  out.height = toHeight;
+  out.rgba.resize(static_cast<std::size_t>(toWidth) * static_cast<std::size_t>(toHeight) * 4);
+  const auto w = static_cast<std::int64_t>(width), h = static_cast<std::int64_t>(height);
+  for (std::int64_t ty = 0; ty < toHeight; ++ty) {
+    const std::int64_t y0 = ty * h / toHeight;
+    const std::int64_t y1 = std::max(y0 + 1, (ty + 1) * h / toHeight);
+    for (std::int64_t tx = 0; tx < toWidth; ++tx) {
+      const std::int64_t x0 = tx * w / toWidth;
+      const std::int64_t x1 = std::max(x0 + 1, (tx + 1) * w / toWidth);
+      std::uint64_t sum[3] = {0, 0, 0};
+      for (std::int64_t y = y0; y < y1; ++y) {
+        const std::uint8_t* row = rgba + (y * w + x0) * 4;
+        for (std::int64_t x = x0; x < x1; ++x, row += 4) {
+          sum[0] += row[0];
+          sum[1] += row[1];
+          sum[2] += row[2];
+        }
+      }
+      const auto count = static_cast<std::uint64_t>((y1 - y0) * (x1 - x0));
+      std::uint8_t* to = &out.rgba[static_cast<std::size_t>((ty * toWidth + tx) * 4)];
+      for (int c = 0; c < 3; ++c) to[c] = static_cast<std::uint8_t>((sum[c] + count / 2) / count);
+      to[3] = 255;
+    }
+  }
+  return out;
+}
+
+bool CaptureThumbnail(Game& game, SaveThumbnail* out) {
+  Engine* engine = game.GetEngine();
+  GameSceneManager* scenes = game.GetSceneManager();
+  if (!engine || !scenes || engine->InScene()) return false;
+  // Into the frame being built, never presented: the next frame clears it again.
+  if (!engine->BeginScene(scenes->GetRenderCamera())) return false;
+  scenes->Render();
+  engine->RenderScene();
+  std::vector<std::uint8_t> frame;
+  int width = 0, height = 0;
+  if (!engine->ReadFrame(&frame, &width, &height) || width <= 0 || height <= 0 ||
+      frame.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+    return false;
+  *out = ShrinkFrame(frame.data(), width, height, SaveThumbnail::kWidth, SaveThumbnail::kHeight);
+  return true;
+}
+
+bool ReadThumbnailFile(const std::string& path, const std::string& check, SaveThumbnail* out,
+                       std::string* error) {
+  std::string bytes, why;
+  if (ReadSmallFile(path, kMaxThumbnailBytes, &bytes, &why)) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    Image picture;
+    if (!check.empty() && ThumbnailCheck(std::vector<std::uint8_t>(data, data + bytes.size())) != check) {
+      why = "it is the picture of another save";
+    } else if (!LoadPngFromMemory(data, bytes.size(), &picture)) {
+      why = "it is damaged";
+    } else if (picture.GetWidth() > kMaxThumbnailSide || picture.GetHeight() > kMaxThumbnailSide) {
+      why = "it is too large";
+    } else {
+      out->width = picture.GetWidth();
+      out->height = picture.GetHeight();
+      out->rgba = picture.ToRgba();
+      return true;
+    }
+  }
+  WriteLog(kTag, L"WARNING The saved game's picture %ls is not shown: %ls", Widen(path, kMessageCapacity).c_str(),
+           Widen(why, kMessageCapacity).c_str());
+  if (error) *error = why;
+  return false;
+}
+
+SaveSlot ReadSaveSlot(const std::string& project, const std::string& slot) {
+  SaveSlot out;
+  out.slot = slot;
+  const std::string path = SaveFilePath(project, slot);
+  std::error_code missing;
+  if (path.empty() || !std::filesystem::exists(path, missing)) return out;
+  SaveRecord record;
+  std::string error;
+  if (!ReadSaveFile(path, project, &record, &error)) {
+    out.state = SaveSlot::State::kDamaged;
+    return out;
+  }
+  out.state = SaveSlot::State::kReady;
+  out.place = record.place;
+  out.time = record.time;
+  const std::string picture = ThumbnailFilePath(path);
+  if (std::filesystem::exists(picture, missing)) ReadThumbnailFile(picture, record.thumbnail, &out.thumbnail, &error);
+  return out;
+}
+
+std::string NewestSaveSlot(const std::string& project) {
+  std::vector<std::string> slots = {"Quick", "Auto"};
+  for (int i = 1; i <= kSaveSlotCount; ++i) slots.push_back(SaveSlotName(i));
+  std::string newest;
+  std::int64_t newestTime = -1;
+  std::filesystem::file_time_type newestWrite{};
+  for (const std::string& slot : slots) {
+    const std::string path = SaveFilePath(project, slot);
+    std::error_code missing;
+    if (path.empty() || !std::filesystem::exists(path, missing)) continue;
+    SaveRecord record;
+    std::string error;
+    if (!ReadSaveFile(path, project, &record, &error)) continue;
+    // Saves of the same second are told apart by their files.
+    const auto written = std::filesystem::last_write_time(path, missing);
+    if (record.time > newestTime || (record.time == newestTime && written > newestWrite)) {
+      newest = slot;
+      newestTime = record.time;
+      newestWrite = written;
+    }
+  }
+  return newest;
 }

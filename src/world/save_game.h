@@ -41,7 +41,7 @@ struct SaveRecord {
   int version = kFormatVersion;
   std::string project;
   std::string scene;  // the scene file, as the game loaded it
-  std::string place;  // shown in the slot list: the scene's name
+  std::string place;  // shown in the slot list: the camera's name, else the scene's
   int camera = -1;
   std::string followed;  // the entity the camera follows, empty for none
   int verb = 0;
@@ -49,6 +49,9 @@ struct SaveRecord {
   float timeScale = 1.0f;
   int language = 0;
   std::int64_t time = 0;  // seconds since 1970, when it was taken
+  // Identifies the picture written beside it (hex digits, empty for none): a picture
+  // left from another save, by a kill between the two files, is not shown for this one.
+  std::string thumbnail;
   std::vector<SavedEntity> entities;
   std::vector<GameSceneManager::ObjectState> objects;
   std::vector<std::pair<std::string, GameValue>> values;
@@ -80,11 +83,55 @@ SaveRecord CaptureSave(Game& game, int verb);
 // not load; the world is then empty, as after a failed new game.
 bool RestoreSave(Game& game, const SaveRecord& record);
 
+// The small picture of the moment beside each save ("<slot>.png", RGB rows top first).
+struct SaveThumbnail {
+  static constexpr int kWidth = 160;
+  static constexpr int kHeight = 120;
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  bool empty() const { return rgba.empty(); }
+};
+// A thumbnail file is refused past these.
+inline constexpr std::size_t kMaxThumbnailBytes = 1u << 20;
+inline constexpr int kMaxThumbnailSide = 1024;
+
+// The scene as the player sees it, without the interface (no note, box, line or
+// cursor): drawn once more and read back through the engine, shrunk to the thumbnail's
+// size. False without an engine, a scene or a frame that can be read back.
+bool CaptureThumbnail(Game& game, SaveThumbnail* out);
+// Each pixel the average of the box of the frame it covers; opaque.
+SaveThumbnail ShrinkFrame(const std::uint8_t* rgba, int width, int height, int toWidth, int toHeight);
+// The identity of a thumbnail file's bytes as the save keeps it.
+std::string ThumbnailCheck(const std::vector<std::uint8_t>& png);
+
 // The slots: "Quick", "Auto", or "Slot1".."Slot10".
 inline constexpr int kSaveSlotCount = 10;
 std::string SaveSlotName(int slot);  // 1..kSaveSlotCount
 // "<data folder>/<slot>.sav"; empty without a data folder.
 std::string SaveFilePath(const std::string& project, const std::string& slot);
+// "<slot>.png" beside "<slot>.sav".
+std::string ThumbnailFilePath(const std::string& savePath);
 // Written whole or not at all: a full disk or a kill leaves the old save as it was.
-bool WriteSaveFile(const std::string& path, const SaveRecord& record, std::string* error);
+// The thumbnail, when given, goes beside it after the save has landed; one that cannot
+// be written leaves no picture of an older save behind, and the save still stands.
+bool WriteSaveFile(const std::string& path, const SaveRecord& record, std::string* error,
+                   const SaveThumbnail* thumbnail = nullptr);
 bool ReadSaveFile(const std::string& path, std::string_view project, SaveRecord* out, std::string* error);
+// False, with the reason and *out untouched, for a missing, damaged or over-large
+// picture, or one whose bytes are not those check names (a non-empty check).
+bool ReadThumbnailFile(const std::string& path, const std::string& check, SaveThumbnail* out,
+                       std::string* error);
+
+// What the slot list shows of a slot.
+struct SaveSlot {
+  enum class State { kEmpty, kDamaged, kReady };
+  std::string slot;
+  State state = State::kEmpty;
+  std::string place;
+  std::int64_t time = 0;
+  SaveThumbnail thumbnail;  // empty when missing, damaged or another save's
+};
+SaveSlot ReadSaveSlot(const std::string& project, const std::string& slot);
+// Of the quick, auto and numbered slots, the one whose save that reads was taken last;
+// empty when there is none.
+std::string NewestSaveSlot(const std::string& project);

@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
   fs::path scratch = home / ("run." + std::to_string(getpid()));
   bool moved = !ec && fs::create_directories(scratch, ec) && !ec;
   if (moved) fs::current_path(scratch, ec);
+  // Saved games and the player's settings stay in the scratch folder, never the real
+  // player's (a test that means another folder sets its own).
+  if (moved) setenv("XDG_DATA_HOME", (scratch / "player-data").c_str(), 1);
   int status = RUN_ALL_TESTS();
   if (moved) {
     fs::current_path(home, ec);

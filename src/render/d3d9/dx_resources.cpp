@@ -87,6 +87,26 @@ bool TextureDirectX::Load(const std::string& path) {
   return true;
 }
 
+bool TextureDirectX::LoadRgba(const std::string& name, const std::uint8_t* rgba, int width, int height) {
+  texture_.reset();
+  inverse_.reset();
+  type_ = kTextureEmpty;
+  name_ = name;
+  if (!rgba || width <= 0 || height <= 0 ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > Image::kMaxPixels)
+    return false;
+  texture_ = d3dx::CreateTexture(rgba, width, height, d3dx::Rounding::Nearest, false, 0, d3d9::Format::X8R8G8B8);
+  if (!texture_) {
+    WriteLog(L"TEXTURE_DIRECTX", L"D3DXCreateTexture() failed.");
+    return false;
+  }
+  width_ = texture_->width();
+  height_ = texture_->height();
+  hasAlpha_ = false;
+  type_ = kTextureColour;
+  return true;
+}
+
 bool TextureDirectX::LoadBumpMap(const std::string& path) {
   if (!ReadTexture(path)) return false;
   inverse_ = d3d9::Texture::Create(texture_->width(), texture_->height(), texture_->levelCount(),

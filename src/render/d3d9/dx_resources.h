@@ -27,6 +27,7 @@ class TextureDirectX : public Texture {
   using Texture::Texture;
   bool Load(const std::string& path) override;
   bool LoadBumpMap(const std::string& path) override;
+  bool LoadRgba(const std::string& name, const std::uint8_t* rgba, int width, int height) override;
   const d3d9::Texture* texture() const { return texture_.get(); }
   const d3d9::Texture* inverse() const { return inverse_.get(); }
 

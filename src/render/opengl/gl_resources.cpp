@@ -91,6 +91,22 @@ bool TextureOpenGL::Load(const std::string& path) {
     WriteLog(L"TEXTURE_OPENGL", L"ERROR Unable to load image: %hs", path.c_str());
     return false;
   }
+  Upload(image, path);
+  return true;
+}
+
+bool TextureOpenGL::LoadRgba(const std::string& name, const std::uint8_t* rgba, int width, int height) {
+  DeleteTextures();
+  type_ = kTextureEmpty;
+  if (!rgba || width <= 0 || height <= 0) return false;
+  ImageOpenGL image(engine_);
+  const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+  if (!image.LoadRgba(name, std::vector<std::uint8_t>(rgba, rgba + bytes), width, height, false)) return false;
+  Upload(image, name);
+  return true;
+}
+
+void TextureOpenGL::Upload(ImageOpenGL& image, const std::string& path) {
   Engine* engine = engine_;
   GLuint name = 0;
   glGenTextures(1, &name);
@@ -105,7 +121,6 @@ bool TextureOpenGL::Load(const std::string& path) {
   hasAlpha_ = PixelFormatHasAlpha(image.pixelFormat());
   name_ = TextureBaseName(path);
   type_ = kTextureColour;
-  return true;
 }
 
 bool TextureOpenGL::LoadBumpMap(const std::string& path) {

@@ -13,17 +13,22 @@
 #include "render/texture.h"
 #include "render/vertex_buffer.h"
 
+class ImageOpenGL;
+
 class TextureOpenGL : public Texture {
  public:
   using Texture::Texture;
   ~TextureOpenGL() override;
   bool Load(const std::string& path) override;
   bool LoadBumpMap(const std::string& path) override;
+  bool LoadRgba(const std::string& name, const std::uint8_t* rgba, int width, int height) override;
   int GetTextureId() const { return textureId_; }
   int GetSecondTextureId() const { return secondTextureId_; }
 
  private:
   void DeleteTextures();
+  // The colour texture of a loaded picture.
+  void Upload(ImageOpenGL& image, const std::string& path);
   int textureId_ = -1;
   int secondTextureId_ = -1;
 };

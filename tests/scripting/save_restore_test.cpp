@@ -1,4 +1,4 @@
-// A saved game in the game: the demo yard played part way, saved, the game started
+// A saved game in the game, on both drivers: the demo yard played part way, saved, the game started
 // anew and the save loaded: every entity and object stands as it stood, the stories'
 // values and the waiting scripts are back. A damaged save is refused and the game
 // plays on untouched.
@@ -22,7 +22,7 @@
 
 namespace {
 
-class SavedGame : public qmtest::DemoGameTest {
+class SavedGame : public qmtest::DemoGameTest, public ::testing::WithParamInterface<DriverType> {
  protected:
   void SetUp() override {
     DemoGameTest::SetUp();
@@ -39,6 +39,7 @@ class SavedGame : public qmtest::DemoGameTest {
   // The demo yard with its scene script run to its end.
   void Start(Game& game) {
     StartupParams params = DirectSceneRun("Farm");
+    params.driver = GetParam();
     params.startScripts = &StartGameScripts;
     ASSERT_TRUE(game.InitGame(params)) << qmtest::LogText();
     KeepGlDriversLoaded();
@@ -130,7 +131,7 @@ void ExpectSameTable(const std::vector<EntityRow>& before, const std::vector<Ent
   }
 }
 
-TEST_F(SavedGame, ALoadedSaveIsTheMomentItWasTaken) {
+TEST_P(SavedGame, ALoadedSaveIsTheMomentItWasTaken) {
   RegisterModel3DDictionary();
   std::vector<EntityRow> before;
   std::vector<GameSceneManager::ObjectState> objectsBefore;
@@ -213,5 +214,8 @@ TEST_F(SavedGame, ALoadedSaveIsTheMomentItWasTaken) {
   GetGameScriptManager()->SetUserInterface(nullptr);
   game.StopGame();
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, SavedGame, ::testing::Values(DriverType::OpenGL, DriverType::DirectX),
+                         [](const auto& info) { return info.param == DriverType::OpenGL ? "OpenGL" : "DirectX"; });
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "support/test_directory.h"
 #include "support/write_failures.h"
@@ -165,6 +167,81 @@ TEST_F(SaveFileTest, AFailedWriteLeavesTheOldSaveWhole) {
     ++files;
   }
   EXPECT_EQ(files, 1u) << "no temporary left behind";
+}
+
+TEST_F(SaveFileTest, APictureIsShownOnlyWhenItIsWholeAndTheSavesOwn) {
+  const std::string path = SaveFilePath("Demo", "Slot2");
+  std::vector<std::uint8_t> frame(640 * 480 * 4);
+  for (std::size_t i = 0; i < frame.size(); i += 4) frame[i] = static_cast<std::uint8_t>(i / 4 % 640 < 320 ? 0 : 240);
+  const SaveThumbnail picture = ShrinkFrame(frame.data(), 640, 480, 160, 120);
+  EXPECT_EQ(picture.rgba[0], 0);
+  EXPECT_EQ(picture.rgba[159 * 4], 240) << "each pixel the average of its box";
+  std::string error;
+  ASSERT_TRUE(WriteSaveFile(path, Sample(), &error, &picture)) << error;
+  SaveRecord record;
+  ASSERT_TRUE(ReadSaveFile(path, "Demo", &record, &error)) << error;
+  ASSERT_FALSE(record.thumbnail.empty());
+  const std::string file = ThumbnailFilePath(path);
+  SaveThumbnail read;
+  ASSERT_TRUE(ReadThumbnailFile(file, record.thumbnail, &read, &error)) << error;
+  EXPECT_EQ(read.rgba, picture.rgba);
+
+  std::ifstream in(file, std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct Bad {
+    const char* what;
+    std::string bytes;
+    std::string check;
+    const char* reason;
+  };
+  const Bad bad[] = {
+      {"truncated", png.substr(0, png.size() / 2), "", "it is damaged"},
+      {"not a picture", "GIF89a", "", "it is damaged"},
+      {"another save's", png, "0123456789abcdef", "it is the picture of another save"},
+      {"too large a file", std::string(kMaxThumbnailBytes + 1, 'x'), "", "the file is too large"},
+  };
+  for (const Bad& b : bad) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << b.bytes;
+    SaveThumbnail kept = picture;
+    EXPECT_FALSE(ReadThumbnailFile(file, b.check, &kept, &error)) << b.what;
+    EXPECT_EQ(error, b.reason) << b.what;
+    EXPECT_EQ(kept.rgba, picture.rgba) << b.what << " changed the picture";
+  }
+  std::filesystem::remove(file);
+  EXPECT_FALSE(ReadThumbnailFile(file, "", &read, &error));
+  // What the list makes of it: the save still there, the tile blank.
+  const SaveSlot slot = ReadSaveSlot("Demo", "Slot2");
+  EXPECT_EQ(slot.state, SaveSlot::State::kReady);
+  EXPECT_TRUE(slot.thumbnail.empty());
+  EXPECT_EQ(NewestSaveSlot("Demo"), "Slot2");
+  EXPECT_EQ(ReadSaveSlot("Demo", "Slot3").state, SaveSlot::State::kEmpty);
+}
+
+TEST_F(SaveFileTest, APictureThatCannotBeWrittenLeavesNoOlderOneAndTheSaveStands) {
+  const std::string path = SaveFilePath("Demo", "Slot1");
+  std::string error;
+  SaveThumbnail picture = ShrinkFrame(std::vector<std::uint8_t>(8 * 6 * 4, 90).data(), 8, 6, 160, 120);
+  ASSERT_TRUE(WriteSaveFile(path, Sample(), &error, &picture)) << error;
+  const std::string file = ThumbnailFilePath(path);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  // The save fits under the limit, the picture does not.
+  const auto saveSize = std::filesystem::file_size(path);
+  {
+    qmtest::FileSizeLimit limit(saveSize + 64);
+    ASSERT_TRUE(limit.applied());
+    std::uint32_t noise = 2463534242u;  // a picture that does not compress
+    for (std::uint8_t& byte : picture.rgba) {
+      noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+      byte = static_cast<std::uint8_t>(noise);
+    }
+    EXPECT_TRUE(WriteSaveFile(path, Sample(), &error, &picture)) << error;
+  }
+  EXPECT_FALSE(std::filesystem::exists(file)) << "the older save's picture is gone";
+  EXPECT_NE(qmtest::LogText().find("[SAVEGAME]: WARNING The saved game's picture could not be written"),
+            std::string::npos);
+  const SaveSlot slot = ReadSaveSlot("Demo", "Slot1");
+  EXPECT_EQ(slot.state, SaveSlot::State::kReady);
+  EXPECT_TRUE(slot.thumbnail.empty());
 }
 
 }  // namespace

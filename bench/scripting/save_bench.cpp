@@ -1,6 +1,8 @@
 // Saving and loading the demo yard in a running game on the OpenGL engine: a save
-// (capture, text, atomic write) and a load (read, check, scene and every value back),
-// beside the scene's own load for comparison. Run from the build tree;
+// (capture, text, atomic write) without and with its picture (the scene drawn once more,
+// read back, shrunk, PNG, written beside it), a load (read, check, scene and every value
+// back) beside the scene's own load for comparison, and the slot list as the save screen
+// reads it. Run from the build tree;
 // SDL_VIDEODRIVER=offscreen without a display.
 #include <benchmark/benchmark.h>
 
@@ -69,6 +71,40 @@ void BM_SaveYard(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveYard)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveYardWithPicture(benchmark::State& state) {
+  YardGame& yard = TheYard();
+  if (!yard.ready) {
+    state.SkipWithError("no OpenGL window, or the demo is not built");
+    return;
+  }
+  for (auto _ : state) {
+    SaveThumbnail picture;
+    if (!CaptureThumbnail(yard.game, &picture)) state.SkipWithError("no picture");
+    if (!WriteSaveFile(yard.path, CaptureSave(yard.game, 0), nullptr, &picture)) state.SkipWithError("save failed");
+  }
+}
+BENCHMARK(BM_SaveYardWithPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ten slots full, each with its picture, read as the save screen opens.
+void BM_ReadSlotList(benchmark::State& state) {
+  YardGame& yard = TheYard();
+  SaveThumbnail picture;
+  if (!yard.ready || !CaptureThumbnail(yard.game, &picture)) {
+    state.SkipWithError("no OpenGL window, or the demo is not built");
+    return;
+  }
+  for (int i = 1; i <= kSaveSlotCount; ++i)
+    WriteSaveFile(SaveFilePath("Demo", SaveSlotName(i)), CaptureSave(yard.game, 0), nullptr, &picture);
+  for (auto _ : state) {
+    for (int i = 1; i <= kSaveSlotCount; ++i) {
+      SaveSlot slot = ReadSaveSlot("Demo", SaveSlotName(i));
+      if (slot.thumbnail.empty()) state.SkipWithError("no picture read");
+      benchmark::DoNotOptimize(slot);
+    }
+  }
+}
+BENCHMARK(BM_ReadSlotList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadYard(benchmark::State& state) {
   YardGame& yard = TheYard();

@@ -553,35 +553,37 @@ void FetchPoint4(const FastStage& f, int level, const float* u, const float* v, 
 
 // Four pixels' texel addresses and weights at once; the texels are then mixed one
 // pixel at a time, to the same bytes FetchLinear gives.
+#if defined(__SSE2__)
+// Four pixels' first texel indices and weights in 256ths for a bilinear fetch along
+// one axis of size texels.
+[[gnu::always_inline]] inline void LinearAxis4(const float* coordinate, int size, __m128i* index, __m128i* weight) {
+  __m128 f = _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(coordinate), _mm_set1_ps(static_cast<float>(size))),
+                        _mm_set1_ps(0.5f));
+  // As TexelFloor: NaN and the very negative to -1e8 first, then the very positive.
+  f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1e8f)), _mm_set1_ps(1e8f));
+  const __m128i t = _mm_cvttps_epi32(f);
+  *index = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), f)));
+  __m128 a = _mm_sub_ps(f, _mm_cvtepi32_ps(*index));
+  a = _mm_and_ps(a, _mm_and_ps(_mm_cmpge_ps(a, _mm_setzero_ps()), _mm_cmple_ps(a, _mm_set1_ps(1))));
+  *weight = _mm_cvttps_epi32(_mm_mul_ps(a, _mm_set1_ps(256)));
+}
+#endif
+
+// Four pixels' texel addresses and weights at once; the texels are then mixed one
+// pixel at a time, to the same bytes FetchLinear gives.
 template <Addressing kMode>
 void FetchLinear4(const FastStage& f, int level, const float* u, const float* v, std::uint32_t* out) {
   const int w = f.width[level], h = f.height[level];
   const std::uint32_t* texels = f.texels[level];
 #if defined(__SSE2__)
-  const __m128 fx =
-      _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(u), _mm_set1_ps(static_cast<float>(w))), _mm_set1_ps(0.5f));
-  const __m128 fy =
-      _mm_sub_ps(_mm_mul_ps(_mm_loadu_ps(v), _mm_set1_ps(static_cast<float>(h))), _mm_set1_ps(0.5f));
-  auto floor4 = [](__m128 f, __m128i* i) {
-    // As TexelFloor: NaN and the very negative to -1e8 first, then the very positive.
-    f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1e8f)), _mm_set1_ps(1e8f));
-    const __m128i t = _mm_cvttps_epi32(f);
-    const __m128 back = _mm_cvtepi32_ps(t);
-    *i = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(back, f)));
-    return f;
-  };
-  __m128i ix, iy;
-  const __m128 cx = floor4(fx, &ix), cy = floor4(fy, &iy);
-  auto weight = [](__m128 f, __m128i i) {
-    __m128 a = _mm_sub_ps(f, _mm_cvtepi32_ps(i));
-    a = _mm_and_ps(a, _mm_and_ps(_mm_cmpge_ps(a, _mm_setzero_ps()), _mm_cmple_ps(a, _mm_set1_ps(1))));
-    return _mm_cvttps_epi32(_mm_mul_ps(a, _mm_set1_ps(256)));
-  };
+  __m128i ix, iy, wx, wy;
+  LinearAxis4(u, w, &ix, &wx);
+  LinearAxis4(v, h, &iy, &wy);
   alignas(16) std::int32_t xs[4], ys[4], txs[4], tys[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(xs), ix);
   _mm_store_si128(reinterpret_cast<__m128i*>(ys), iy);
-  _mm_store_si128(reinterpret_cast<__m128i*>(txs), weight(cx, ix));
-  _mm_store_si128(reinterpret_cast<__m128i*>(tys), weight(cy, iy));
+  _mm_store_si128(reinterpret_cast<__m128i*>(txs), wx);
+  _mm_store_si128(reinterpret_cast<__m128i*>(tys), wy);
 #else
   std::int32_t xs[4], ys[4], txs[4], tys[4];
   for (int k = 0; k < 4; ++k) {
@@ -784,6 +786,118 @@ void Rasterizer::PointRowSpan(const TextureRun& run, int xa, int xb) {
   }
 }
 
+#if defined(__SSE2__)
+template <int kAddressing>
+void Rasterizer::LinearRowSpan(const TextureRun& run, int xa, int xb) {
+  constexpr auto kMode = static_cast<Addressing>(kAddressing);
+  const FastStage& f = fastStage_;
+  const int w = f.width[run.level], h = f.height[run.level];
+  const std::uint32_t* texels = f.texels[run.level];
+  const bool alphaTest = s_.alphaTest, blend = fastBlend_ != FastBlend::Off;
+  PrefetchNextRow<true>(run, xa, xb);
+  // The coordinates as TextureSpan works them out; v is the same at every pixel.
+  auto coordinates = [&](int x, float* u, float* v) {
+    for (int k = 0; k < 4; ++k) {
+      const float dx = static_cast<float>(x + k - run.x0);
+      u[k] = (run.u + run.dudx * dx) * run.w;
+      v[k] = (run.v + run.dvdx * dx) * run.w;
+    }
+  };
+  float u[4], v[4];
+  coordinates(xa, u, v);
+  __m128i ix, wx, iy, wy;
+  LinearAxis4(v, h, &iy, &wy);
+  int y0 = _mm_cvtsi128_si32(iy), y1 = y0 + 1, unused = 0;
+  Address2<kMode>(&unused, &y0, w, h, SamplerSettings{});
+  Address2<kMode>(&unused, &y1, w, h, SamplerSettings{});
+  const std::uint32_t* r0 = texels + static_cast<std::size_t>(y0) * static_cast<std::size_t>(w);
+  const std::uint32_t* r1 = texels + static_cast<std::size_t>(y1) * static_cast<std::size_t>(w);
+  const auto ty = static_cast<std::uint32_t>(_mm_cvtsi128_si32(wy));
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256), alphaOr = _mm_set1_epi32(static_cast<int>(f.alphaOr));
+  const __m128i ay = _mm_set1_epi16(static_cast<short>(ty)), sy = _mm_sub_epi16(full, ay);
+  // Bilinear's sums for two pixels side by side, 16 bits a channel: each row's pair
+  // across, then the two rows down.
+  auto pair = [&](int xl, int xr, __m128i ax) {
+    const __m128i sx = _mm_sub_epi16(full, ax);
+    auto across = [&](const std::uint32_t* row) {
+      const __m128i l = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + xl));
+      const __m128i r = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + xr));
+      const __m128i both = _mm_or_si128(_mm_unpacklo_epi32(l, r), alphaOr);  // left, left, right, right
+      return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(both, zero), sx),
+                                          _mm_mullo_epi16(_mm_unpackhi_epi8(both, zero), ax)),
+                            8);
+    };
+    const __m128i down =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(across(r0), sy), _mm_mullo_epi16(across(r1), ay)), 8);
+    return _mm_packus_epi16(down, down);
+  };
+  std::uint32_t out[4];
+  int x = xa;
+  for (; x <= xb; x += 4) {
+    coordinates(x, u, v);
+    LinearAxis4(u, w, &ix, &wx);
+    alignas(16) std::int32_t xs[4], txs[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), ix);
+    _mm_store_si128(reinterpret_cast<__m128i*>(txs), wx);
+    // Each pixel's weight in all four channels: pixels 0 and 1, then 2 and 3.
+    const __m128i w16 = _mm_packs_epi32(wx, wx);
+    const __m128i w2 = _mm_unpacklo_epi16(w16, w16);
+    const __m128i weights[2] = {_mm_unpacklo_epi32(w2, w2), _mm_unpackhi_epi32(w2, w2)};
+    for (int k = 0; k < 4; k += 2) {
+      // Both pixels' texel pairs inside the row: no addressing to do.
+      if (static_cast<unsigned>(xs[k]) < static_cast<unsigned>(w - 1) &&
+          static_cast<unsigned>(xs[k + 1]) < static_cast<unsigned>(w - 1)) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), pair(xs[k], xs[k + 1], weights[k / 2]));
+        continue;
+      }
+      for (int j = k; j < k + 2; ++j) {
+        int x0 = xs[j], x1 = x0 + 1, row = 0;
+        Address2<kMode>(&x0, &row, w, h, SamplerSettings{});
+        Address2<kMode>(&x1, &row, w, h, SamplerSettings{});
+        out[j] = Bilinear(r0[x0] | f.alphaOr, r0[x1] | f.alphaOr, r1[x0] | f.alphaOr, r1[x1] | f.alphaOr,
+                          static_cast<std::uint32_t>(txs[j]), ty);
+      }
+    }
+    const int n = std::min(4, xb - x + 1);
+    if (!alphaTest && !blend) {
+      for (int k = 0; k < n; ++k) run.target[x + k] = out[k] | run.alphaSet;
+      continue;
+    }
+    for (int k = 0; k < n; ++k) {
+      std::uint32_t pixel = out[k] | run.alphaSet;
+      if (alphaTest && !Compares(s_.alphaFunc, pixel >> 24, s_.alphaRef & 0xFF)) continue;
+      if (blend) pixel = BlendPixel(pixel, run.target[x + k] | run.dstAlpha);
+      run.target[x + k] = pixel;
+    }
+  }
+}
+#endif
+
+template <bool kLinear>
+void Rasterizer::PrefetchNextRow(const TextureRun& run, int xa, int xb) const {
+#if defined(__SSE2__)
+  // The row below reads the texture row(s) below: asked for now, they arrive while
+  // this row is drawn, instead of one cache miss after another.
+  const FastStage& f = fastStage_;
+  const int w = f.width[run.level], h = f.height[run.level];
+  const float half = kLinear ? 0.5f : 0;
+  const int t0 =
+      std::clamp(TexelFloor((run.u + run.dudx * static_cast<float>(xa - run.x0)) * run.w * w - half), 0, w - 1);
+  const int t1 = std::clamp(
+      TexelFloor((run.u + run.dudx * static_cast<float>(xb - run.x0)) * run.w * w - half) + 1, 0, w - 1);
+  const int row = std::clamp(TexelFloor(run.vNext * run.w * h - half), 0, h - 1);
+  for (int r = row; r <= std::min(row + (kLinear ? 1 : 0), h - 1); ++r) {
+    const std::uint32_t* texels = f.texels[run.level] + static_cast<std::size_t>(r) * static_cast<std::size_t>(w);
+    for (int i = std::min(t0, t1); i <= std::max(t0, t1); i += 16)
+      _mm_prefetch(reinterpret_cast<const char*>(texels + i), _MM_HINT_T0);
+  }
+#else
+  (void)run;
+  (void)xa;
+  (void)xb;
+#endif
+}
+
 template <int kAddressing, bool kLinear>
 void Rasterizer::TextureSpan(const TextureRun& run, int xa, int xb) {
   constexpr auto kMode = static_cast<Addressing>(kAddressing);
@@ -798,27 +912,17 @@ void Rasterizer::TextureSpan(const TextureRun& run, int xa, int xb) {
       return;
     }
   }
+#if defined(__SSE2__)
+  if constexpr (kLinear && kMode != Addressing::General) {
+    if (run.dvdx == 0) {
+      LinearRowSpan<kAddressing>(run, xa, xb);
+      return;
+    }
+  }
+#endif
   int x = xa;
   if constexpr (kMode != Addressing::General) {
-#if defined(__SSE2__)
-    {
-      // The row below reads the texture row(s) below: asked for now, they arrive while
-      // this row is drawn, instead of one cache miss after another.
-      const int w = f.width[run.level], h = f.height[run.level];
-      const float half = kLinear ? 0.5f : 0;
-      const int t0 = std::clamp(
-          TexelFloor((run.u + run.dudx * static_cast<float>(xa - run.x0)) * run.w * w - half), 0, w - 1);
-      const int t1 = std::clamp(
-          TexelFloor((run.u + run.dudx * static_cast<float>(xb - run.x0)) * run.w * w - half) + 1, 0, w - 1);
-      const int row = std::clamp(TexelFloor(run.vNext * run.w * h - half), 0, h - 1);
-      for (int r = row; r <= std::min(row + (kLinear ? 1 : 0), h - 1); ++r) {
-        const std::uint32_t* texels =
-            f.texels[run.level] + static_cast<std::size_t>(r) * static_cast<std::size_t>(w);
-        for (int i = std::min(t0, t1); i <= std::max(t0, t1); i += 16)
-          _mm_prefetch(reinterpret_cast<const char*>(texels + i), _MM_HINT_T0);
-      }
-    }
-#endif
+    PrefetchNextRow<kLinear>(run, xa, xb);
     for (; x + 3 <= xb; x += 4) {
       float u[4], v[4];
       for (int k = 0; k < 4; ++k) {

@@ -114,6 +114,12 @@ class Rasterizer {
   // same sums as the sampling's, worked out once for the rows that share them.
   template <int kAddressing>
   void PointRowSpan(const TextureRun& run, int xa, int xb);
+  // A bilinear span along one texel row: its two texture rows and their weight hold for
+  // the whole span, and neighbouring texels are read in pairs.
+  template <int kAddressing>
+  void LinearRowSpan(const TextureRun& run, int xa, int xb);
+  template <bool kLinear>
+  void PrefetchNextRow(const TextureRun& run, int xa, int xb) const;
   // The texel columns of pixels first..last for a triangle's u, as the point fetch finds
   // them; grown as the triangle's rows ask for more.
   struct ColumnMap {

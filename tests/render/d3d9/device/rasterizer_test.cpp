@@ -315,6 +315,58 @@ TEST(Rasterizer, UprightPointSampledPicturesShowTheTexelUnderEachPixelCentre) {
   EXPECT_GT(checked, 1000);
 }
 
+struct UprightCase {
+  const char* name;
+  Address address;
+  float width, uFrom, uTo;  // the picture on screen, and its u from left to right
+};
+
+class UprightLinearPictures : public testing::TestWithParam<UprightCase> {};
+
+// A bilinear picture drawn upright takes its own span; it must give the bytes the
+// per-pixel sampler gives, which a diffuse that is not quite white sends it through.
+TEST_P(UprightLinearPictures, MatchThePerPixelSampler) {
+  const UprightCase& c = GetParam();
+  auto t = Texture::Create(64, 16, 1, Format::A8R8G8B8);
+  std::mt19937 random(3);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 64; ++x) t->Level(0).Row(y)[x] = static_cast<std::uint32_t>(random());
+  auto draw = [&](std::uint32_t diffuse) {
+    auto d = PlainDevice(132, 12);
+    d->SetTexture(0, t.get());
+    for (StageState s : {StageState::ColourArg1, StageState::AlphaArg1})
+      d->SetTextureStageState(0, s, static_cast<std::uint32_t>(TextureArg::Texture));
+    for (SamplerState s : {SamplerState::MinFilter, SamplerState::MagFilter})
+      d->SetSamplerState(0, s, static_cast<std::uint32_t>(Filter::Linear));
+    for (SamplerState s : {SamplerState::AddressU, SamplerState::AddressV})
+      d->SetSamplerState(0, s, static_cast<std::uint32_t>(c.address));
+    // Four bands, each starting a pixel further right, so that every texel pair meets
+    // every place in the span's groups of pixels.
+    for (int band = 0; band < 4; ++band) {
+      const float left = static_cast<float>(band) - 0.5f, right = left + c.width, top = 3.0f * band - 0.5f;
+      EXPECT_TRUE(DrawScreen(*d, Primitive::TriangleStrip, 2,
+                             {{left, top, 0, 1, diffuse, c.uFrom, -0.1f},
+                              {right, top, 0, 1, diffuse, c.uTo, -0.1f},
+                              {left, top + 3, 0, 1, diffuse, c.uFrom, 1.05f},
+                              {right, top + 3, 0, 1, diffuse, c.uTo, 1.05f}}));
+    }
+    d->EndScene();
+    return d;
+  };
+  auto span = draw(0xFFFFFFFF), perPixel = draw(0xFEFFFFFF);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 132; ++x)
+      ASSERT_EQ(span->backBuffer().At(x, y), perPixel->backBuffer().At(x, y)) << "pixel " << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UprightLinearPictures,
+                         testing::Values(UprightCase{"WrapShrunk", Address::Wrap, 37, -0.3f, 1.4f},
+                                         UprightCase{"WrapEnlarged", Address::Wrap, 128, 0.8f, 1.3f},
+                                         UprightCase{"WrapFlipped", Address::Wrap, 128, 1.3f, 0.7f},
+                                         UprightCase{"ClampShrunk", Address::Clamp, 37, -0.3f, 1.4f},
+                                         UprightCase{"ClampEnlarged", Address::Clamp, 125, -0.05f, 1.1f}),
+                         [](const auto& info) { return info.param.name; });
+
 TEST(Rasterizer, LinearFilterBlendsNeighboursAndClampsAtTheEdge) {
   auto d = PlainDevice(4, 1);
   auto t = Texture::Create(2, 1, 1, Format::X8R8G8B8);

@@ -9,8 +9,11 @@
 
 namespace {
 
-// Bin entries after which a batch goes to the workers while the caller queues on.
-constexpr std::size_t kBatchEntries = 2048;
+// Work after which a batch goes to the workers while the caller queues on: a bin entry
+// counts one, and one more for every so many pixels of the tile its triangle's box
+// covers, so that a few large triangles (a background) go at once.
+constexpr std::size_t kBatchWork = 2048;
+constexpr int kPixelsPerWork = 512;
 // One being filled, the rest with the workers.
 constexpr int kBatches = 3;
 
@@ -108,7 +111,7 @@ void TileQueue::Triangle(const ScreenVertex& a, const ScreenVertex& b, const Scr
   const auto index = static_cast<std::uint32_t>(open_->triangles.size());
   open_->triangles.push_back({{a, b, c}, static_cast<std::uint32_t>(open_->draws.size() - 1)});
   Bin(index, box);
-  if (open_->binned >= kBatchEntries) HandOver();
+  if (open_->binned >= kBatchWork) HandOver();
 }
 
 void TileQueue::Clear(Surface* colour, std::uint32_t argb, Surface* depth, std::uint32_t depthKeep,
@@ -137,7 +140,10 @@ void TileQueue::Bin(std::uint32_t index, const ClipRect& box) {
       std::vector<std::uint32_t>& bin = b.bins[tile];
       if (bin.empty()) b.usedTiles.push_back(tile);
       bin.push_back(index);
-      ++b.binned;
+      const int x0 = tx * kTileSize, y0 = ty * kTileSize;
+      const int covered = (std::min(box.x1, x0 + kTileSize) - std::max(box.x0, x0)) *
+                          (std::min(box.y1, y0 + kTileSize) - std::max(box.y0, y0));
+      b.binned += 1 + static_cast<std::size_t>(covered / kPixelsPerWork);
     }
 }
 

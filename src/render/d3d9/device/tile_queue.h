@@ -70,7 +70,7 @@ class TileQueue final : public QueuedWork {
     std::vector<Queued> triangles;
     std::vector<std::vector<std::uint32_t>> bins;  // kGridWidth x kGridWidth, triangle indices
     std::vector<std::uint32_t> usedTiles;
-    std::size_t binned = 0;
+    std::size_t binned = 0;  // work, as the batch size counts it
     const std::function<void(int)>* job = nullptr;
     std::size_t count = 0, next = 0, done = 0;  // items; claimed and finished under mutex_
   };

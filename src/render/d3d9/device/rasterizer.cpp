@@ -609,6 +609,18 @@ void FetchLinear4(const FastStage& f, int level, const float* u, const float* v,
   }
 }
 
+// dst[i] = src[i] | bits for count pixels.
+inline void CopyOr(std::uint32_t* dst, const std::uint32_t* src, int count, std::uint32_t bits) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i b = _mm_set1_epi32(static_cast<int>(bits));
+  for (; i + 4 <= count; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
+                     _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)), b));
+#endif
+  for (; i < count; ++i) dst[i] = src[i] | bits;
+}
+
 // Bytes of the rounded, clamped 0..1 value; NaN is 0.
 [[gnu::always_inline]] inline std::uint32_t FastByte(float f) {
   float t = f * 255 + 0.5f;
@@ -729,6 +741,23 @@ bool Rasterizer::ConstantLevel(float footprint, int* level, bool* linear) const 
   return mix == 0 || *level + 1 >= f.levels;
 }
 
+bool Rasterizer::PlainCopy(std::uint32_t alphaBits, bool* none) const {
+  const bool opaque = (alphaBits >> 24) == 0xFF;
+  const std::uint32_t ref = s_.alphaRef & 0xFF;
+  *none = false;
+  if (s_.alphaTest) {
+    const Compare f = s_.alphaFunc;
+    const bool all = f == Compare::Always || (f == Compare::GreaterEqual && ref == 0) ||
+                     (f == Compare::LessEqual && ref == 0xFF);
+    if (!all && !opaque) return false;
+    if (!all && !Compares(f, 0xFF, ref)) {
+      *none = true;
+      return true;
+    }
+  }
+  return fastBlend_ == FastBlend::Off || (fastBlend_ == FastBlend::Alpha && opaque);
+}
+
 std::uint32_t Rasterizer::BlendPixel(std::uint32_t out, std::uint32_t d) const {
   if (fastBlend_ == FastBlend::Alpha) {
     const std::uint32_t a = out >> 24, ia = 255 - a;
@@ -757,14 +786,20 @@ void Rasterizer::PointRowSpan(const TextureRun& run, int xa, int xb) {
                     map.width == w && map.addressing == kAddressing;
   if (!same || xa < map.first || xb > map.last) {
     const int first = same ? std::min(xa, map.first) : xa, last = same ? std::max(xb, map.last) : xb;
-    map = {run.u, run.dudx, run.w, run.x0, w, kAddressing, first, last, std::move(map.columns)};
+    map = {run.u,       run.dudx, run.w, run.x0, w, kAddressing, first, last, std::move(map.columns),
+           std::move(map.runEnds)};
     map.columns.resize(static_cast<std::size_t>(last - first + 1));
+    map.runEnds.resize(map.columns.size());
     for (int x = first; x <= last; ++x) {
       // The same products as the fetchers', so the same texel.
       const float u = (run.u + run.dudx * static_cast<float>(x - run.x0)) * run.w;
       int column = TexelFloor(u * static_cast<float>(w)), row = 0;
       Address2<kMode>(&column, &row, w, h, SamplerSettings{});
       map.columns[static_cast<std::size_t>(x - first)] = column;
+    }
+    for (std::size_t i = map.columns.size(); i-- > 0;) {
+      const bool follows = i + 1 < map.columns.size() && map.columns[i + 1] == map.columns[i] + 1;
+      map.runEnds[i] = follows ? map.runEnds[i + 1] : first + static_cast<int>(i);
     }
   }
   int column = 0, row = TexelFloor(run.v * run.w * static_cast<float>(h));
@@ -774,7 +809,13 @@ void Rasterizer::PointRowSpan(const TextureRun& run, int xa, int xb) {
   const int* columns = map.columns.data() + (xa - map.first);
   const std::uint32_t alpha = f.alphaOr | run.alphaSet;
   const bool alphaTest = s_.alphaTest, blend = fastBlend_ != FastBlend::Off;
-  if (!alphaTest && !blend) {
+  bool none = false;
+  if (PlainCopy(alpha, &none)) {
+    if (none) return;
+    if (map.runEnds[static_cast<std::size_t>(xa - map.first)] >= xb) {
+      CopyOr(run.target + xa, texels + columns[0], xb - xa + 1, alpha);
+      return;
+    }
     for (int x = xa; x <= xb; ++x) run.target[x] = texels[columns[x - xa]] | alpha;
     return;
   }
@@ -794,6 +835,9 @@ void Rasterizer::LinearRowSpan(const TextureRun& run, int xa, int xb) {
   const int w = f.width[run.level], h = f.height[run.level];
   const std::uint32_t* texels = f.texels[run.level];
   const bool alphaTest = s_.alphaTest, blend = fastBlend_ != FastBlend::Off;
+  bool none = false;
+  const bool plain = PlainCopy(f.alphaOr | run.alphaSet, &none);
+  if (none) return;
   PrefetchNextRow<true>(run, xa, xb);
   // The coordinates as TextureSpan works them out; v is the same at every pixel.
   auto coordinates = [&](int x, float* u, float* v) {
@@ -859,7 +903,7 @@ void Rasterizer::LinearRowSpan(const TextureRun& run, int xa, int xb) {
       }
     }
     const int n = std::min(4, xb - x + 1);
-    if (!alphaTest && !blend) {
+    if (plain) {
       for (int k = 0; k < n; ++k) run.target[x + k] = out[k] | run.alphaSet;
       continue;
     }

@@ -128,9 +128,16 @@ class Rasterizer {
     int width = 0, addressing = -1;
     int first = 0, last = -1;
     std::vector<int> columns;
+    // For each pixel, the last pixel up to which the columns follow one another (a
+    // picture drawn one texel a pixel), so that such a span is copied.
+    std::vector<int> runEnds;
   };
   ColumnMap columnMap_;
   bool ConstantLevel(float footprint, int* level, bool* linear) const;
+  // Whether the alpha test and blending leave a span's texels as they are, their alpha
+  // bits ored with alphaBits: every pixel passes the test (or none does: *none) and an
+  // opaque source blended over the target is the source.
+  bool PlainCopy(std::uint32_t alphaBits, bool* none) const;
   std::uint32_t BlendPixel(std::uint32_t source, std::uint32_t target) const;
   // The fast span for perspective-correct and for affine triangles.
   using Span = void (Rasterizer::*)(int y, int xa, int xb, const Gradients& g);

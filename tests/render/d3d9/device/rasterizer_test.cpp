@@ -367,6 +367,65 @@ INSTANTIATE_TEST_SUITE_P(Cases, UprightLinearPictures,
                                          UprightCase{"ClampEnlarged", Address::Clamp, 125, -0.05f, 1.1f}),
                          [](const auto& info) { return info.param.name; });
 
+struct CopyCase {
+  const char* name;
+  Format format;
+  bool alphaTest;
+  Compare func;
+  std::uint32_t ref;
+  bool blend;
+  float width;  // on screen; 64 is one texel a pixel
+};
+
+class UprightPointPictures : public testing::TestWithParam<CopyCase> {};
+
+// Point-sampled upright pictures are copied when the alpha test and blending cannot
+// change them: the same bytes as the per-pixel path, pixels dropped and kept alike.
+TEST_P(UprightPointPictures, MatchThePerPixelPathUnderAlphaTestAndBlending) {
+  const CopyCase& c = GetParam();
+  auto t = Texture::Create(64, 8, 1, c.format);
+  std::mt19937 random(5);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 64; ++x) t->Level(0).Row(y)[x] = static_cast<std::uint32_t>(random());
+  auto draw = [&](std::uint32_t diffuse) {
+    auto d = PlainDevice(72, 8);
+    d->Clear(clear::kTarget, 0xFF336699, 1, 0);  // blending and dropped pixels show against it
+    d->SetTexture(0, t.get());
+    for (StageState s : {StageState::ColourArg1, StageState::AlphaArg1})
+      d->SetTextureStageState(0, s, static_cast<std::uint32_t>(TextureArg::Texture));
+    d->SetRenderState(RenderState::AlphaTestEnable, c.alphaTest);
+    d->SetRenderState(RenderState::AlphaFunc, static_cast<std::uint32_t>(c.func));
+    d->SetRenderState(RenderState::AlphaRef, c.ref);
+    d->SetRenderState(RenderState::AlphaBlendEnable, c.blend);
+    d->SetRenderState(RenderState::SrcBlend, static_cast<std::uint32_t>(Blend::SrcAlpha));
+    d->SetRenderState(RenderState::DestBlend, static_cast<std::uint32_t>(Blend::InvSrcAlpha));
+    const float right = c.width - 0.5f;
+    EXPECT_TRUE(DrawScreen(*d, Primitive::TriangleStrip, 2,
+                           {{-0.5f, -0.5f, 0, 1, diffuse, 0, 0},
+                            {right, -0.5f, 0, 1, diffuse, 1, 0},
+                            {-0.5f, 7.5f, 0, 1, diffuse, 0, 1},
+                            {right, 7.5f, 0, 1, diffuse, 1, 1}}));
+    d->EndScene();
+    return d;
+  };
+  auto span = draw(0xFFFFFFFF), perPixel = draw(0xFEFFFFFF);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 72; ++x)
+      ASSERT_EQ(span->backBuffer().At(x, y), perPixel->backBuffer().At(x, y)) << "pixel " << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UprightPointPictures,
+    testing::Values(CopyCase{"OneTexelAPixel", Format::X8R8G8B8, false, Compare::Always, 0, false, 64},
+                    CopyCase{"Shrunk", Format::X8R8G8B8, false, Compare::Always, 0, false, 41},
+                    CopyCase{"AnyAlphaPasses", Format::A8R8G8B8, true, Compare::GreaterEqual, 0, false, 64},
+                    CopyCase{"SomeAlphaPasses", Format::A8R8G8B8, true, Compare::Greater, 0x80, false, 64},
+                    CopyCase{"OpaquePasses", Format::X8R8G8B8, true, Compare::Greater, 0x80, false, 64},
+                    CopyCase{"OpaqueFails", Format::X8R8G8B8, true, Compare::Less, 0x80, false, 64},
+                    CopyCase{"OpaqueBlended", Format::X8R8G8B8, true, Compare::GreaterEqual, 0x20, true, 64},
+                    CopyCase{"TranslucentBlended", Format::A8R8G8B8, false, Compare::Always, 0, true, 64}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(Rasterizer, LinearFilterBlendsNeighboursAndClampsAtTheEdge) {
   auto d = PlainDevice(4, 1);
   auto t = Texture::Create(2, 1, 1, Format::X8R8G8B8);

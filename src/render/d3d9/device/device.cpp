@@ -480,6 +480,26 @@ void Device::PrepareFrame() {
   worldView_ = Multiply(GetTransform(TransformKind::World), GetTransform(TransformKind::View));
   normalMatrix_ = NormalMatrix(worldView_);
   worldViewProjection_ = Multiply(worldView_, GetTransform(TransformKind::Projection));
+  lightsInViewCount_ = 0;
+  if (rs(RenderState::Lighting)) {
+    const Matrix& view = GetTransform(TransformKind::View);
+    for (int i = 0; i < kMaxLights; ++i) {
+      if (!lightEnabled_[static_cast<std::size_t>(i)]) continue;
+      const Light& light = lights_[static_cast<std::size_t>(i)];
+      LightInView& l = lightsInView_[static_cast<std::size_t>(lightsInViewCount_++)];
+      l = {&light, {}, {}, {}, 1, 1};
+      if (light.type == LightType::Directional) {
+        const Vec3 d = Normalize(TransformNormal(light.direction, view));
+        l.toLight = {-d.x, -d.y, -d.z};
+        continue;
+      }
+      l.position = Transform(light.position, view);
+      if (light.type != LightType::Spot) continue;
+      l.spotDirection = Normalize(TransformNormal(light.direction, view));
+      l.cosInner = std::cos(light.theta / 2);
+      l.cosOuter = std::cos(light.phi / 2);
+    }
+  }
   cull_ = static_cast<Cull>(rs(RenderState::CullMode));
   fill_ = static_cast<Fill>(rs(RenderState::FillMode));
   lastPixel_ = rs(RenderState::LastPixel) != 0;
@@ -533,22 +553,20 @@ bool Device::ProcessVertex(const Source& source, std::uint32_t index, ClipVertex
       const Vec3 pv{pv4.x, pv4.y, pv4.z};
       Vec3 n = TransformNormal(normal, normalMatrix_);
       if (GetRenderState(RenderState::NormalizeNormals)) n = Normalize(n);
-      const Matrix& view = GetTransform(TransformKind::View);
       const Colour4 globalAmbient = UnpackColour(GetRenderState(RenderState::Ambient));
       Colour4 lit = matEmissive;
       AddRgb(&lit, Mul(matAmbient, globalAmbient));
       Colour4 highlight{0, 0, 0, 0};
       const bool wantSpecular = GetRenderState(RenderState::SpecularEnable) != 0;
-      for (int i = 0; i < kMaxLights; ++i) {
-        if (!lightEnabled_[static_cast<std::size_t>(i)]) continue;
-        const Light& light = lights_[static_cast<std::size_t>(i)];
+      for (int i = 0; i < lightsInViewCount_; ++i) {
+        const LightInView& inView = lightsInView_[static_cast<std::size_t>(i)];
+        const Light& light = *inView.light;
         Vec3 toLight;
         float atten = 1, spot = 1;
         if (light.type == LightType::Directional) {
-          const Vec3 d = Normalize(TransformNormal(light.direction, view));
-          toLight = {-d.x, -d.y, -d.z};
+          toLight = inView.toLight;
         } else {
-          const Vec4 lp = Transform(light.position, view);
+          const Vec4& lp = inView.position;
           const Vec3 delta{lp.x - pv.x, lp.y - pv.y, lp.z - pv.z};
           const float dist = std::sqrt(Dot(delta, delta));
           if (dist > light.range) continue;
@@ -557,9 +575,8 @@ bool Device::ProcessVertex(const Source& source, std::uint32_t index, ClipVertex
               light.attenuation0 + light.attenuation1 * dist + light.attenuation2 * dist * dist;
           atten = denom > 0 ? 1 / denom : 1;
           if (light.type == LightType::Spot) {
-            const Vec3 sd = Normalize(TransformNormal(light.direction, view));
-            const float rho = -Dot(toLight, sd);
-            const float cosInner = std::cos(light.theta / 2), cosOuter = std::cos(light.phi / 2);
+            const float rho = -Dot(toLight, inView.spotDirection);
+            const float cosInner = inView.cosInner, cosOuter = inView.cosOuter;
             if (rho <= cosOuter)
               spot = 0;
             else if (rho < cosInner && cosInner > cosOuter)

@@ -150,6 +150,16 @@ class Device {
   Matrix worldView_, worldViewProjection_;
   Matrix normalMatrix_;  // the inverse transpose of worldView_ (its 3 x 3 part)
   bool pretransformed_ = false;
+  // What lighting needs that no vertex changes: each enabled light in view space.
+  struct LightInView {
+    const Light* light;
+    Vec3 toLight;        // directional: towards the light
+    Vec4 position;       // point and spot
+    Vec3 spotDirection;  // spot
+    float cosInner, cosOuter;
+  };
+  std::array<LightInView, kMaxLights> lightsInView_{};
+  int lightsInViewCount_ = 0;
   Cull cull_ = Cull::CounterClockwise;
   Fill fill_ = Fill::Solid;
   bool lastPixel_ = true;

@@ -31,7 +31,8 @@ else
     qmUserSelectText("ST0001", "ST0003", "ST0005")
     while not qmUserInterfaceIsReady() do qmDelayScript(0.1) end
     local reply = qmUserGetSelectedText()
-    say("Hero", reply)
+    -- The project has the hero say the reply the player picked.
+    while not qmEntityIsReady("Hero") do qmDelayScript(0.1) end
     if reply == "ST0001" then
       say("Farmer", "ST0002")
     elseif reply == "ST0003" then

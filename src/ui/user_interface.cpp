@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "core/module.h"
+#include "core/text.h"
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
 #include "models/clump.h"
@@ -296,8 +297,23 @@ void UserInterface::OnLeftButtonDown(const MouseState& m) {
   if (mode_ == kModeChoosing) {
     choices_.OnLeftButtonDown(m);
     selectedChoice_ = choices_.GetPicked();
-    if (selectedChoice_ != -1) mode_ = kModeNormal;
+    if (selectedChoice_ != -1) {
+      mode_ = kModeNormal;
+      SayReply();
+    }
   }
+}
+
+void UserInterface::SayReply() {
+  EntityManager* entities = services_.entities;
+  if (project_.replySpeaker.empty() || !entities) return;
+  const int speaker = entities->Find(project_.replySpeaker);
+  if (speaker < 0 || !entities->IsActive(speaker)) {
+    WriteLog(kTag, L"WARNING The reply speaker %ls is not in the scene; the reply is not said.",
+             Widen(project_.replySpeaker, kTextCapacity).c_str());
+    return;
+  }
+  entities->Say(speaker, GetSelectedChoice());
 }
 
 bool UserInterface::SkipSpeech() {

@@ -163,6 +163,8 @@ class UserInterface : public GameUserInterface, public ScriptUserInterface {
   void OpenMessageBox(const std::vector<TextRef>& ids, Sprite* icon);
   void UpdatePulse(float dt);
   void ActWithVerb();
+  // The project's reply speaker says the reply just picked.
+  void SayReply();
   void StartVerbScript(const std::string& name);
   void StartDefaultScript();
   void ClearUseWith();

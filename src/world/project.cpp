@@ -61,6 +61,8 @@ bool Project::LoadFromMemory(std::span<const std::uint8_t> data, std::string_vie
     p.creditsText = ReadTextRef(r);
     p.hasInterfaceTexts_ = r.ok();
   }
+  // And the reply speaker after them.
+  if (r.ok() && !r.AtEnd()) p.replySpeaker = r.String(kMaxString);
   if (!r.ok()) {
     if (source.empty()) {
       WriteLog(kTag, L"ERROR The project file is damaged.");
@@ -106,8 +108,9 @@ std::vector<std::uint8_t> Project::Encode() const {
   w.String(optionsImage);
   bool anyPause = false;
   for (const TextRef& t : pauseTexts) anyPause = anyPause || !t.IsNone();
+  const bool speaker = !replySpeaker.empty();
   const bool interface = hasInterfaceTexts_ || !connectorText.IsNone() || !pausedText.IsNone() ||
-                         !creditsText.IsNone();
+                         !creditsText.IsNone() || speaker;
   // The interface texts follow the quit-box texts, which are then written even when none.
   if (anyPause || hasPauseTexts_ || interface) {
     for (const TextRef& t : pauseTexts) WriteTextRef(w, t);
@@ -117,6 +120,7 @@ std::vector<std::uint8_t> Project::Encode() const {
     WriteTextRef(w, pausedText);
     WriteTextRef(w, creditsText);
   }
+  if (speaker) w.String(replySpeaker);
   return std::move(w.bytes());
 }
 

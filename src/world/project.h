@@ -1,7 +1,7 @@
 // The project file: the databases, fonts, pictures and texts of one game. Binary,
 // little-endian, no header: strings are a 32-bit count and that many bytes (under 1024),
 // texts are 12-byte TextRef values. The quit-box texts and, after them, the interface
-// texts at the end are optional.
+// texts at the end are optional, and so is the reply speaker after them.
 #pragma once
 
 #include <array>
@@ -61,6 +61,10 @@ class Project {
   TextRef pausedText;
   // Drawn at the foot of the credits picture; nothing when none.
   TextRef creditsText;
+  // The entity that says the reply the player picks among a script's choices, as if a
+  // script had it say the line (its voice, its text, its talk); empty: the scripts say
+  // the replies they want said. Optional, after the interface texts.
+  std::string replySpeaker;
 
   const std::string& GetName() const { return name; }
   const std::string& GetTitle() const { return title; }

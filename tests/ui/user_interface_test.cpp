@@ -393,6 +393,35 @@ TEST_F(UserInterfaceTest, ABoxOverTheChoicesReturnsToThemAndAPickEndsChoosing) {
   EXPECT_EQ(ui->mode(), kModeChoosing);
 }
 
+TEST_F(UserInterfaceTest, TheProjectsReplySpeakerSaysThePickedReplyAndWithoutOneNobodyDoes) {
+  CreateLog(true, true);
+  const int hero = entities.Find("Hero");
+  entities.Activate(hero);
+  struct Case {
+    const char* speaker;
+    const char* said;  // by the hero after the pick
+    bool warned;
+  };
+  for (const Case c : {Case{"", "", false}, Case{"hero", "DLGA01", false}, Case{"Ghost", "", true}}) {
+    project.replySpeaker = c.speaker;
+    entities.Say(hero, TextRef{});
+    qmtest::ClearLogText();
+    ui->ClearChoices();
+    ui->AddChoice(TextRef::FromId("DLGA01"));
+    ui->AddChoice(TextRef::FromId("DLGB01"));
+    ui->SetMode(kModeChoosing);
+    // The first choice's line.
+    Move(45, 480 - 1 - 480 / 4 + 15);
+    ui->Update(0.01f);
+    Click();
+    ASSERT_EQ(ui->GetSelectedChoice().Id(), "DLGA01") << c.speaker;
+    EXPECT_EQ(entities.GetSpokenTextId(hero).Id(), c.said) << c.speaker;
+    EXPECT_EQ(qmtest::LogText().find("WARNING The reply speaker Ghost") != std::string::npos, c.warned)
+        << qmtest::LogText();
+  }
+  ReleaseLog();
+}
+
 TEST_F(UserInterfaceTest, AScriptsBoxWaitsBehindTheQuitBoxWhoseAnswerStaysThePlayers) {
   ASSERT_TRUE(ui->ShowQuitBox());
   ASSERT_EQ(ui->messageBox()->focusedIndex(), 1) << "the focus on \"stay\"";

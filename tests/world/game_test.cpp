@@ -161,6 +161,22 @@ TEST_F(GameTest, ProjectFileFields) {
   }
   EXPECT_EQ(bytes.size(), withoutPause + 3 * kTextRefFileSize) << "without them, nothing more is written";
 
+  // The reply speaker after them brings both blocks along; a file may end before it.
+  Project speaking = SampleProject();
+  speaking.pauseTexts = {};
+  speaking.replySpeaker = "Hero";
+  const Bytes withSpeaker = speaking.Encode();
+  ASSERT_EQ(withSpeaker.size(), withoutPause + 6 * kTextRefFileSize + 4 + 4);
+  ASSERT_TRUE(read.LoadFromMemory(withSpeaker));
+  EXPECT_EQ(read.replySpeaker, "Hero");
+  ASSERT_TRUE(read.LoadFromMemory(withTexts));
+  EXPECT_TRUE(read.replySpeaker.empty()) << "an older file has none";
+  for (std::size_t n = withoutPause + 6 * kTextRefFileSize + 1; n < withSpeaker.size(); ++n) {
+    Project q;
+    EXPECT_FALSE(q.LoadFromMemory(Bytes(withSpeaker.begin(), withSpeaker.begin() + static_cast<std::ptrdiff_t>(n))))
+        << "cut at " << n;
+  }
+
   // A string of 1024 bytes is refused.
   Project longName = SampleProject();
   longName.speechFont = std::string(1024, 'f');

@@ -384,15 +384,17 @@ std::vector<std::uint8_t> BuildProject(const Source& src) {
   p.connectorText = f.Text("connectorText");
   p.pausedText = f.Text("pausedText");
   p.creditsText = f.Text("creditsText");
+  p.replySpeaker = f.String("replySpeaker");
   f.CheckAllUsed();
   // Texts given as "none" are still written when asked for.
-  p.SetHasPauseTexts(pause || interface);
+  p.SetHasPauseTexts(pause || interface);  // the reply speaker brings both along
   p.SetHasInterfaceTexts(interface);
   std::vector<std::uint8_t> bytes = p.Encode();
   Project check;
   // The interface texts bring the quit-box texts with them.
   if (!check.LoadFromMemory(bytes) || check.title != p.title || check.optionsImage != p.optionsImage ||
-      check.hasPauseTexts() != (pause || interface) || check.hasInterfaceTexts() != interface) {
+      check.hasPauseTexts() != (pause || interface || !p.replySpeaker.empty()) ||
+      check.hasInterfaceTexts() != (interface || !p.replySpeaker.empty()) || check.replySpeaker != p.replySpeaker) {
     throw SourceError{"the project does not read back"};
   }
   return bytes;

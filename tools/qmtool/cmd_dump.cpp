@@ -117,6 +117,7 @@ void DumpProject(const Project& p, std::FILE* out) {
     Line(out, "pausedText", Id(p.pausedText));
     Line(out, "creditsText", Id(p.creditsText));
   }
+  if (!p.replySpeaker.empty()) Line(out, "replySpeaker", Token(p.replySpeaker));
 }
 
 void DumpEntities(const std::vector<EntityRecord>& records, std::FILE* out) {

@@ -39,17 +39,21 @@ std::vector<std::uint8_t> ReadIntro() {
 }
 
 // One pass over the file: decoding alone without a surface, the player's whole path
-// (each picture kept, converted into the window's surface and shown) with one.
+// (each picture kept, converted into the window's surface and shown, the rows it
+// shares with the one before left as they are) with one.
 int Pass(const std::vector<std::uint8_t>& bytes, platform::SoftwareSurface* surface) {
   auto file = video::MediaFile::Open(video::OpenMemorySource(bytes), kIntro, 640, 480);
   if (!file) return -1;
   std::vector<video::VideoFrame> frames;
   std::vector<std::int16_t> samples;
+  video::VideoFrame shown;
   int count = 0;
   while (file->Step(&frames, &samples, surface != nullptr)) {
     for (video::VideoFrame& f : frames) {
-      surface->PresentFilled(
-          [&](std::uint8_t* pixels, int pitch) { return file->ConvertInto(f, pixels, pitch); });
+      surface->PresentFilled([&](std::uint8_t* pixels, int pitch, bool holdsLast) {
+        return file->ConvertInto(f, pixels, pitch, holdsLast && shown.picture ? &shown : nullptr);
+      });
+      shown = std::move(f);
       ++count;
     }
     frames.clear();

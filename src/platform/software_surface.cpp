@@ -87,24 +87,43 @@ bool SoftwareSurface::CopyToWindow(const std::uint8_t* pixels, std::size_t pitch
   return SDL_UpdateWindowSurface(native) == 0;
 }
 
-bool SoftwareSurface::PresentFilled(const std::function<bool(std::uint8_t* pixels, int pitch)>& fill) {
+bool SoftwareSurface::PresentFilled(const Fill& fill) {
   auto* native = static_cast<SDL_Window*>(window_->native());
   SDL_Surface* screen = native ? SDL_GetWindowSurface(native) : nullptr;
+  // A window surface made anew (resized, rebuilt) is another surface or other pixels.
+  const auto holds = [&](const void* surface, const std::uint8_t* pixels, int pitch) {
+    const bool same = lastFillSurface_ == surface && lastFillPixels_ == pixels && lastFillPitch_ == pitch;
+    lastFillSurface_ = nullptr;
+    lastFillPixels_ = nullptr;
+    return same;
+  };
+  const auto keep = [&](const void* surface, const std::uint8_t* pixels, int pitch) {
+    lastFillSurface_ = surface;
+    lastFillPixels_ = pixels;
+    lastFillPitch_ = pitch;
+  };
   if (screen && screen->w == width_ && screen->h == height_ &&
       screen->format->format == SDL_PIXELFORMAT_XRGB8888 && SDL_LockSurface(screen) == 0) {
-    const bool filled = fill(static_cast<std::uint8_t*>(screen->pixels), screen->pitch);
+    auto* pixels = static_cast<std::uint8_t*>(screen->pixels);
+    const bool filled = fill(pixels, screen->pitch, holds(screen, pixels, screen->pitch));
     SDL_UnlockSurface(screen);
     if (!filled) return false;
     presented_ = true;
-    return SDL_UpdateWindowSurface(native) == 0;
+    if (SDL_UpdateWindowSurface(native) != 0) return false;
+    keep(screen, pixels, screen->pitch);
+    return true;
   }
   const int row = width_ * 4;
   fillBuffer_.resize(static_cast<std::size_t>(row) * static_cast<std::size_t>(height_));
-  if (!fill(fillBuffer_.data(), row)) return false;
-  return Present(fillBuffer_, row, PixelLayout::Xrgb);
+  if (!fill(fillBuffer_.data(), row, holds(&fillBuffer_, fillBuffer_.data(), row))) return false;
+  if (!Present(fillBuffer_, row, PixelLayout::Xrgb)) return false;
+  keep(&fillBuffer_, fillBuffer_.data(), row);
+  return true;
 }
 
 bool SoftwareSurface::Present(std::span<const std::uint8_t> pixels, int stride, PixelLayout layout) {
+  lastFillSurface_ = nullptr;  // whatever the last fill wrote is drawn over
+  lastFillPixels_ = nullptr;
   const std::size_t row = static_cast<std::size_t>(width_) * 4;
   const std::size_t pitch = stride > 0 ? static_cast<std::size_t>(stride) : row;
   if (pitch < row || pixels.size() < pitch * static_cast<std::size_t>(height_ - 1) + row) {

@@ -40,9 +40,11 @@ class SoftwareSurface {
   bool Present(std::span<const std::uint8_t> pixels, int stride = 0, PixelLayout layout = PixelLayout::Rgba);
   // Shows the frame fill writes: Xrgb rows of width pixels, pitch bytes apart, straight
   // into the window's own surface where it has the frame's size and format (no copy),
-  // else into a buffer that is then presented. False, and nothing new shown, when fill
-  // fails.
-  bool PresentFilled(const std::function<bool(std::uint8_t* pixels, int pitch)>& fill);
+  // else into a buffer that is then presented. holdsLastFill tells fill that the memory
+  // still holds what the previous fill wrote there (nothing else was shown since), so it
+  // may write only what changed. False, and nothing new shown, when fill fails.
+  using Fill = std::function<bool(std::uint8_t* pixels, int pitch, bool holdsLastFill)>;
+  bool PresentFilled(const Fill& fill);
   // The window's whole drawable as last presented, opaque RGBA rows, top row first.
   // Read from the window when asked: presenting keeps no copy for it.
   bool ReadBack(std::vector<std::uint8_t>* rgba, int* width, int* height) const;
@@ -58,6 +60,10 @@ class SoftwareSurface {
   void* texture_ = nullptr;               // SDL_Texture*, Xrgb
   void* rgbaTexture_ = nullptr;           // SDL_Texture*, made when an Rgba frame first comes
   std::vector<std::uint8_t> fillBuffer_;  // PresentFilled's frame when the window has none
+  // Where the last fill wrote, while that memory still shows it.
+  const void* lastFillSurface_ = nullptr;
+  const std::uint8_t* lastFillPixels_ = nullptr;
+  int lastFillPitch_ = 0;
   int width_ = 0, height_ = 0;
   bool presented_ = false;
 };

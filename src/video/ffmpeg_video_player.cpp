@@ -158,6 +158,7 @@ void FfmpegVideoPlayer::Stop() {
   queued_.clear();
   pcm_.clear();
   audioOn_ = false;
+  shown_ = {};
   media_.reset();
   frames_.clear();
   ownSurface_.reset();
@@ -331,10 +332,12 @@ bool FfmpegVideoPlayer::IsFinished() {
       stats_.maxAudioDrift = std::max(stats_.maxAudioDrift, std::fabs(clock - frame.seconds));
     lock.unlock();
     wake_.notify_all();
-    surface_->PresentFilled(
-        [&](std::uint8_t* pixels, int pitch) { return media_->ConvertInto(frame, pixels, pitch); });
+    const bool shown = surface_->PresentFilled([&](std::uint8_t* pixels, int pitch, bool holdsLast) {
+      return media_->ConvertInto(frame, pixels, pitch, holdsLast && shown_.picture ? &shown_ : nullptr);
+    });
     if (observer_) observer_({frame.seconds, clock, *surface_});
-    frame = {};
+    // Kept while it is on screen: the next picture converts only the rows it changes.
+    shown_ = shown ? std::move(frame) : video::VideoFrame{};
     lock.lock();
     ++stats_.framesShown;
   }

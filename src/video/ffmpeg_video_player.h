@@ -97,6 +97,7 @@ class FfmpegVideoPlayer : public VideoPlayer {
   bool hasVideo_ = false;
   bool ended_ = false;  // the file is read and its decoders drained
   std::deque<video::VideoFrame> frames_;
+  video::VideoFrame shown_;  // the picture on screen (the presenting thread's)
 
   // Sound: a source of our own with a few streaming buffers refilled as they play.
   void* context_ = nullptr;  // ALCcontext the source lives in

@@ -40,6 +40,9 @@ constexpr int kMaxSamplesPerPacket = 1 << 20;
 // written past its end.
 constexpr int kScaleAlignment = 64;
 constexpr std::size_t kScalePadding = 64;
+// A picture converted row by row is put right by a whole one this often, whatever became
+// of the target meanwhile.
+constexpr int kWholeEvery = 25;
 
 class FileSource : public ByteSource {
  public:
@@ -485,7 +488,24 @@ void MediaFile::DecodeAudio(const AVPacket* packet, std::vector<std::int16_t>* s
   }
 }
 
-bool MediaFile::ConvertInto(const VideoFrame& picture, std::uint8_t* pixels, int pitch) {
+namespace {
+
+// Rows y and y + 1 (which share their colour row) are the same in both pictures.
+bool SameRowPair(const AVFrame& a, const AVFrame& b, int y) {
+  const auto same = [&](int plane, int row, int bytes) {
+    return std::memcmp(a.data[plane] + static_cast<std::ptrdiff_t>(row) * a.linesize[plane],
+                       b.data[plane] + static_cast<std::ptrdiff_t>(row) * b.linesize[plane],
+                       static_cast<std::size_t>(bytes)) == 0;
+  };
+  const int chroma = (a.width + 1) / 2;
+  return same(1, y / 2, chroma) && same(2, y / 2, chroma) && same(0, y, a.width) &&
+         (y + 1 >= a.height || same(0, y + 1, a.width));
+}
+
+}  // namespace
+
+bool MediaFile::ConvertInto(const VideoFrame& picture, std::uint8_t* pixels, int pitch,
+                            const VideoFrame* shown) {
   const AVFrame* frame = picture.picture.get();
   if (!frame || frame->format < 0 || !pixels || pitch < frameWidth_ * 4) return false;
   double sar = 1.0;
@@ -506,6 +526,35 @@ bool MediaFile::ConvertInto(const VideoFrame& picture, std::uint8_t* pixels, int
   const auto row = [&](int r) {
     return pixels + static_cast<std::size_t>(r) * static_cast<std::size_t>(pitch);
   };
+  std::uint8_t* const first = row(y) + static_cast<std::size_t>(x) * 4;
+  const bool unscaled =
+      frame->format == AV_PIX_FMT_YUV420P && frame->width == width && frame->height == height;
+  const AVFrame* before = shown ? shown->picture.get() : nullptr;
+  if (unscaled && before && before != frame && before->format == frame->format &&
+      before->width == frame->width && before->height == frame->height &&
+      av_cmp_q(before->sample_aspect_ratio, frame->sample_aspect_ratio) == 0 && ++sinceWhole_ < kWholeEvery) {
+    // The bars and the rows the pictures share are there already (a still title, say):
+    // only runs of rows that changed are converted.
+    for (int r = 0; r < height;) {
+      if (SameRowPair(*frame, *before, r)) {
+        r += 2;
+        continue;
+      }
+      int end = r + 2;
+      while (end < height && !SameRowPair(*frame, *before, end)) end += 2;
+      end = std::min(end, height);
+      const int c = r / 2;
+      if (libyuv::I420ToARGB(
+              frame->data[0] + static_cast<std::ptrdiff_t>(r) * frame->linesize[0], frame->linesize[0],
+              frame->data[1] + static_cast<std::ptrdiff_t>(c) * frame->linesize[1], frame->linesize[1],
+              frame->data[2] + static_cast<std::ptrdiff_t>(c) * frame->linesize[2], frame->linesize[2],
+              first + static_cast<std::ptrdiff_t>(r) * pitch, pitch, width, end - r) != 0)
+        return false;
+      r = end;
+    }
+    return true;
+  }
+  sinceWhole_ = 0;
   // The bars: what lies outside the picture is black whatever the target held before.
   for (int r = 0; r < frameHeight_; ++r) {
     if (r < y || r >= y + height) {
@@ -516,8 +565,7 @@ bool MediaFile::ConvertInto(const VideoFrame& picture, std::uint8_t* pixels, int
                   static_cast<std::size_t>(frameWidth_ - x - width) * 4);
     }
   }
-  std::uint8_t* const first = row(y) + static_cast<std::size_t>(x) * 4;
-  if (frame->format == AV_PIX_FMT_YUV420P && frame->width == width && frame->height == height) {
+  if (unscaled) {
     // A picture shown at its own size (the intro) needs no scaling: libyuv's converter
     // writes any row start and width exactly, straight into the target, at about twice
     // libswscale's speed (whose direct path wants 64-byte rows, which a surface SDL aligns

@@ -84,9 +84,12 @@ class MediaFile {
   bool Step(std::vector<VideoFrame>* frames, std::vector<std::int16_t>* samples, bool keep = true);
   // The picture scaled into frameWidth x frameHeight with its aspect kept, black bars
   // around it, as rows of the window's own 32-bit words (platform::PixelLayout::Xrgb),
-  // top first, pitch bytes apart. One thread at a time (the one that shows them); it may
-  // be another than the one decoding.
-  bool ConvertInto(const VideoFrame& frame, std::uint8_t* pixels, int pitch);
+  // top first, pitch bytes apart. shown, when given, is the picture these pixels hold,
+  // converted into them by this file: rows the two pictures share are left as they are.
+  // One thread at a time (the one that shows them); it may be another than the one
+  // decoding.
+  bool ConvertInto(const VideoFrame& frame, std::uint8_t* pixels, int pitch,
+                   const VideoFrame* shown = nullptr);
   // The first thing found wrong with the file while reading it (cut short, a picture or
   // the sound that does not decode); empty while nothing is. Reading goes on past it.
   const std::string& damage() const { return damage_; }
@@ -122,6 +125,7 @@ class MediaFile {
   std::size_t scaledBytes_ = 0;
   SwrContext* resampler_ = nullptr;
   int resamplerFormat_ = -1, resamplerRate_ = 0, resamplerChannels_ = 0;
+  int sinceWhole_ = 0;  // pictures converted row by row since the last whole one
   int frameWidth_ = 0, frameHeight_ = 0;
   int audioRate_ = 0;
   int audioFailures_ = 0;

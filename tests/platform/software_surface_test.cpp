@@ -122,3 +122,32 @@ TEST(SoftwareSurface, RefusesABufferShorterThanTheFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fill is told when the memory it writes still shows its previous fill, and only then.
+TEST(SoftwareSurface, AFillKnowsWhenItsLastFillIsStillThere) {
+  std::unique_ptr<Window> window = Window::Create(WindowConfig{});
+  ASSERT_TRUE(window);
+  std::unique_ptr<SoftwareSurface> surface = SoftwareSurface::Create(*window);
+  ASSERT_TRUE(surface);
+  std::vector<bool> told;
+  const auto fill = [&](bool succeed) {
+    return [&told, succeed](std::uint8_t* pixels, int pitch, bool holdsLast) {
+      told.push_back(holdsLast);
+      for (int y = 0; y < 480; ++y) std::memset(pixels + static_cast<std::size_t>(y) * pitch, 0x40, 640 * 4);
+      return succeed;
+    };
+  };
+  EXPECT_TRUE(surface->PresentFilled(fill(true)));
+  EXPECT_TRUE(surface->PresentFilled(fill(true)));
+  ASSERT_TRUE(surface->Present(HalvesFrame()));
+  EXPECT_TRUE(surface->PresentFilled(fill(true)));
+  EXPECT_FALSE(surface->PresentFilled(fill(false)));
+  EXPECT_TRUE(surface->PresentFilled(fill(true)));
+  EXPECT_TRUE(surface->PresentFilled(fill(true)));
+  EXPECT_EQ(told, (std::vector<bool>{false, true, false, true, false, true}))
+      << "first, again, after a frame shown otherwise, again, after a fill that failed, again";
+}
+
+}  // namespace

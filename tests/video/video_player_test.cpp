@@ -277,6 +277,54 @@ TEST(VideoConversion, APictureOfTheFrameSizeConvertsAtAnyRowStart) {
   }
 }
 
+// Converted row by row over the picture shown before, every picture comes out as a whole
+// conversion gives it: the rows that changed are written, the others and the bars were
+// right already.
+TEST(VideoConversion, OnlyTheChangedRowsGiveTheWholePicture) {
+  for (const int height : {480, 360}) {
+    SCOPED_TRACE(testing::Message() << "640 x " << height << " in 640 x 480");
+    MediaRecipe recipe = Picture(640, height, 1.0);
+    // A still upper half over a band that moves down the lower half.
+    recipe.paint = [](int index, AVFrame* f) {
+      for (int plane = 0; plane < 3; ++plane) {
+        const int shift = plane ? 1 : 0;
+        for (int y = 0; y < f->height >> shift; ++y) {
+          const bool band = (y << shift) > f->height / 2 && ((y << shift) / 16) % 8 == index % 8;
+          for (int x = 0; x < f->width >> shift; ++x)
+            f->data[plane][y * f->linesize[plane] + x] =
+                static_cast<std::uint8_t>(band ? 40 + plane * 60 : (x + y * 2) * (plane + 1));
+        }
+      }
+    };
+    ASSERT_TRUE(WriteMedia("moving.mpg", recipe));
+    const std::vector<std::uint8_t> bytes = qmtest::ReadBytes("moving.mpg");
+    auto file = video::MediaFile::Open(video::OpenMemorySource(bytes), "moving.mpg", 640, 480);
+    ASSERT_TRUE(file);
+    constexpr int kPitch = 640 * 4 + 8;
+    std::vector<std::uint8_t> byRows(static_cast<std::size_t>(kPitch) * 480, 0xA5);
+    std::vector<std::uint8_t> whole(byRows.size(), 0x5A);
+    std::vector<video::VideoFrame> frames;
+    std::vector<std::int16_t> samples;
+    video::VideoFrame shown;
+    int converted = 0;
+    while (file->Step(&frames, &samples)) {
+      for (video::VideoFrame& frame : frames) {
+        ASSERT_TRUE(file->ConvertInto(frame, byRows.data(), kPitch, shown.picture ? &shown : nullptr));
+        ASSERT_TRUE(file->ConvertInto(frame, whole.data(), kPitch));
+        for (int y = 0; y < 480; ++y) {
+          ASSERT_EQ(std::memcmp(&byRows[std::size_t(y) * kPitch], &whole[std::size_t(y) * kPitch], 640 * 4),
+                    0)
+              << "row " << y << " of picture " << converted;
+        }
+        shown = std::move(frame);
+        ++converted;
+      }
+      frames.clear();
+    }
+    EXPECT_GT(converted, 20);
+  }
+}
+
 struct BadFile {
   const char* name;
   const char* file;

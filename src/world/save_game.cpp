@@ -611,24 +611,32 @@ bool CaptureThumbnail(Game& game, SaveThumbnail* out) {
   return true;
 }
 
+bool DecodeThumbnail(const std::vector<std::uint8_t>& bytes, const std::string& check, SaveThumbnail* out,
+                     std::string* error) {
+  auto refuse = [&](const char* why) {
+    if (error) *error = why;
+    return false;
+  };
+  if (bytes.size() > kMaxThumbnailBytes) return refuse("the file is too large");
+  if (!check.empty() && ThumbnailCheck(bytes) != check) return refuse("it is the picture of another save");
+  Image picture;
+  if (!LoadPngFromMemory(bytes.data(), bytes.size(), &picture)) return refuse("it is damaged");
+  if (picture.GetWidth() > kMaxThumbnailSide || picture.GetHeight() > kMaxThumbnailSide)
+    return refuse("it is too large");
+  std::vector<std::uint8_t> rgba = picture.ToRgba();
+  if (rgba.empty()) return refuse("it is damaged");
+  out->width = picture.GetWidth();
+  out->height = picture.GetHeight();
+  out->rgba = std::move(rgba);
+  return true;
+}
+
 bool ReadThumbnailFile(const std::string& path, const std::string& check, SaveThumbnail* out,
                        std::string* error) {
   std::string bytes, why;
   if (ReadSmallFile(path, kMaxThumbnailBytes, &bytes, &why)) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    Image picture;
-    if (!check.empty() && ThumbnailCheck(std::vector<std::uint8_t>(data, data + bytes.size())) != check) {
-      why = "it is the picture of another save";
-    } else if (!LoadPngFromMemory(data, bytes.size(), &picture)) {
-      why = "it is damaged";
-    } else if (picture.GetWidth() > kMaxThumbnailSide || picture.GetHeight() > kMaxThumbnailSide) {
-      why = "it is too large";
-    } else {
-      out->width = picture.GetWidth();
-      out->height = picture.GetHeight();
-      out->rgba = picture.ToRgba();
-      return true;
-    }
+    if (DecodeThumbnail(std::vector<std::uint8_t>(data, data + bytes.size()), check, out, &why)) return true;
   }
   WriteLog(kTag, L"WARNING The saved game's picture %ls is not shown: %ls", Widen(path, kMessageCapacity).c_str(),
            Widen(why, kMessageCapacity).c_str());

@@ -121,6 +121,9 @@ bool ReadSaveFile(const std::string& path, std::string_view project, SaveRecord*
 // picture, or one whose bytes are not those check names (a non-empty check).
 bool ReadThumbnailFile(const std::string& path, const std::string& check, SaveThumbnail* out,
                        std::string* error);
+// The same from the file's bytes, without a log line.
+bool DecodeThumbnail(const std::vector<std::uint8_t>& bytes, const std::string& check, SaveThumbnail* out,
+                     std::string* error);
 
 // What the slot list shows of a slot.
 struct SaveSlot {

@@ -1,14 +1,15 @@
-// Saving and loading the demo yard in a running game on the OpenGL engine: a save
+// Saving and loading the demo yard in a running game: a save
 // (capture, text, atomic write) without and with its picture (the scene drawn once more,
 // read back, shrunk, PNG, written beside it), a load (read, check, scene and every value
 // back) beside the scene's own load for comparison, and the slot list as the save screen
-// reads it. Run from the build tree;
-// SDL_VIDEODRIVER=offscreen without a display.
+// reads it. Run from the build tree; SDL_VIDEODRIVER=offscreen without a display;
+// QM_BENCH_DRIVER=DIRECTX for the Direct3D 9 engine.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "core/log.h"
 #include "core/module.h"
@@ -39,7 +40,8 @@ struct YardGame {
     RegisterModel3DDictionary();
     StartupParams params;
     params.window = window.get();
-    params.driver = DriverType::OpenGL;
+    const char* driver = std::getenv("QM_BENCH_DRIVER");
+    params.driver = driver && std::string(driver) == "DIRECTX" ? DriverType::DirectX : DriverType::OpenGL;
     params.projectPath = "Projects/Demo.prj";
     params.startWithMenu = false;
     params.runScene = "Farm";
@@ -63,7 +65,7 @@ YardGame& TheYard() {
 void BM_SaveYard(benchmark::State& state) {
   YardGame& yard = TheYard();
   if (!yard.ready) {
-    state.SkipWithError("no OpenGL window, or the demo is not built");
+    state.SkipWithError("no window, or the demo is not built");
     return;
   }
   for (auto _ : state) {
@@ -75,7 +77,7 @@ BENCHMARK(BM_SaveYard)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_SaveYardWithPicture(benchmark::State& state) {
   YardGame& yard = TheYard();
   if (!yard.ready) {
-    state.SkipWithError("no OpenGL window, or the demo is not built");
+    state.SkipWithError("no window, or the demo is not built");
     return;
   }
   for (auto _ : state) {
@@ -91,7 +93,7 @@ void BM_ReadSlotList(benchmark::State& state) {
   YardGame& yard = TheYard();
   SaveThumbnail picture;
   if (!yard.ready || !CaptureThumbnail(yard.game, &picture)) {
-    state.SkipWithError("no OpenGL window, or the demo is not built");
+    state.SkipWithError("no window, or the demo is not built");
     return;
   }
   for (int i = 1; i <= kSaveSlotCount; ++i)
@@ -109,7 +111,7 @@ BENCHMARK(BM_ReadSlotList)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_LoadYard(benchmark::State& state) {
   YardGame& yard = TheYard();
   if (!yard.ready) {
-    state.SkipWithError("no OpenGL window, or the demo is not built");
+    state.SkipWithError("no window, or the demo is not built");
     return;
   }
   for (auto _ : state) {
@@ -124,7 +126,7 @@ BENCHMARK(BM_LoadYard)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_LoadYardScene(benchmark::State& state) {
   YardGame& yard = TheYard();
   if (!yard.ready) {
-    state.SkipWithError("no OpenGL window, or the demo is not built");
+    state.SkipWithError("no window, or the demo is not built");
     return;
   }
   for (auto _ : state) {

@@ -690,35 +690,43 @@ bool Rasterizer::SetUpFastPath() {
                        ? static_cast<int>(Addressing::WrapPow2)
                    : sm.u == Address::Clamp && sm.v == Address::Clamp ? static_cast<int>(Addressing::Clamp)
                                                                       : static_cast<int>(Addressing::General);
-    if (sm.u == Address::Wrap && sm.v == Address::Wrap && pow2) {
-      f.point = FetchPoint<Addressing::WrapPow2>;
-      f.linear = FetchLinear<Addressing::WrapPow2>;
-    } else if (sm.u == Address::Clamp && sm.v == Address::Clamp) {
-      f.point = FetchPoint<Addressing::Clamp>;
-      f.linear = FetchLinear<Addressing::Clamp>;
-    } else {
-      f.point = FetchPoint<Addressing::General>;
-      f.linear = FetchLinear<Addressing::General>;
-    }
   }
   return true;
 }
 
+namespace {
+
+// Texture::Sample's choice of level and filter, with the fetchers of one addressing.
+template <Addressing kMode>
+std::uint32_t SampleLevels(const FastStage& f, const SamplerSettings& s, float u, float v, float footprint) {
+  auto fetch = [&](Filter filter, int level) {
+    return filter == Filter::Linear ? FetchLinear<kMode>(f, s, level, u, v) : FetchPoint<kMode>(f, s, level, u, v);
+  };
+  if (!(footprint > 1 && footprint < 3e38f)) return fetch(s.mag, 0);
+  if (s.mip == Filter::None || f.levels == 1) return fetch(s.min, 0);
+  const float lod = std::min(0.5f * Log2(footprint), static_cast<float>(f.levels - 1));
+  if (s.mip == Filter::Point) return fetch(s.min, static_cast<int>(lod + 0.5f));
+  const int level = static_cast<int>(lod);
+  const auto mix = static_cast<std::uint32_t>((lod - static_cast<float>(level)) * 256);
+  const std::uint32_t a = fetch(s.min, level);
+  if (mix == 0 || level + 1 >= f.levels) return a;
+  return LerpPacked(a, fetch(s.min, level + 1), mix);
+}
+
+}  // namespace
+
 std::uint32_t Rasterizer::FastSample(float u, float v, float footprint) const {
   const FastStage& f = fastStage_;
   const SamplerSettings& s = s_.stages[0].sampler;
-  // Level and filter as Texture::Sample picks them.
-  if (!(footprint > 1 && footprint < 3e38f))
-    return (s.mag == Filter::Linear ? f.linear : f.point)(f, s, 0, u, v);
-  const auto fetch = s.min == Filter::Linear ? f.linear : f.point;
-  if (s.mip == Filter::None || f.levels == 1) return fetch(f, s, 0, u, v);
-  const float lod = std::min(0.5f * Log2(footprint), static_cast<float>(f.levels - 1));
-  if (s.mip == Filter::Point) return fetch(f, s, static_cast<int>(lod + 0.5f), u, v);
-  const int level = static_cast<int>(lod);
-  const auto mix = static_cast<std::uint32_t>((lod - static_cast<float>(level)) * 256);
-  const std::uint32_t a = fetch(f, s, level, u, v);
-  if (mix == 0 || level + 1 >= f.levels) return a;
-  return LerpPacked(a, fetch(f, s, level + 1, u, v), mix);
+  switch (static_cast<Addressing>(f.addressing)) {
+    case Addressing::WrapPow2:
+      return SampleLevels<Addressing::WrapPow2>(f, s, u, v, footprint);
+    case Addressing::Clamp:
+      return SampleLevels<Addressing::Clamp>(f, s, u, v, footprint);
+    case Addressing::General:
+      break;
+  }
+  return SampleLevels<Addressing::General>(f, s, u, v, footprint);
 }
 
 bool Rasterizer::ConstantLevel(float footprint, int* level, bool* linear) const {

@@ -74,9 +74,6 @@ struct FastStage {
   int width[kMaxTextureLevels] = {}, height[kMaxTextureLevels] = {};
   std::uint32_t alphaOr = 0;  // X8R8G8B8 reads as opaque
   int addressing = 0;         // how texel indices come back into the texture
-  // Texel fetchers for this texture's addressing, point and bilinear.
-  std::uint32_t (*point)(const FastStage&, const SamplerSettings&, int level, float u, float v) = nullptr;
-  std::uint32_t (*linear)(const FastStage&, const SamplerSettings&, int level, float u, float v) = nullptr;
 };
 
 class Rasterizer {

@@ -21,11 +21,13 @@ function(qm_library name)
   endif()
 endfunction()
 
-# qm_test(<name> SOURCES <files>... [LIBS <libs>...] [LABELS <labels>...] [ENV <VAR=value>...])
-# A GoogleTest executable whose cases are registered with CTest one by one.
+# qm_test(<name> SOURCES <files>... [LIBS <libs>...] [LABELS <labels>...] [ENV <VAR=value>...]
+#         [PROPERTIES <property> <value>...])
+# A GoogleTest executable whose cases are registered with CTest one by one; PROPERTIES
+# are set on every case (fixtures, say).
 # Each test process runs in a scratch directory of its own under the build tree.
 function(qm_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;PROPERTIES" ${ARGN})
   if(NOT ARG_LABELS)
     set(ARG_LABELS unit)
   endif()
@@ -50,7 +52,7 @@ function(qm_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${workdir}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT})
+    PROPERTIES LABELS "${labels}" TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})
 endfunction()
 
 # qm_bench(<name> SOURCES <files>... [LIBS <libs>...])

@@ -44,7 +44,18 @@ Sound* Audio::PlaySound(const std::string& name, bool loop, AudioChannel channel
   sound->SetGain(channelGain(channel));
   sound->Play(loop);
   playing_.push_back(std::move(sound));
+  started_.push_back({name, loop});
   return playing_.back().get();
+}
+
+std::vector<std::string> Audio::Looping() const {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < playing_.size(); ++i) {
+    // GameAudio::PlaySound starts them again, on the sounds channel.
+    if (started_[i].loop && playing_[i]->channel() == AudioChannel::Sounds && playing_[i]->IsPlaying())
+      names.push_back(started_[i].name);
+  }
+  return names;
 }
 
 void Audio::StopAll() {
@@ -53,7 +64,9 @@ void Audio::StopAll() {
 
 void Audio::Update(float) {
   for (std::size_t i = playing_.size(); i-- > 0;) {
-    if (!playing_[i]->IsPlaying()) playing_.erase(playing_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (playing_[i]->IsPlaying()) continue;
+    playing_.erase(playing_.begin() + static_cast<std::ptrdiff_t>(i));
+    started_.erase(started_.begin() + static_cast<std::ptrdiff_t>(i));
   }
   std::erase_if(voices_, [](const std::weak_ptr<Voice>& v) { return v.expired(); });
 }
@@ -110,6 +123,7 @@ void Audio::ReleaseSounds() {
     if (std::shared_ptr<Voice> voice = held.lock()) voice->Release();
   }
   voices_.clear();
+  started_.clear();
   dictionary_.reset();
 }
 

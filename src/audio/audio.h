@@ -39,6 +39,7 @@ class Audio : public GameAudio {
   // it stopped. Null when it cannot be played.
   Sound* PlaySound(const std::string& name, bool loop, AudioChannel channel);
   void StopAll() override;
+  std::vector<std::string> Looping() const override;
   void Update(float dt) override;
   // Clamped to 0..1; the back end applies it to its listener.
   void SetVolume(float gain) override;
@@ -72,6 +73,12 @@ class Audio : public GameAudio {
   std::vector<std::weak_ptr<Voice>> voices_;
   std::set<std::string> damagedVoices_;
   bool voicesPaused_ = false;
+  // What each of playing_ was started as, at the same index.
+  struct Started {
+    std::string name;
+    bool loop = false;
+  };
+  std::vector<Started> started_;
 };
 
 Audio* GetAudio();

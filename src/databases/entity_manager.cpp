@@ -101,6 +101,7 @@ bool EntityManager::LoadFromMemory(std::span<const std::uint8_t> data, std::stri
     e->SetUseOps(rec.useOperations);
     entities_.push_back(std::move(e));
   }
+  records_ = std::move(records);
   IndexNames();
   return true;
 }
@@ -150,6 +151,7 @@ bool EntityManager::Save(const std::string& fileName) const {
 
 void EntityManager::Clear() {
   entities_.clear();
+  records_.clear();
   names_.Clear();
   fileName_.clear();
 }
@@ -181,6 +183,18 @@ void EntityManager::DeactivateAll() {
   }
 }
 
+void EntityManager::ResetToRecords() {
+  DeactivateAll();
+  for (std::size_t i = 0; i < entities_.size() && i < records_.size(); ++i) {
+    Entity& e = *entities_[i];
+    const EntityRecord& rec = records_[i];
+    if (!EqualsNoCase(e.GetName(), rec.name)) continue;
+    if (!EqualsNoCase(e.GetModelName(), rec.model)) e.SetModelName(rec.model);
+    e.SetTextColour(rec.textColour);
+    e.SetUseOps(rec.useOperations);
+  }
+}
+
 int EntityManager::Add(const std::string& name) {
   std::unique_ptr<Entity> e = MakeEntity();
   e->SetName(name);
@@ -193,6 +207,7 @@ void EntityManager::Remove(const std::string& name) {
   int i = Find(name);
   if (i < 0) return;
   entities_.erase(entities_.begin() + i);
+  if (static_cast<std::size_t>(i) < records_.size()) records_.erase(records_.begin() + i);
   IndexNames();  // later indices moved down
 }
 

@@ -50,6 +50,9 @@ class EntityManager {
 
   void Update(float dt);
   void DeactivateAll();
+  // Every entity inactive and back to its record's values (model, text colour, use
+  // operations), as a new game or a loaded one begins; what a story changed is gone.
+  void ResetToRecords();
   int Add(const std::string& name);
   void Remove(const std::string& name);
   // An active entity is deactivated and activated again with the new model; its
@@ -112,6 +115,8 @@ class EntityManager {
   void IndexNames();
 
   std::vector<std::unique_ptr<Entity>> entities_;
+  // The file's records, entity for entity (ResetToRecords).
+  std::vector<EntityRecord> records_;
   NameIndex names_;  // first entity of each name
   Factory factory_;
 };

@@ -212,10 +212,7 @@ void GameScreen::ResetWorld() {
   deadEnd_ = 0.0f;
   hotspotKey_ = hotspotButton_ = false;
   ui_.ResetState();
-  game_.ClearValues();
-  if (GameSceneManager* scenes = game_.GetSceneManager()) scenes->ClearScene();
-  if (GameScripts* scripts = game_.GetScripts()) scripts->StopScripts();
-  if (EntityManager* entities = game_.GetEntityManager()) entities->DeactivateAll();
+  ResetStory(game_);
 }
 
 bool GameScreen::Open() {

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ModuleStack;
 namespace platform {
@@ -35,6 +36,9 @@ class GameAudio {
   virtual bool PlaySound(const std::string& name, bool loop) = 0;
   // From the last started to the first.
   virtual void StopAll() = 0;
+  // The looping sounds still playing, by the names they were started with, in order of
+  // starting: a saved game starts them again.
+  virtual std::vector<std::string> Looping() const { return {}; }
   // Forgets the sounds that have finished.
   virtual void Update(float dt) = 0;
   // The master gain over every sound, 0 (silent) to 1 (as recorded).

@@ -15,6 +15,7 @@
 #include "core/vfs.h"
 #include "databases/entity_manager.h"
 #include "databases/script_database.h"
+#include "world/game_audio.h"
 #include "platform/user_folders.h"
 #include "render/engine.h"
 #include "render/image.h"
@@ -194,6 +195,10 @@ std::string EncodeSave(const SaveRecord& r) {
   t += "  .INVENTORYOWNER " + Escape(r.inventoryOwner) + "\n";
   t += "  .TIMESCALE " + Float(r.timeScale) + "\n";
   t += "  .LANGUAGE " + std::to_string(r.language) + "\n";
+  t += std::string("  .RENDER ") + (r.render ? "1" : "0") + "\n";
+  t += "  .SOUNDS (";
+  for (const std::string& sound : r.sounds) t += " " + Escape(sound);
+  t += " )\n";
   t += "  .ENTITIES (\n";
   for (const SavedEntity& e : r.entities) {
     t += "    [ .NAME " + Escape(e.name) + " .ACTIVE " + (e.active ? "1" : "0");
@@ -202,7 +207,9 @@ std::string EncodeSave(const SaveRecord& r) {
     for (const std::string& item : e.inventory) t += " " + Escape(item);
     t += " ) .MODEL " + Escape(e.model) + " .ANIMATION " + Escape(e.animation);
     t += " .COLOUR ( " + Float(e.textColour.r) + " " + Float(e.textColour.g) + " " + Float(e.textColour.b) +
-         " " + Float(e.textColour.a) + " ) ]\n";
+         " " + Float(e.textColour.a) + " )";
+    if (e.useOps >= 0) t += " .USEOPS " + std::to_string(e.useOps);
+    t += " ]\n";
   }
   t += "  )\n  .OBJECTS (\n";
   for (const GameSceneManager::ObjectState& o : r.objects) {
@@ -256,6 +263,21 @@ bool DecodeSave(std::string_view text, std::string_view project, SaveRecord* out
   r.inventoryOwner = in.Text(root, ".INVENTORYOWNER");
   r.timeScale = static_cast<float>(in.Real(root, ".TIMESCALE", 1.0));
   r.language = in.Int(root, ".LANGUAGE", 0);
+  r.render = in.Int(root, ".RENDER", 1) != 0;
+  if (const FbsNode* list = in.List(root, ".SOUNDS", kMaxSavedSounds)) {
+    for (std::size_t i = 0; i < list->GetChildCount() && !in.failed(); ++i) {
+      const FbsNode* sound = list->GetChild(i);
+      if (sound->GetType() == FbsType::Block || sound->GetType() == FbsType::List) {
+        in.Fail(".SOUNDS holds an entry that is not a name");
+        break;
+      }
+      std::string name = Unescape(sound->value());
+      std::string folded;
+      if (name.empty() || name.size() > kMaxSavedName || !FoldInside(name, &folded))
+        in.Fail(".SOUNDS holds a sound outside the game folder");
+      r.sounds.push_back(std::move(name));
+    }
+  }
 
   if (const FbsNode* list = in.List(root, ".ENTITIES", kMaxSavedEntities)) {
     r.entities.reserve(list->GetChildCount());
@@ -287,6 +309,8 @@ bool DecodeSave(std::string_view text, std::string_view project, SaveRecord* out
             *channels[c] = static_cast<float>(in.Finite(colour->GetChild(c), ".COLOUR"));
         }
       }
+      e.useOps = in.Int(b, ".USEOPS", -1);
+      if (!in.failed() && (e.useOps < -1 || e.useOps > kMaxSavedUseOps)) in.Fail(".USEOPS is out of range");
       if (!in.failed() && e.name.empty()) in.Fail("an entity has no name");
       r.entities.push_back(std::move(e));
     }
@@ -374,6 +398,8 @@ SaveRecord CaptureSave(Game& game, int verb) {
   r.verb = verb;
   r.timeScale = game.GetTimeScale();
   r.language = game.GetLanguage();
+  r.render = game.renderEnabled();
+  if (GameAudio* audio = game.GetAudio()) r.sounds = audio->Looping();
   r.time = static_cast<std::int64_t>(std::time(nullptr));
   for (int i = 0; entities && i < entities->Count(); ++i) {
     const Entity* entity = entities->Get(i);
@@ -386,11 +412,20 @@ SaveRecord CaptureSave(Game& game, int verb) {
     e.model = entity->GetModelName();
     e.animation = entity->GetAnimationName();
     e.textColour = entity->GetTextColour();
+    e.useOps = static_cast<int>(std::min<std::uint32_t>(entity->GetUseOps(), kMaxSavedUseOps));
     r.entities.push_back(std::move(e));
   }
   for (const auto& [key, value] : game.values()) r.values.emplace_back(key, value);
   if (GameScripts* scripts = game.GetScripts()) r.scripts = scripts->GetRunning();
   return r;
+}
+
+void ResetStory(Game& game) {
+  game.ClearValues();
+  if (GameSceneManager* scenes = game.GetSceneManager()) scenes->ClearScene();
+  if (GameScripts* scripts = game.GetScripts()) scripts->StopScripts();
+  if (EntityManager* entities = game.GetEntityManager()) entities->ResetToRecords();
+  game.SetRenderEnabled(true);
 }
 
 bool RestoreSave(Game& game, const SaveRecord& r) {
@@ -399,10 +434,7 @@ bool RestoreSave(Game& game, const SaveRecord& r) {
   GameScripts* scripts = game.GetScripts();
   if (!scenes || !entities) return false;
   WriteLog(kTag, L"Loading saved game: %ls", Widen(r.scene, kMessageCapacity).c_str());
-  scenes->ClearScene();
-  if (scripts) scripts->StopScripts();
-  entities->DeactivateAll();
-  game.ClearValues();
+  ResetStory(game);
   if (!scenes->LoadScene(r.scene, false)) {
     WriteLog(kTag, L"ERROR The saved game's scene does not load: %ls",
              Widen(r.scene, kMessageCapacity).c_str());
@@ -418,6 +450,7 @@ bool RestoreSave(Game& game, const SaveRecord& r) {
                Widen(e.name, kMessageCapacity).c_str());
       continue;
     }
+    if (e.useOps >= 0) entity->SetUseOps(static_cast<std::uint32_t>(e.useOps));
     if (!e.active) {
       if (entity->IsActive()) entity->Deactivate();
       continue;
@@ -435,6 +468,15 @@ bool RestoreSave(Game& game, const SaveRecord& r) {
   for (const GameSceneManager::ObjectState& object : r.objects) scenes->RestoreObject(object);
   for (const auto& [key, value] : r.values) game.SetValue(key, value);
   game.SetTimeScale(r.timeScale);
+  game.SetRenderEnabled(r.render);
+  if (GameAudio* audio = game.GetAudio()) {
+    // What plays now belongs to the moment being left.
+    audio->StopAll();
+    for (const std::string& sound : r.sounds) {
+      if (!audio->PlaySound(sound, true))
+        WriteLog(kTag, L"WARNING The saved sound %ls does not play.", Widen(sound, kMessageCapacity).c_str());
+    }
+  }
   scenes->SetCamera(r.camera);
   scenes->SetCameraEntity(r.followed.empty() ? -1 : entities->Find(r.followed));
   if (scripts) {

@@ -32,6 +32,8 @@ struct SavedEntity {
   std::string model;
   std::string animation;
   Rgba textColour;
+  // How many entities "use" takes with it; -1 (an older save) keeps the record's.
+  int useOps = -1;
   bool operator==(const SavedEntity&) const = default;
 };
 
@@ -48,6 +50,8 @@ struct SaveRecord {
   std::string inventoryOwner;  // whose inventory the bar shows
   float timeScale = 1.0f;
   int language = 0;
+  bool render = true;  // a story may have turned drawing off (qmEnableRender)
+  std::vector<std::string> sounds;  // the looping sounds playing, started again on load
   std::int64_t time = 0;  // seconds since 1970, when it was taken
   // Identifies the picture written beside it (hex digits, empty for none): a picture
   // left from another save, by a kill between the two files, is not shown for this one.
@@ -64,8 +68,10 @@ inline constexpr std::size_t kMaxSaveBytes = 16u << 20;
 inline constexpr std::size_t kMaxSavedEntities = 65536;
 inline constexpr std::size_t kMaxSavedObjects = 4096;
 inline constexpr std::size_t kMaxSavedScripts = 1024;
+inline constexpr std::size_t kMaxSavedSounds = 256;
 inline constexpr std::size_t kMaxSavedInventory = 4096;
 inline constexpr std::size_t kMaxSavedName = 1024;
+inline constexpr int kMaxSavedUseOps = 1024;
 
 std::string EncodeSave(const SaveRecord& record);
 // False, with the reason in *error and *out untouched, for a document that is not a
@@ -76,6 +82,9 @@ bool DecodeSave(std::string_view text, std::string_view project, SaveRecord* out
 
 // Empty when the game is at a safe point, else why not (for the log and the note).
 std::string SafePointProblem(Game& game);
+// The world as a new game finds it: no scene, no script, no story value, every entity
+// inactive and back to its record, drawing on.
+void ResetStory(Game& game);
 // The game's state now; verb is the caller's (the user interface keeps it).
 SaveRecord CaptureSave(Game& game, int verb);
 // Clears the world, loads the record's scene without its start-up script and puts

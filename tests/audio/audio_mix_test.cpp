@@ -144,6 +144,7 @@ TEST_F(AudioMixTest, ALoopingSoundPlaysOnUntilStopAll) {
   ASSERT_TRUE(audio->Initialize(nullptr));
   ASSERT_TRUE(audio->PlaySound(loop, true));
   ASSERT_TRUE(audio->PlaySound(timer, false));
+  EXPECT_EQ(audio->Looping(), std::vector<std::string>{loop}) << "the timer does not loop";
   const Sound* looping = audio->playing()[0].get();
   ASSERT_TRUE(WaitFor([&] {
     audio->Update(0.0f);
@@ -151,8 +152,10 @@ TEST_F(AudioMixTest, ALoopingSoundPlaysOnUntilStopAll) {
   }));
   EXPECT_EQ(audio->playing()[0].get(), looping);
   EXPECT_TRUE(looping->IsPlaying()) << "six times its length later it still plays";
+  EXPECT_EQ(audio->Looping(), std::vector<std::string>{loop}) << "by the name it was started with";
 
   audio->StopAll();
+  EXPECT_TRUE(audio->Looping().empty()) << "stopped, before the update forgets it";
   audio->Update(0.0f);
   EXPECT_TRUE(audio->playing().empty());
   audio.reset();

@@ -387,6 +387,17 @@ TEST_F(Databases, EntityFactoryAndSetModel) {
   entities.SetModel(1, "Actors/Key.qmm");
   EXPECT_EQ(activations, 2);
   EXPECT_FALSE(entities.IsActive(1));
+
+  // A new game: what the last one's story changed goes back to the file's records.
+  entities.SetUseOps(0, 2);
+  entities.Remove("Key");
+  entities.Get(1)->SetTextColour({0, 0, 0, 1});
+  entities.ResetToRecords();
+  EXPECT_FALSE(entities.IsActive(0));
+  EXPECT_EQ(entities.GetModelName(0), "Actors/Guard.qmm");
+  EXPECT_EQ(entities.GetUseOps(0), 1u);
+  EXPECT_EQ(entities.GetName(1), "guard") << "the records follow a removal";
+  EXPECT_EQ(entities.GetTextColour(1), Rgba{});
 }
 
 // The names are indexed per load: the first of equal names wins, and a later load,

@@ -86,6 +86,7 @@ struct EntityRow {
   std::string owner, model, animation;
   std::vector<std::string> inventory;
   Rgba colour;
+  std::uint32_t useOps = 1;
 };
 
 std::vector<EntityRow> EntityTable() {
@@ -102,6 +103,7 @@ std::vector<EntityRow> EntityTable() {
     row.animation = e->GetAnimationName();
     for (std::size_t k = 0; k < e->OwnedCount(); ++k) row.inventory.push_back(e->OwnedName(k));
     row.colour = e->GetTextColour();
+    row.useOps = e->GetUseOps();
     rows.push_back(row);
   }
   return rows;
@@ -128,6 +130,7 @@ void ExpectSameTable(const std::vector<EntityRow>& before, const std::vector<Ent
     EXPECT_EQ(a.animation, b.animation) << a.name;
     EXPECT_EQ(a.inventory, b.inventory) << a.name;
     EXPECT_EQ(a.colour, b.colour) << a.name;
+    EXPECT_EQ(a.useOps, b.useOps) << a.name;
   }
 }
 
@@ -164,6 +167,8 @@ TEST_P(SavedGame, ALoadedSaveIsTheMomentItWasTaken) {
     ASSERT_EQ(game.Frame(), 0);
     game.SetValue("barn", {false, 0, "open"});
     game.SetValue("visits", {true, 3, ""});
+    // A story that draws nothing for now.
+    game.SetRenderEnabled(false);
 
     const SaveRecord record = CaptureSave(game, 2);
     std::string error;
@@ -196,6 +201,7 @@ TEST_P(SavedGame, ALoadedSaveIsTheMomentItWasTaken) {
     EXPECT_EQ(objects[i].rotationSpeed, objectsBefore[i].rotationSpeed);
   }
   EXPECT_EQ(scenes->GetCamera(), cameraBefore);
+  EXPECT_FALSE(game.renderEnabled());
   ASSERT_NE(game.GetValue("barn"), nullptr);
   EXPECT_EQ(game.GetValue("barn")->text, "open");
   EXPECT_EQ(game.GetValue("visits")->number, 3);

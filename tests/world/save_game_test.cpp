@@ -26,6 +26,8 @@ SaveRecord Sample() {
   r.timeScale = 0.5f;
   r.language = 1;
   r.time = 1799999999;
+  r.render = false;
+  r.sounds = {"Sounds/Rain.wav", "Sounds/100%.wav"};
   SavedEntity hero{"Hero",
                    true,
                    true,
@@ -35,7 +37,8 @@ SaveRecord Sample() {
                    {"Key", "Rope"},
                    "Models/Hero.mdl",
                    "WALK",
-                   {1, 0.5f, 0.25f, 1}};
+                   {1, 0.5f, 0.25f, 1},
+                   2};
   SavedEntity key{"Key", true, false, {}, {}, "Hero", {}, "Models/Key.mdl", "", {}};
   SavedEntity farmer{"Farmer", false, false, {}, {}, "", {}, "Models/Farmer.mdl", "", {}};
   r.entities = {hero, key, farmer};
@@ -75,7 +78,10 @@ TEST(SaveGame, AnOlderSaveReadsWithDefaultsAndIgnoresUnknownFields) {
       << error;
   EXPECT_EQ(read.camera, -1);
   EXPECT_EQ(read.timeScale, 1.0f);
+  EXPECT_TRUE(read.render);
+  EXPECT_TRUE(read.sounds.empty());
   ASSERT_EQ(read.entities.size(), 1u);
+  EXPECT_EQ(read.entities[0].useOps, -1) << "the entity's own record decides";
   EXPECT_TRUE(read.entities[0].active);
   EXPECT_FALSE(read.entities[0].placed);
   EXPECT_EQ(read.entities[0].textColour, Rgba{});
@@ -112,6 +118,9 @@ TEST(SaveGame, BadSavesAreRefusedWithAReasonAndChangeNothing) {
        "leaves the game folder"},
       {"an absolute script", replaced("Farmer_Idle.lua", "/tmp/x.lua"), "leaves the game folder"},
       {"a name as a list", replaced(".NAME \"Hero\"", ".NAME ( 7 )"), "not a text"},
+      {"absurd use operations", replaced(".USEOPS 2", ".USEOPS 99999"), "out of range"},
+      {"a sound outside the game", replaced("Sounds/Rain.wav", "../Rain.wav"), "outside the game folder"},
+      {"a sound as a block", replaced("\"Sounds/Rain.wav\"", "[ ]"), "not a name"},
   };
   for (const Case& c : cases) {
     SaveRecord read;

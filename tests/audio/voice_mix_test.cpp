@@ -124,6 +124,21 @@ TEST_F(VoiceTest, SkippingAVoicedLineSilencesItAtOnce) {
   EXPECT_LT(heardSeconds, kVoiceSeconds / 2);
 }
 
+TEST_F(VoiceTest, APausedGameHoldsTheVoiceAndItGoesOnWhereItStood) {
+  qmtest::WriteLevelWave("Speech/_EK/SHORT1.wav", 0.4, 6000, 22050);
+  audio_->PauseVoices(true);
+  std::shared_ptr<GameVoice> voice = audio_->PlayVoice("Speech/_EK/SHORT1.wav");
+  ASSERT_TRUE(voice);
+  // Held past its whole length, it has not ended.
+  const Clock::time_point start = Clock::now();
+  ASSERT_TRUE(WaitFor([&] { return Clock::now() - start > std::chrono::milliseconds(1000); }));
+  EXPECT_TRUE(voice->IsPlaying());
+  audio_->PauseVoices(false);
+  ASSERT_TRUE(WaitFor([&] { return !voice->IsPlaying(); }));
+  voice.reset();
+  EXPECT_NEAR(static_cast<double>(SoundingFrames(Mix())) / kMixRate, 0.4, 0.05) << "heard once, whole";
+}
+
 TEST_F(VoiceTest, TheVoicesChannelScalesWhatIsHeardUnderTheMasterAndTheOthersDoNot) {
   struct Case {
     float master, voices, others;  // others: the sounds' and the music's

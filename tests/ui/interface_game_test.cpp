@@ -248,6 +248,15 @@ TEST_F(InterfaceVoicesTest, AVoicedLineLastsItsVoiceAndWithSubtitlesOffOnlyALine
   screens->Update(0.01f);
   EXPECT_EQ(entities->GetState(hero), kEntityTalking);
   EXPECT_EQ(entities->Get(hero)->GetAnimationName(), "IDLE");
+  // A click ends a voiced line and lets its voice go at once.
+  entities->Say(hero, TextRef::FromId("ENFA02"));
+  Play(kStep);
+  ASSERT_EQ(static_cast<Audio*>(game.GetAudio())->voiceCount(), 1u);
+  MouseState click;
+  game.OnLeftButtonDown(click);
+  game.OnLeftButtonUp(click);
+  EXPECT_EQ(entities->GetState(hero), kEntityIdle);
+  EXPECT_EQ(static_cast<Audio*>(game.GetAudio())->voiceCount(), 0u) << "nothing left sounding";
 }
 
 TEST_P(InterfaceFrames, AMessageBoxWithTwoButtons) {

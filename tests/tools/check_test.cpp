@@ -33,7 +33,7 @@ std::string ReadAll(const fs::path& path) {
 void CopyGame(const fs::path& to) {
   fs::remove_all(to);
   fs::create_directories(to);
-  for (const char* part : {"Data", "Fonts", "Gfx", "Models", "Projects", "Scenes", "Scripts", "Sounds"})
+  for (const char* part : {"Data", "Fonts", "Gfx", "Models", "Projects", "Scenes", "Scripts", "Sounds", "Speech"})
     fs::copy(fs::path(QM_GAME_DIR) / part, to / part, fs::copy_options::recursive);
   for (const char* file : {"Projects.cfg", "Game.cfg"}) fs::copy(fs::path(QM_GAME_DIR) / file, to / file);
   fs::copy(fs::path(QM_GAME_DIR) / "Videos", to / "Videos", fs::copy_options::recursive);
@@ -77,6 +77,10 @@ TEST(CheckTest, EachProblemOfABrokenCopyIsPrintedOnceWithItsPlace) {
   const std::vector<std::uint8_t> cut = StringManager::Encode(spanish);
   qmtest::WriteFile("broken/Data/Demo/Text_SP.fli", std::string(cut.begin(), cut.end()));
 
+  // A voice cut inside its header, and one for a text the project does not have.
+  qmtest::WriteFile("broken/Speech/_SP/ST0002.wav", ReadAll(game / "Speech/_SP/ST0002.wav").substr(0, 30));
+  fs::copy(game / "Speech/_EK/ST0002.wav", game / "Speech/_EK/XX9999.wav");
+
   const qmtest::ToolRun run = RunQmtool("check broken");
   EXPECT_NE(run.status, 0) << run.output;
   const std::vector<std::string> problems = {
@@ -87,6 +91,8 @@ TEST(CheckTest, EachProblemOfABrokenCopyIsPrintedOnceWithItsPlace) {
       "Scripts/Demo/Key_Use.sc:3: sound Sounds/Missing.wav does not exist",
       "Models/Farmer.qmm: no collision model Models/Farmer.cmo",
       "Data/Demo/Text_SP.fli: text ST0015 is missing (Data/Demo/Text.fli has it)",
+      "Speech/_SP/ST0002.wav: the game does not play it:",
+      "Speech/_EK/XX9999.wav: a voice for text XX9999, which Data/Demo/Text_EK.fli does not have",
   };
   for (const std::string& p : problems) EXPECT_EQ(Count(run.output, p), 1u) << p << "\n" << run.output;
   // Every use of the text missing in Spanish is named, each once.

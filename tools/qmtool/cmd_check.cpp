@@ -291,6 +291,9 @@ class Checker {
     CheckStrings(project, path);
     CheckTexts(project, path);
     CheckEntities(project.entityDatabase, path);
+    if (!project.replySpeaker.empty() && !entities_.empty() && !entities_.count(Lower(project.replySpeaker)))
+      Problem(path, "the reply speaker " + project.replySpeaker + " is not in the entity database");
+    CheckVoices();
     CheckAnimations(project.animationDatabase, path);
     CheckFont(project.mainMenuFont, path, "the main menu font");
     CheckFont(project.speechFont, path, "the speech font");
@@ -328,6 +331,7 @@ class Checker {
       }
       Language& language = languages_.emplace_back();
       language.file = file;
+      language.suffix = suffix;
       for (const StringRecord& r : records) language.ids.insert(r.id);
     }
     // Texts one language has and another lacks.
@@ -620,8 +624,33 @@ class Checker {
     if (!CheckWave(bytes, nullptr, &why)) Problem(name, "the game does not play it: " + why);
   }
 
+  // Each language's voices: WAVE files the game plays, each named after a text of it.
+  void CheckVoices() {
+    for (const Language& language : languages_) {
+      const std::string folder = language.suffix.empty() ? "Speech" : "Speech/" + language.suffix;
+      std::error_code ec;
+      std::vector<std::string> files;
+      for (const auto& entry : fs::directory_iterator(Disk(folder), ec)) {
+        if (entry.is_regular_file(ec)) files.push_back(entry.path().filename().string());
+      }
+      std::sort(files.begin(), files.end());
+      for (const std::string& file : files) {
+        const std::string name = folder + "/" + file;
+        if (!EndsWithNoCase(file, ".wav")) {
+          Problem(name, "is no voice: voices are named <text id>.wav");
+          continue;
+        }
+        const std::string id = file.substr(0, file.size() - 4);
+        if (!language.ids.count(id))
+          Problem(name, "a voice for text " + id + ", which " + language.file + " does not have");
+        CheckSound(name, folder);
+      }
+    }
+  }
+
   struct Language {
     std::string file;
+    std::string suffix;
     std::set<std::string> ids;
   };
 

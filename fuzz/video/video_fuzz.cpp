@@ -29,11 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A guard row after the frame: the conversion must stay inside its rows.
   constexpr std::size_t kPitch = static_cast<std::size_t>(kFrameWidth) * 4;
   std::vector<std::uint8_t> pixels(kPitch * (kFrameHeight + 1), 0xA5);
+  // Each picture over the one before, as the player shows them: a size or format that
+  // changes between the two must not be taken for rows already there.
+  video::VideoFrame shown;
   for (int i = 0; i < kMaxSteps && file->Step(&frames, &samples); ++i) {
-    for (const video::VideoFrame& f : frames) {
-      file->ConvertInto(f, pixels.data(), static_cast<int>(kPitch));
+    for (video::VideoFrame& f : frames) {
+      const bool converted =
+          file->ConvertInto(f, pixels.data(), static_cast<int>(kPitch), shown.picture ? &shown : nullptr);
       for (std::size_t k = kPitch * kFrameHeight; k < pixels.size(); ++k)
         if (pixels[k] != 0xA5) __builtin_trap();
+      shown = converted ? std::move(f) : video::VideoFrame{};
     }
     if (samples.size() % video::kAudioChannels != 0) __builtin_trap();
     frames.clear();

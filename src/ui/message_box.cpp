@@ -1,6 +1,7 @@
 #include "ui/message_box.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "render/engine.h"
 #include "ui/text_layout.h"
@@ -92,18 +93,20 @@ void MessageBox::PlaceButtons() {
   const auto half = [&](Button& b) { return static_cast<float>(b.GetCaption().size()) / 2 * w; };
   const float left = static_cast<float>(textStart_ + 10);
   const float right = static_cast<float>(rect_.right - 10);
-  const std::size_t last = buttons_.size() - 1;
-  buttons_[0]->SetPosition(left + half(*buttons_[0]), y, 0);
-  buttons_[last]->SetPosition(right - half(*buttons_[last]), y, 0);
-  // Those between share the room left between the two ends evenly.
-  if (last < 2) return;
+  if (buttons_.size() == 2) {
+    buttons_[0]->SetPosition(left + half(*buttons_[0]), y, 0);
+    buttons_[1]->SetPosition(right - half(*buttons_[1]), y, 0);
+    return;
+  }
+  // More than two share the row by their drawn widths, with even gaps between them.
   float used = 0;
-  for (const auto& button : buttons_) used += 2 * half(*button);
-  const float gap = std::max(0.0f, (right - left - used) / static_cast<float>(last));
-  float x = left + 2 * half(*buttons_[0]) + gap;
-  for (std::size_t i = 1; i < last; ++i) {
-    buttons_[i]->SetPosition(x + half(*buttons_[i]), y, 0);
-    x += 2 * half(*buttons_[i]) + gap;
+  for (const auto& button : buttons_) used += static_cast<float>(TextWidth(*font_, button->GetCaption()));
+  const float gap = std::max(0.0f, (right - left - used) / static_cast<float>(buttons_.size() - 1));
+  float x = left;
+  for (const auto& button : buttons_) {
+    const auto width = static_cast<float>(TextWidth(*font_, button->GetCaption()));
+    button->SetPosition(x + width / 2, y, 0);
+    x += width + gap;
   }
 }
 
@@ -144,12 +147,22 @@ void MessageBox::Update(float dt) {
   if (buttons_.size() == 1 && focusIndex_ < 0) {
     FocusButton(0);
   } else {
+    // Captions' hit boxes are wide and may overlap: the nearest one under the pointer
+    // takes the focus, or two would hand it back and forth every frame.
+    int nearest = -1;
+    float distance = 0;
     for (int i = 0; i < buttonCount(); ++i) {
-      if (i != focusIndex_ && buttons_[static_cast<std::size_t>(i)]->HitTest(mouseX_, mouseY_)) {
-        FocusButton(i);
-        break;
+      const Button& button = *buttons_[static_cast<std::size_t>(i)];
+      if (!button.HitTest(mouseX_, mouseY_)) continue;
+      float x = 0, y = 0, z = 0;
+      button.GetPosition(&x, &y, &z);
+      const float d = std::fabs(x - static_cast<float>(mouseX_));
+      if (nearest < 0 || d < distance) {
+        nearest = i;
+        distance = d;
       }
     }
+    if (nearest >= 0 && nearest != focusIndex_) FocusButton(nearest);
   }
   for (auto& button : buttons_) button->Update(dt);
 }

@@ -263,12 +263,20 @@ TEST_P(SaveScreens, TheQuitBoxSavesIntoASlotShowsItsTileAsksBeforeSavingOverItAn
   ASSERT_TRUE(ReadSaveFile(slot3, "Demo", &record, &error)) << error;
   EXPECT_EQ(record.verb, ui->GetVerb()) << "the new moment";
 
-  // "Load" is two right of "stay"; down to the third tile and Enter.
+  // The quit box's "Load" clicked (its neighbours' hit boxes overlap it; the nearest
+  // wins), then the third tile.
   game.OnRightButtonDown(m);
   game.OnRightButtonUp(m);
   const int playing = ui->GetVerb();
-  ASSERT_TRUE(ThroughQuitBox(2, kScreenLoadSlots));
-  Replay("load.replay", Press(0, "Down") + Press(200, "Return"));
+  Replay("escape.replay", "0 move 5 5\n" + Press(100, "Escape"));
+  ASSERT_TRUE(FramesUntil([&] { return ui->messageBox() && ui->messageBox()->shown(); }, "the quit box"));
+  ASSERT_EQ(ui->messageBox()->buttonCount(), 4);
+  float x = 0, y = 0, z = 0;
+  ui->messageBox()->button(3).GetPosition(&x, &y, &z);
+  Replay("box.replay", Click(0, static_cast<int>(x), static_cast<int>(y)));
+  ASSERT_TRUE(FramesUntil([&] { return TopOpen(kScreenLoadSlots); }, "the slots from the quit box's Load"));
+  const ControlRect slot3Tile = Slots(kScreenLoadSlots).tile(2).rect();
+  Replay("load.replay", Click(0, slot3Tile.left + 150, slot3Tile.top + 30));
   ASSERT_TRUE(FramesUntil([&] { return !screens->IsOpen(kScreenLoadSlots) && TopOpen(kScreenGame); }, "loaded"));
   EXPECT_EQ(ui->note(), L"Game loaded");
   EXPECT_EQ(ui->GetVerb(), record.verb);

@@ -270,9 +270,13 @@ TEST_P(SaveScreens, TheQuitBoxSavesIntoASlotShowsItsTileAsksBeforeSavingOverItAn
   const int playing = ui->GetVerb();
   Replay("escape.replay", "0 move 5 5\n" + Press(100, "Escape"));
   ASSERT_TRUE(FramesUntil([&] { return ui->messageBox() && ui->messageBox()->shown(); }, "the quit box"));
-  ASSERT_EQ(ui->messageBox()->buttonCount(), 4);
+  // "Save" stands before it only when the box opened at a safe point.
+  MessageBox& box = *ui->messageBox();
+  ASSERT_GE(box.buttonCount(), 3);
+  Button& loadButton = box.button(box.buttonCount() - 1);
+  ASSERT_EQ(loadButton.GetCaption(), L"Load");
   float x = 0, y = 0, z = 0;
-  ui->messageBox()->button(3).GetPosition(&x, &y, &z);
+  loadButton.GetPosition(&x, &y, &z);
   Replay("box.replay", Click(0, static_cast<int>(x), static_cast<int>(y)));
   ASSERT_TRUE(FramesUntil([&] { return TopOpen(kScreenLoadSlots); }, "the slots from the quit box's Load"));
   const ControlRect slot3Tile = Slots(kScreenLoadSlots).tile(2).rect();

@@ -8,3 +8,10 @@ target_compile_definitions(voice_bench PRIVATE QM_GAME_DIR="${QM_GAME_DIR}")
 if(TARGET demo_voices)
   add_dependencies(voice_bench demo_voices demo_project)
 endif()
+
+# Streaming music's share of a core, alone and beside the demo's farm.
+qm_bench(music_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/music_bench.cpp LIBS qm_app qm_audio qm_core)
+target_compile_definitions(music_bench PRIVATE QM_GAME_DIR="${QM_GAME_DIR}")
+if(TARGET demo_content)
+  add_dependencies(music_bench demo_content)
+endif()

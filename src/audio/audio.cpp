@@ -28,6 +28,10 @@ Audio::~Audio() {
 
 bool Audio::Initialize(platform::Window*) {
   if (!dictionary_) dictionary_ = std::make_unique<SoundDictionary>();
+  if (!music_) {
+    music_ = std::make_unique<MusicPlayer>(vfs_);
+    music_->SetGain(channelGain(AudioChannel::Music));
+  }
   return true;
 }
 
@@ -62,7 +66,16 @@ void Audio::StopAll() {
   for (auto it = playing_.rbegin(); it != playing_.rend(); ++it) (*it)->Stop();
 }
 
+bool Audio::PlayMusic(const std::string& file, float fadeSeconds, bool loop) {
+  return music_ && music_->Play(file, fadeSeconds, loop);
+}
+
+void Audio::StopMusic(float fadeSeconds) {
+  if (music_) music_->Stop(fadeSeconds);
+}
+
 void Audio::Update(float) {
+  if (music_) music_->Update();
   for (std::size_t i = playing_.size(); i-- > 0;) {
     if (playing_[i]->IsPlaying()) continue;
     playing_.erase(playing_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -108,6 +121,7 @@ void Audio::SetVolume(float gain) {
 
 void Audio::SetChannelGain(AudioChannel channel, float gain) {
   gains_[static_cast<std::size_t>(channel)] = std::clamp(gain, 0.0f, 1.0f);
+  if (channel == AudioChannel::Music && music_) music_->SetGain(channelGain(channel));
   for (const auto& sound : playing_) {
     if (sound->channel() == channel) sound->SetGain(channelGain(channel));
   }
@@ -118,6 +132,7 @@ void Audio::SetChannelGain(AudioChannel channel, float gain) {
 }
 
 void Audio::ReleaseSounds() {
+  music_.reset();
   while (!playing_.empty()) playing_.pop_back();
   for (const std::weak_ptr<Voice>& held : voices_) {
     if (std::shared_ptr<Voice> voice = held.lock()) voice->Release();

@@ -2,8 +2,8 @@
 // a new Sound that lives until the first Update after it stopped; the samples of each
 // file are decoded once and kept in the dictionary for the rest of the run. One master
 // volume over everything (the player's) and under it one gain per channel (sounds,
-// music, voices), which every source of that channel carries; no positional sound. Log
-// tag "AUDIO".
+// music, voices), which every source of that channel carries; no positional sound. The
+// music streams (audio/music_player.h). Log tag "AUDIO".
 //
 // AudioOpenAL is the one implementation (log tag "AUDIO_OPENAL"), on the default
 // device. Without a device the game stays silent: every play fails and is logged.
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/music_player.h"
 #include "audio/sound.h"
 #include "audio/sound_dictionary.h"
 #include "audio/voice.h"
@@ -56,12 +57,17 @@ class Audio : public GameAudio {
   // The voices still held by someone.
   std::size_t voiceCount() const;
 
+  bool PlayMusic(const std::string& file, float fadeSeconds, bool loop) override;
+  void StopMusic(float fadeSeconds) override;
+  // Null until Initialize.
+  MusicPlayer* music() const { return music_.get(); }
+
   SoundDictionary* dictionary() const { return dictionary_.get(); }
   // In order of starting.
   const std::vector<std::unique_ptr<Sound>>& playing() const { return playing_; }
 
  protected:
-  // Sounds, voices, then buffers: all belong to the back end's context.
+  // Music, sounds, voices, then buffers: all belong to the back end's context.
   void ReleaseSounds();
 
  private:
@@ -69,6 +75,7 @@ class Audio : public GameAudio {
   float volume_ = 1.0f;
   std::array<float, kAudioChannels> gains_{1.0f, 1.0f, 1.0f};
   std::unique_ptr<SoundDictionary> dictionary_;
+  std::unique_ptr<MusicPlayer> music_;
   std::vector<std::unique_ptr<Sound>> playing_;
   std::vector<std::weak_ptr<Voice>> voices_;
   std::set<std::string> damagedVoices_;

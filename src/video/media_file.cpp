@@ -5,17 +5,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 #include <libyuv/convert_argb.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "core/log.h"
 #include "core/text.h"
@@ -27,14 +24,10 @@ namespace {
 
 constexpr const wchar_t* kTag = L"VIDEO";
 constexpr std::size_t kTextCapacity = 1024;
-constexpr int kIoBufferBytes = 32 * 1024;
 // Consecutive sound packets that fail before the sound is given up and the picture
 // plays alone.
 constexpr int kAudioFailureLimit = 8;
-constexpr int kMaxAudioRate = 384000;
 constexpr double kDefaultFrameSeconds = 1.0 / 25.0;
-// One packet may decode into this much sound at most; more is a broken stream.
-constexpr int kMaxSamplesPerPacket = 1 << 20;
 // libswscale's vector converters write whole blocks of pixels: every destination row
 // starts on this boundary, and spare bytes follow the last one, or a small picture is
 // written past its end.
@@ -43,98 +36,6 @@ constexpr std::size_t kScalePadding = 64;
 // A picture converted row by row is put right by a whole one this often, whatever became
 // of the target meanwhile.
 constexpr int kWholeEvery = 25;
-
-class FileSource : public ByteSource {
- public:
-  FileSource(std::FILE* file, std::int64_t size) : file_(file), size_(size) {}
-  ~FileSource() override {
-    if (Vfs* vfs = GetVfs()) {
-      vfs->Close(file_);
-    } else {
-      std::fclose(file_);
-    }
-  }
-  std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
-    const std::size_t got = std::fread(buffer, 1, size, file_);
-    position_ += static_cast<std::int64_t>(got);
-    return got;
-  }
-  bool SeekTo(std::int64_t position) override {
-    if (position < 0 || position > size_ || std::fseek(file_, static_cast<long>(position), SEEK_SET) != 0)
-      return false;
-    position_ = position;
-    return true;
-  }
-  std::int64_t Position() const override { return position_; }
-  std::int64_t Size() const override { return size_; }
-
- private:
-  std::FILE* file_;
-  std::int64_t size_;
-  std::int64_t position_ = 0;
-};
-
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::size_t Read(std::uint8_t* buffer, std::size_t size) override {
-    const std::size_t n = std::min(size, bytes_.size() - position_);
-    if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-  bool SeekTo(std::int64_t position) override {
-    if (position < 0 || static_cast<std::uint64_t>(position) > bytes_.size()) return false;
-    position_ = static_cast<std::size_t>(position);
-    return true;
-  }
-  std::int64_t Position() const override { return static_cast<std::int64_t>(position_); }
-  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t position_ = 0;
-};
-
-int ReadPacket(void* opaque, std::uint8_t* buffer, int size) {
-  auto* source = static_cast<ByteSource*>(opaque);
-  if (size <= 0) return 0;
-  const std::size_t got = source->Read(buffer, static_cast<std::size_t>(size));
-  return got == 0 ? AVERROR_EOF : static_cast<int>(got);
-}
-
-std::int64_t SeekSource(void* opaque, std::int64_t offset, int whence) {
-  auto* source = static_cast<ByteSource*>(opaque);
-  if (whence & AVSEEK_SIZE) return source->Size();
-  whence &= ~AVSEEK_FORCE;
-  std::int64_t base = 0;
-  if (whence == SEEK_CUR) {
-    base = source->Position();
-  } else if (whence == SEEK_END) {
-    base = source->Size();
-  } else if (whence != SEEK_SET) {
-    return AVERROR(EINVAL);
-  }
-  if (offset > 0 && base > INT64_MAX - offset) return AVERROR(EINVAL);
-  const std::int64_t target = base + offset;
-  return source->SeekTo(target) ? target : AVERROR(EINVAL);
-}
-
-int Interrupted(void* opaque) {
-  const auto* cancel = static_cast<const std::atomic<bool>*>(opaque);
-  return cancel && cancel->load(std::memory_order_relaxed) ? 1 : 0;
-}
-
-// A demuxer that would open further files or addresses (playlists, references) is
-// refused them: the intro is the one file it was given.
-int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
-  return AVERROR(EPERM);
-}
-
-// A demuxer believes the sizes a header declares and allocates them before reading: a
-// 6 KB WAVE file whose tag list claims 2 GB took 1.6 GB. No block the library needs for
-// pictures up to kMaxVideoSide comes near this bound.
-constexpr std::size_t kMaxLibraryBlockBytes = 256u << 20;
 
 bool TooLarge(int width, int height) {
   return width > kMaxVideoSide || height > kMaxVideoSide;
@@ -145,81 +46,11 @@ void Refuse(const std::string& name, const std::string& reason) {
            Widen(reason, kTextCapacity).c_str());
 }
 
-// What the library said went wrong while this thread opens a file: its own words are the
-// reason ("moov atom not found"), its error codes only a category.
-thread_local std::string* tLibraryError = nullptr;
-
-void KeepLibraryError(void* context, int level, const char* format, va_list args) {
-  if (tLibraryError && tLibraryError->empty() && level <= AV_LOG_ERROR) {
-    va_list copy;
-    va_copy(copy, args);
-    char text[256];
-    std::vsnprintf(text, sizeof text, format, copy);
-    va_end(copy);
-    std::string said(text);
-    while (!said.empty() && (said.back() == '\n' || said.back() == ' ' || said.back() == '.'))
-      said.pop_back();
-    *tLibraryError = said;
-  }
-  av_log_default_callback(context, level, format, args);
-}
-
-// Collects the library's first error while it lives.
-class LibraryErrors {
- public:
-  LibraryErrors() {
-    static std::once_flag installed;
-    std::call_once(installed, [] { av_log_set_callback(&KeepLibraryError); });
-    tLibraryError = &said_;
-  }
-  ~LibraryErrors() { tLibraryError = nullptr; }
-  LibraryErrors(const LibraryErrors&) = delete;
-  LibraryErrors& operator=(const LibraryErrors&) = delete;
-
-  // The library's words, else the code's.
-  std::string Reason(int code) const {
-    if (!said_.empty()) return said_;
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-  }
-
- private:
-  std::string said_;
-};
-
-std::string ErrorText(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
-
 bool Sane(double seconds) {
   return std::isfinite(seconds) && seconds > 0.0 && seconds < 1e7;
 }
 
 }  // namespace
-
-std::unique_ptr<ByteSource> OpenFileSource(const std::string& name) {
-  Vfs* vfs = GetVfs();
-  std::FILE* file = vfs ? vfs->Open(name, "rb") : std::fopen(name.c_str(), "rb");
-  if (!file) return nullptr;
-  std::int64_t size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    if (vfs) {
-      vfs->Close(file);
-    } else {
-      std::fclose(file);
-    }
-    return nullptr;
-  }
-  return std::make_unique<FileSource>(file, size);
-}
-
-std::unique_ptr<ByteSource> OpenMemorySource(std::span<const std::uint8_t> bytes) {
-  return std::make_unique<MemorySource>(bytes);
-}
 
 std::unique_ptr<MediaFile> MediaFile::Open(std::unique_ptr<ByteSource> source, const std::string& name,
                                            int frameWidth, int frameHeight, const std::atomic<bool>* cancel) {
@@ -231,53 +62,23 @@ std::unique_ptr<MediaFile> MediaFile::Open(std::unique_ptr<ByteSource> source, c
     Refuse(name, "no frame size");
     return nullptr;
   }
-  if (source->Size() == 0) {
-    Refuse(name, "the file is empty");
-    return nullptr;
-  }
-  av_max_alloc(kMaxLibraryBlockBytes);
   std::unique_ptr<MediaFile> file(new MediaFile());
-  file->source_ = std::move(source);
-  file->cancel_ = cancel;
   file->frameWidth_ = frameWidth;
   file->frameHeight_ = frameHeight;
-  if (!file->OpenStreams(name)) return nullptr;
+  if (!file->OpenStreams(std::move(source), name, cancel)) return nullptr;
   return file;
 }
 
-bool MediaFile::OpenStreams(const std::string& name) {
-  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferBytes));
-  if (!buffer) return false;
-  io_ = avio_alloc_context(buffer, kIoBufferBytes, 0, source_.get(), &ReadPacket, nullptr, &SeekSource);
-  if (!io_) {
-    av_free(buffer);
-    Refuse(name, "out of memory");
+bool MediaFile::OpenStreams(std::unique_ptr<ByteSource> source, const std::string& name,
+                            const std::atomic<bool>* cancel) {
+  std::string reason;
+  input_ = media::Demuxer::Open(std::move(source), cancel, &reason);
+  if (!input_) {
+    Refuse(name, reason);
     return false;
   }
-  format_ = avformat_alloc_context();
-  if (!format_) {
-    Refuse(name, "out of memory");
-    return false;
-  }
-  format_->pb = io_;
-  format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-  format_->interrupt_callback.callback = &Interrupted;
-  format_->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(cancel_);
-  format_->io_open = &RefuseNestedOpen;
-  LibraryErrors errors;
-  // No file name: the demuxer is chosen by the bytes, never by a name pattern.
-  const AVInputFormat* demuxer = nullptr;
-  if (av_probe_input_buffer2(io_, &demuxer, "", nullptr, 0, 0) < 0 || !demuxer) {
-    Refuse(name, "no demuxer reads it");
-    avformat_free_context(format_);
-    format_ = nullptr;
-    return false;
-  }
-  if (const int opened = avformat_open_input(&format_, "", demuxer, nullptr); opened < 0) {
-    Refuse(name, std::string(demuxer->long_name ? demuxer->long_name : demuxer->name) + ": " +
-                     errors.Reason(opened));
-    return false;  // format_ was freed and nulled
-  }
+  format_ = input_->format();
+  media::LibraryErrors errors;
   for (unsigned i = 0; i < format_->nb_streams; ++i) {
     const AVCodecParameters* p = format_->streams[i]->codecpar;
     if (p->codec_type == AVMEDIA_TYPE_VIDEO && TooLarge(p->width, p->height)) {
@@ -326,7 +127,8 @@ bool MediaFile::OpenStreams(const std::string& name) {
   audio_ = openDecoder(audioStream_);
   if (audio_) {
     audioRate_ =
-        audio_->sample_rate > 0 && audio_->sample_rate <= kMaxAudioRate ? audio_->sample_rate : 48000;
+        audio_->sample_rate > 0 && audio_->sample_rate <= media::kMaxAudioRate ? audio_->sample_rate : 48000;
+    converter_ = std::make_unique<media::StereoConverter>(audioRate_);
   } else {
     audioStream_ = -1;
   }
@@ -357,12 +159,6 @@ MediaFile::~MediaFile() {
   avcodec_free_context(&video_);
   avcodec_free_context(&audio_);
   sws_freeContext(scaler_);
-  swr_free(&resampler_);
-  avformat_close_input(&format_);
-  if (io_) {
-    av_freep(&io_->buffer);
-    avio_context_free(&io_);
-  }
 }
 
 void MediaFile::DropAudio() {
@@ -389,7 +185,7 @@ double MediaFile::Seconds(std::int64_t pts, int streamIndex) const {
 bool MediaFile::Step(std::vector<VideoFrame>* frames, std::vector<std::int16_t>* samples, bool convert) {
   if (drained_) return false;
   if (const int read = av_read_frame(format_, packet_); read < 0) {
-    if (read != AVERROR_EOF && read != AVERROR_EXIT) Damaged("reading it failed: " + ErrorText(read));
+    if (read != AVERROR_EOF && read != AVERROR_EXIT) Damaged("reading it failed: " + media::ErrorText(read));
     // The end (or a read that failed for good): what the decoders still hold comes out.
     if (video_) DecodeVideo(nullptr, frames, convert);
     if (audio_) DecodeAudio(nullptr, samples);
@@ -401,7 +197,8 @@ bool MediaFile::Step(std::vector<VideoFrame>* frames, std::vector<std::int16_t>*
       (packet_->stream_index == videoStream_ && video_) || (packet_->stream_index == audioStream_ && audio_);
   if (ours && (packet_->flags & AV_PKT_FLAG_CORRUPT)) {
     // A packet the demuxer could not read whole: at the end of the bytes, the file was cut.
-    Damaged(io_->eof_reached ? "it ends inside a packet (the file is cut short)" : "a packet is damaged");
+    Damaged(input_->io()->eof_reached ? "it ends inside a packet (the file is cut short)"
+                                      : "a packet is damaged");
   }
   if (packet_->stream_index == videoStream_ && video_) {
     DecodeVideo(packet_, frames, convert);
@@ -419,7 +216,7 @@ void PictureRelease::operator()(AVFrame* picture) const {
 void MediaFile::DecodeVideo(const AVPacket* packet, std::vector<VideoFrame>* frames, bool keep) {
   // A packet the decoder refuses is skipped; the next key frame picks up again.
   if (const int sent = avcodec_send_packet(video_, packet); sent < 0 && packet) {
-    Damaged("a picture does not decode: " + ErrorText(sent));
+    Damaged("a picture does not decode: " + media::ErrorText(sent));
     return;
   }
   const AVStream* stream = format_->streams[videoStream_];
@@ -438,7 +235,7 @@ void MediaFile::DecodeVideo(const AVPacket* packet, std::vector<VideoFrame>* fra
       seconds = Seconds(frame_->best_effort_timestamp, videoStream_);
     if (frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT)) {
       // Decoded once every byte was read: the last pictures, which a cut leaves half there.
-      if (io_->eof_reached) {
+      if (input_->io()->eof_reached) {
         Damaged("it ends inside a picture (the file is cut short)");
       } else {
         char at[64];
@@ -477,7 +274,7 @@ void MediaFile::DecodeAudio(const AVPacket* packet, std::vector<std::int16_t>* s
       if (frame_->best_effort_timestamp != AV_NOPTS_VALUE)
         audioStart_ = std::max(0.0, Seconds(frame_->best_effort_timestamp, audioStream_));
     }
-    if (samples && Resample(frame_, samples)) {
+    if (samples && converter_->Convert(frame_, samples)) {
       audioFailures_ = 0;
     } else if (++audioFailures_ >= kAudioFailureLimit && video_) {
       av_frame_unref(frame_);
@@ -609,44 +406,6 @@ bool MediaFile::ConvertInto(const VideoFrame& picture, std::uint8_t* pixels, int
 
 void MediaFile::AvFree::operator()(std::uint8_t* p) const {
   av_free(p);
-}
-
-bool MediaFile::Resample(const AVFrame* frame, std::vector<std::int16_t>* samples) {
-  const int channels = frame->ch_layout.nb_channels;
-  if (channels <= 0 || frame->sample_rate <= 0 || frame->sample_rate > kMaxAudioRate ||
-      frame->nb_samples <= 0 || frame->nb_samples > kMaxSamplesPerPacket || frame->format < 0)
-    return false;
-  if (!resampler_ || resamplerFormat_ != frame->format || resamplerRate_ != frame->sample_rate ||
-      resamplerChannels_ != channels) {
-    swr_free(&resampler_);
-    AVChannelLayout in{};
-    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-      av_channel_layout_default(&in, channels);
-    } else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0) {
-      return false;
-    }
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    const int made =
-        swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, audioRate_, &in,
-                            static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
-    if (made < 0 || swr_init(resampler_) < 0) {
-      swr_free(&resampler_);
-      return false;
-    }
-    resamplerFormat_ = frame->format;
-    resamplerRate_ = frame->sample_rate;
-    resamplerChannels_ = channels;
-  }
-  const int room = swr_get_out_samples(resampler_, frame->nb_samples);
-  if (room <= 0 || room > kMaxSamplesPerPacket) return false;
-  const std::size_t old = samples->size();
-  samples->resize(old + static_cast<std::size_t>(room) * kAudioChannels);
-  auto* out = reinterpret_cast<std::uint8_t*>(samples->data() + old);
-  const int got = swr_convert(resampler_, &out, room, const_cast<const std::uint8_t**>(frame->extended_data),
-                              frame->nb_samples);
-  samples->resize(old + static_cast<std::size_t>(std::max(got, 0)) * kAudioChannels);
-  return got >= 0;
 }
 
 }  // namespace video

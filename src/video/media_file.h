@@ -1,7 +1,6 @@
 // A video file opened with FFmpeg: its picture decoded into 32-bit RGBA frames of a
 // fixed size (aspect kept, black bars) and its sound into 16-bit stereo samples. The
-// bytes come through a reader of our own (a file found through the VFS, or memory),
-// so every input meets the same open and decode path.
+// bytes come through the media input the music shares (audio/media_input.h).
 //
 // Open refuses, with one log line and nothing kept, bytes no demuxer takes, files
 // without a stream it can decode and pictures larger than kMaxVideoSide on a side
@@ -18,34 +17,22 @@
 #include <string>
 #include <vector>
 
+#include "audio/media_input.h"
+
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
-struct AVIOContext;
 struct AVPacket;
-struct SwrContext;
 struct SwsContext;
 
 namespace video {
 
 constexpr int kMaxVideoSide = 4096;
-constexpr int kAudioChannels = 2;
+constexpr int kAudioChannels = media::kStereo;
 
-// What FFmpeg reads from. Read answers the bytes read, 0 at the end.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  virtual std::size_t Read(std::uint8_t* buffer, std::size_t size) = 0;
-  // False when the position is outside the data.
-  virtual bool SeekTo(std::int64_t position) = 0;
-  virtual std::int64_t Position() const = 0;
-  virtual std::int64_t Size() const = 0;
-};
-
-// A game file through the VFS (logged like every open); null when it cannot be opened.
-std::unique_ptr<ByteSource> OpenFileSource(const std::string& name);
-// The bytes must outlive the source.
-std::unique_ptr<ByteSource> OpenMemorySource(std::span<const std::uint8_t> bytes);
+using media::ByteSource;
+using media::OpenFileSource;
+using media::OpenMemorySource;
 
 struct PictureRelease {
   void operator()(AVFrame* picture) const;
@@ -100,18 +87,16 @@ class MediaFile {
 
  private:
   MediaFile() = default;
-  bool OpenStreams(const std::string& name);
+  bool OpenStreams(std::unique_ptr<ByteSource> source, const std::string& name,
+                   const std::atomic<bool>* cancel);
   void DecodeVideo(const AVPacket* packet, std::vector<VideoFrame>* frames, bool keep);
   void DecodeAudio(const AVPacket* packet, std::vector<std::int16_t>* samples);
-  bool Resample(const AVFrame* frame, std::vector<std::int16_t>* samples);
   double Seconds(std::int64_t pts, int streamIndex) const;
   void Damaged(std::string reason);
   void GiveUpSound();
 
-  std::unique_ptr<ByteSource> source_;
-  const std::atomic<bool>* cancel_ = nullptr;
-  AVIOContext* io_ = nullptr;
-  AVFormatContext* format_ = nullptr;
+  std::unique_ptr<media::Demuxer> input_;
+  AVFormatContext* format_ = nullptr;  // input_'s
   AVCodecContext* video_ = nullptr;
   AVCodecContext* audio_ = nullptr;
   int videoStream_ = -1, audioStream_ = -1;
@@ -123,8 +108,7 @@ class MediaFile {
   };
   std::unique_ptr<std::uint8_t, AvFree> scaled_;  // the scaler's destination, padded
   std::size_t scaledBytes_ = 0;
-  SwrContext* resampler_ = nullptr;
-  int resamplerFormat_ = -1, resamplerRate_ = 0, resamplerChannels_ = 0;
+  std::unique_ptr<media::StereoConverter> converter_;
   int sinceWhole_ = 0;  // pictures converted row by row since the last whole one
   int frameWidth_ = 0, frameHeight_ = 0;
   int audioRate_ = 0;

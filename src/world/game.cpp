@@ -287,6 +287,8 @@ void Game::PlayVideo(const std::string& file) {
 }
 
 void Game::ShowLoading(int percent) {
+  // The music plays on through the load: its queues are refilled with every step shown.
+  if (audio_) audio_->Update(0.0f);
   if (screens_) screens_->SetLoadingPercent(percent);
   if (!engine_) return;
   if (engine_->BeginScene(scenes_ ? scenes_->GetRenderCamera() : nullptr)) {

@@ -39,7 +39,7 @@ class GameAudio {
   // The looping sounds still playing, by the names they were started with, in order of
   // starting: a saved game starts them again.
   virtual std::vector<std::string> Looping() const { return {}; }
-  // Forgets the sounds that have finished.
+  // Forgets the sounds that have finished and keeps the music's queues filled.
   virtual void Update(float dt) = 0;
   // The master gain over every sound, 0 (silent) to 1 (as recorded).
   virtual void SetVolume(float gain) = 0;
@@ -50,6 +50,11 @@ class GameAudio {
   virtual std::shared_ptr<GameVoice> PlayVoice(const std::string& name) = 0;
   // Holds every voice where it is while the game is paused, and lets them go on.
   virtual void PauseVoices(bool paused) = 0;
+  // Streamed music on its channel: the piece playing cross-fades into file over
+  // fadeSeconds (the same piece asked again plays on). False, after one WARNING naming
+  // it, for a file that cannot play; the music is then silent.
+  virtual bool PlayMusic(const std::string& file, float fadeSeconds, bool loop) = 0;
+  virtual void StopMusic(float fadeSeconds) = 0;
 };
 
 // Starts the audio front end into owner on the default device. A missing device is

@@ -20,3 +20,7 @@ if(TARGET demo_sounds)
   add_dependencies(audio_tests demo_sounds)
   add_dependencies(audio_mix_tests demo_sounds)
 endif()
+qm_test(music_mix_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/music_mix_test.cpp
+  LIBS ${audio_test_libs}
+  ENV ALSOFT_DRIVERS=wave ALSOFT_CONF=${CMAKE_CURRENT_LIST_DIR}/wave_backend.conf)

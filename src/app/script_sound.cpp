@@ -12,6 +12,14 @@ bool ScriptSound::PlaySound(const std::string& name, bool loop) {
   return audio && audio->PlaySound(name, loop);
 }
 
+void ScriptSound::PlayMusic(const std::string& file, float fadeSeconds, bool loop) {
+  if (Audio* audio = GetAudio()) audio->PlayMusic(file, fadeSeconds, loop);
+}
+
+void ScriptSound::StopMusic(float fadeSeconds) {
+  if (Audio* audio = GetAudio()) audio->StopMusic(fadeSeconds);
+}
+
 GameScripts& StartScriptsWithSound(ModuleStack& owner, ScriptDatabase& records) {
   GameScriptManager& scripts = CreateGameScriptManager(owner, records);
   scripts.SetAudio(&gScriptSound);

@@ -1,5 +1,5 @@
-// The sound side of the game script API (qmSoundPlay), played through the audio front
-// end the game started.
+// The sound side of the game script API (qmSoundPlay, qmMusicPlay, qmMusicStop), played through the audio
+// front end the game started.
 #pragma once
 
 #include "scripting/script_services.h"
@@ -7,8 +7,10 @@
 
 class ScriptSound : public ScriptAudio {
  public:
-  // False while no audio front end runs.
+  // Nothing (false) while no audio front end runs.
   bool PlaySound(const std::string& name, bool loop) override;
+  void PlayMusic(const std::string& file, float fadeSeconds, bool loop) override;
+  void StopMusic(float fadeSeconds) override;
 };
 
 // The game's starter for its script manager, with the sound connected.

@@ -27,7 +27,9 @@ std::uint32_t BinaryReader::U32() {
          std::uint32_t(p[3]) << 24;
 }
 
-std::int32_t BinaryReader::I32() { return static_cast<std::int32_t>(U32()); }
+std::int32_t BinaryReader::I32() {
+  return static_cast<std::int32_t>(U32());
+}
 
 float BinaryReader::F32() {
   std::uint32_t bits = U32();
@@ -52,6 +54,10 @@ bool BinaryReader::Magic(std::string_view magic) {
   if (!Take(magic.size(), &p)) return false;
   if (std::memcmp(p, magic.data(), magic.size()) != 0) ok_ = false;
   return ok_;
+}
+
+bool BinaryReader::Next(std::string_view bytes) const {
+  return remaining() >= bytes.size() && std::memcmp(data_.data() + pos_, bytes.data(), bytes.size()) == 0;
 }
 
 bool BinaryReader::Bytes(void* out, std::size_t size) {

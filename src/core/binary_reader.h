@@ -32,6 +32,8 @@ class BinaryReader {
   std::string String(std::size_t maxLength = 1024);
   // Exactly magic.size() bytes that must equal magic.
   bool Magic(std::string_view magic);
+  // Whether the next bytes are these; nothing is read.
+  bool Next(std::string_view bytes) const;
   bool Bytes(void* out, std::size_t size);
   bool Skip(std::size_t size);
 

@@ -1,4 +1,4 @@
-// The game's script manager: every script it starts gets the game script API (the 46
+// The game's script manager: every script it starts gets the game script API (the 48
 // qm* functions) as globals, after its file compiled and before its first instruction.
 // It also answers the scene manager's requests for the scene script.
 //

@@ -266,7 +266,8 @@ int qmGameSetValue(lua_State* state) {
   }
   Game* game = GetGame();
   if (!game || !game->SetValue(key, value))
-    WriteLog(kTag, L"ERROR Value not kept in %hs(): key or text too long, number not finite or too many keys.",
+    WriteLog(kTag,
+             L"ERROR Value not kept in %hs(): key or text too long, number not finite or too many keys.",
              kName);
   return 0;
 }
@@ -426,6 +427,42 @@ int qmSoundPlay(lua_State* state) {
   return kAction;
 }
 
+// Optional arguments: a script gives the file alone, or with a fade, or with a fade and
+// the loop flag; the music answers at once and the script goes on without yielding.
+constexpr float kMusicFadeSeconds = 1.0f;
+
+float FadeArgument(lua_State* state, int index) {
+  if (lua_gettop(state) < index || lua_isnil(state, index)) return kMusicFadeSeconds;
+  const float seconds = Float(state, index);
+  return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f;
+}
+
+int qmMusicPlay(lua_State* state) {
+  const int count = lua_gettop(state);
+  if (count < 1 || count > 3) {
+    WriteLog(kTag, L"qmMusicPlay() - Wrong number of arguments.");
+    return 0;
+  }
+  ConvertTexts(state);
+  std::string file;
+  if (!Text(state, 1, &file) || file.empty()) {
+    WriteLog(kTag, L"qmMusicPlay() - The file name is not valid.");
+    return 0;
+  }
+  const bool loop = count < 3 || Flag(state, 3);
+  if (ScriptAudio* audio = Manager(state).GetAudio()) audio->PlayMusic(file, FadeArgument(state, 2), loop);
+  return 0;
+}
+
+int qmMusicStop(lua_State* state) {
+  if (lua_gettop(state) > 1) {
+    WriteLog(kTag, L"qmMusicStop() - Wrong number of arguments.");
+    return 0;
+  }
+  if (ScriptAudio* audio = Manager(state).GetAudio()) audio->StopMusic(FadeArgument(state, 1));
+  return 0;
+}
+
 // Defined with the scene.
 int qmSceneSetCamera(lua_State* state);
 int qmSceneGetCamera(lua_State* state);
@@ -497,6 +534,8 @@ const Function kFunctions[] = {
     QM_FUNCTION(qmObjectSetVelocity),
     QM_FUNCTION(qmObjectSetRotVelocity),
     QM_FUNCTION(qmSoundPlay),
+    QM_FUNCTION(qmMusicPlay),
+    QM_FUNCTION(qmMusicStop),
     QM_FUNCTION(qmGameSetValue),
     QM_FUNCTION(qmGameGetValue),
 };
@@ -504,7 +543,7 @@ const Function kFunctions[] = {
 
 }  // namespace
 
-static_assert(std::size(kFunctions) == 46);
+static_assert(std::size(kFunctions) == 48);
 
 std::span<const Function> Functions() {
   return kFunctions;

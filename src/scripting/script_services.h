@@ -38,4 +38,7 @@ class ScriptAudio {
   virtual ~ScriptAudio() = default;
   // False when the sound cannot be played.
   virtual bool PlaySound(const std::string& name, bool loop) = 0;
+  // The music cross-fades into file (the audio logs a file that cannot play).
+  virtual void PlayMusic(const std::string& file, float fadeSeconds, bool loop) = 0;
+  virtual void StopMusic(float fadeSeconds) = 0;
 };

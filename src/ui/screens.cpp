@@ -142,7 +142,11 @@ bool MainMenuScreen::Init() {
 bool MainMenuScreen::Open() {
   newest_ = NewestSaveSlot(game_.GetProject().name);
   Layout();
-  return Screen::Open();
+  const bool opened = Screen::Open();
+  const std::string& music = game_.GetProject().menuMusic;
+  if (GameAudio* audio = game_.GetAudio(); audio && !music.empty())
+    audio->PlayMusic(music, kMusicFadeSeconds, true);
+  return opened;
 }
 
 void MainMenuScreen::Layout() {

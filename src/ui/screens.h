@@ -25,9 +25,13 @@ class Sprite;
 // (the newest save) above them and "Load game" below "New game".
 class MainMenuScreen : public Screen {
  public:
+  // How long the menu's music cross-fades from what played before.
+  static constexpr float kMusicFadeSeconds = 1.5f;
+
   MainMenuScreen(Engine& engine, Game& game);
   ~MainMenuScreen() override;
   bool Init() override;
+  // Lays out the saves' buttons and starts the project's menu music, if it names one.
   bool Open() override;
   void Render() override;
   void OnKeyDown(int scanCode, const std::uint8_t* keys) override;

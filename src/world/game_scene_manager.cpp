@@ -109,6 +109,7 @@ bool GameSceneManager::LoadScene(const std::string& fileName, bool runStartScrip
       if (Light* light = loader_.GetLight(i)) light->SetEnabled(true);
     }
     sceneName_ = GetFileTitle(fileName);
+    PlaySceneMusic();
     if (runStartScript) RunSceneScript();
   }
   // The time spent loading is no frame's time.
@@ -149,6 +150,7 @@ void GameSceneManager::RunSceneScript() {
 void GameSceneManager::ClearScene() {
   depth_ = {};
   cameraIndex_ = -1;
+  sceneMusic_.clear();
   followedEntity_ = -1;
   lastCell_ = nullptr;
   // Entities must not keep pointers into the scene about to be freed; they stay where
@@ -222,6 +224,18 @@ void GameSceneManager::SetCamera(int index) {
   cameraIndex_ = index;
   cameraTimer_ = 0;
   WriteLog(kTag, L"Current scene camera: %d", index);
+  PlaySceneMusic();
+}
+
+void GameSceneManager::PlaySceneMusic() {
+  std::string piece = loader_.music();
+  const SceneCamera* camera =
+      cameraIndex_ >= 0 ? loader_.GetCamera(static_cast<std::size_t>(cameraIndex_)) : nullptr;
+  if (camera && !camera->music.empty()) piece = camera->music;
+  if (piece.empty() || piece == sceneMusic_) return;
+  sceneMusic_ = piece;
+  Game* game = GetGame();
+  if (GameAudio* audio = game ? game->GetAudio() : nullptr) audio->PlayMusic(piece, kMusicFadeSeconds, true);
 }
 
 bool GameSceneManager::SetupDepthImage(const SceneCamera& camera) {
@@ -429,8 +443,8 @@ std::vector<GameSceneManager::ObjectState> GameSceneManager::GetObjectStates() c
   std::vector<ObjectState> states;
   states.reserve(objects_.size());
   for (const MovableObject& object : objects_) {
-    ObjectState state{object.name, object.modelFile, {}, {}, object.velocity, object.rotationAxis,
-                      object.rotationSpeed};
+    ObjectState state{object.name,         object.modelFile,    {}, {}, object.velocity,
+                      object.rotationAxis, object.rotationSpeed};
     if (object.model) {
       const Matrix& local = object.model->GetNode()->GetMatrix();
       state.position = local.GetTranslation();

@@ -42,6 +42,8 @@ class GameSceneManager {
   static constexpr float kSelectMargin = 10.0f;
   static constexpr float kSelectRadius = 5.0f;
   static constexpr float kSelectAxisDistance = 1500.0f;
+  // How long the music of one place cross-fades into the next's.
+  static constexpr float kMusicFadeSeconds = 2.0f;
 
   GameSceneManager();
   virtual ~GameSceneManager();
@@ -61,7 +63,8 @@ class GameSceneManager {
   void ClearScene();
 
   // Nothing happens when index is already current. An index outside the scene's
-  // cameras is ignored.
+  // cameras is ignored. A camera that names its music (or, naming none, the scene's)
+  // cross-fades into it when it is not the piece the scene asked for last.
   void SetCamera(int index);
   int GetCamera() const { return cameraIndex_; }
   // -1 stops following.
@@ -168,6 +171,7 @@ class GameSceneManager {
   void RunReset();
   // Gives camera the pose and projection of scene camera index.
   void PoseCamera(Camera& camera, const SceneCamera& scene) const;
+  void PlaySceneMusic();
   bool SetupDepthImage(const SceneCamera& camera);
   void FollowEntity();
   void ReleaseObjects();
@@ -186,6 +190,9 @@ class GameSceneManager {
   std::string projectName_;
   bool haveProjectName_ = false;
   std::string sceneName_;
+  // The piece the scene last asked the game's audio for: a script's music goes on until
+  // the scene's own changes with the place.
+  std::string sceneMusic_;
   // The current camera's depth image as projected depth, screen-sized, for SceneryHides.
   DepthImage depth_;
   int cameraIndex_ = -1;

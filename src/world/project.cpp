@@ -63,6 +63,8 @@ bool Project::LoadFromMemory(std::span<const std::uint8_t> data, std::string_vie
   }
   // And the reply speaker after them.
   if (r.ok() && !r.AtEnd()) p.replySpeaker = r.String(kMaxString);
+  // And the menu's music after that.
+  if (r.ok() && !r.AtEnd()) p.menuMusic = r.String(kMaxString);
   if (!r.ok()) {
     if (source.empty()) {
       WriteLog(kTag, L"ERROR The project file is damaged.");
@@ -108,10 +110,11 @@ std::vector<std::uint8_t> Project::Encode() const {
   w.String(optionsImage);
   bool anyPause = false;
   for (const TextRef& t : pauseTexts) anyPause = anyPause || !t.IsNone();
-  const bool speaker = !replySpeaker.empty();
+  const bool music = !menuMusic.empty();
+  // Each optional part brings the ones before it along, written even when empty.
+  const bool speaker = !replySpeaker.empty() || music;
   const bool interface = hasInterfaceTexts_ || !connectorText.IsNone() || !pausedText.IsNone() ||
                          !creditsText.IsNone() || speaker;
-  // The interface texts follow the quit-box texts, which are then written even when none.
   if (anyPause || hasPauseTexts_ || interface) {
     for (const TextRef& t : pauseTexts) WriteTextRef(w, t);
   }
@@ -121,6 +124,7 @@ std::vector<std::uint8_t> Project::Encode() const {
     WriteTextRef(w, creditsText);
   }
   if (speaker) w.String(replySpeaker);
+  if (music) w.String(menuMusic);
   return std::move(w.bytes());
 }
 

@@ -1,7 +1,8 @@
 // The project file: the databases, fonts, pictures and texts of one game. Binary,
 // little-endian, no header: strings are a 32-bit count and that many bytes (under 1024),
 // texts are 12-byte TextRef values. The quit-box texts and, after them, the interface
-// texts at the end are optional, and so is the reply speaker after them.
+// texts at the end are optional, and so are the reply speaker after them and the main
+// menu's music after that.
 #pragma once
 
 #include <array>
@@ -65,6 +66,8 @@ class Project {
   // script had it say the line (its voice, its text, its talk); empty: the scripts say
   // the replies they want said. Optional, after the interface texts.
   std::string replySpeaker;
+  // The piece the main menu plays; empty: the menu leaves the music as it finds it.
+  std::string menuMusic;
 
   const std::string& GetName() const { return name; }
   const std::string& GetTitle() const { return title; }

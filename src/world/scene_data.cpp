@@ -1,5 +1,7 @@
 #include "world/scene_data.h"
 
+#include <algorithm>
+
 #include "core/binary_reader.h"
 
 namespace {
@@ -178,6 +180,13 @@ bool ReadBody(BinaryReader& in, std::uint32_t version, SceneData* out, SceneDeco
     p.point = in.U32();
     out->placements.push_back(std::move(p));
   }
+  if (in.ok() && in.Next(std::string_view(kSceneMusicTag, 4))) {
+    in.Skip(4);
+    out->music = in.String(kSceneMaxString);
+    const std::uint32_t k = in.Count(4);
+    if (k > out->cameras.size()) return in.Fail(), false;
+    for (std::uint32_t i = 0; i < k && in.ok(); ++i) out->cameras[i].music = in.String(kSceneMaxString);
+  }
   return in.ok();
 }
 
@@ -306,6 +315,14 @@ std::vector<std::uint8_t> EncodeScene(const SceneData& data) {
     out.String(p.entity);
     out.U32(p.network);
     out.U32(p.point);
+  }
+  const bool cameraMusic =
+      std::any_of(data.cameras.begin(), data.cameras.end(), [](const auto& c) { return !c.music.empty(); });
+  if (!data.music.empty() || cameraMusic) {
+    out.Raw(std::string_view(kSceneMusicTag, 4));
+    out.String(data.music);
+    out.U32(static_cast<std::uint32_t>(data.cameras.size()));
+    for (const auto& c : data.cameras) out.String(c.music);
   }
   return out.bytes();
 }

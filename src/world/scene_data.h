@@ -6,7 +6,10 @@
 // project name, geometry count G, camera count C, light count L, ambient RGBA, placement
 // count E; G geometry records, C cameras, image area count and records, network count
 // and records, L lights, E placements. Version 3 adds the cameras' auto-select flag and
-// six light values; versions 2 and 3 add each network's optional cell tree.
+// six light values; versions 2 and 3 add each network's optional cell tree. Any version
+// may end with the music block: "MUSC", the scene's piece, a camera count K and K
+// strings, the first K cameras' own pieces (empty: the scene's). A file without it (every
+// older one) has no music, and a reader that knows no such block ignores it.
 #pragma once
 
 #include <array>
@@ -33,6 +36,7 @@ struct SceneData {
     float angle = 0, fieldOfView = 45, nearClip = 1, farClip = 1000;
     std::string renderFile, depthFile;
     std::uint32_t autoSelect = 1;  // version 3 only; exactly 1 is true
+    std::string music;             // the music block; empty: the scene's
   };
   struct Area {
     std::uint32_t number = 0;
@@ -93,6 +97,7 @@ struct SceneData {
   std::vector<Network> networks;
   std::vector<Light> lights;
   std::vector<Placement> placements;
+  std::string music;  // the music block; empty: none
 };
 
 enum class SceneDecodeError { None, BadMagic, BadVersion, Truncated, BadTreeNode };
@@ -105,6 +110,7 @@ struct SceneDecodeResult {
 };
 
 inline constexpr char kSceneMagic[] = "QMSCN";
+inline constexpr char kSceneMusicTag[] = "MUSC";
 inline constexpr std::uint32_t kSceneVersion = 3;
 inline constexpr std::size_t kSceneMaxString = 1024;  // strings are shorter than this
 

@@ -99,6 +99,7 @@ void SceneLoader::ReleaseLights() {
 
 void SceneLoader::Clear() {
   projectName_.clear();
+  music_.clear();
   fileName_.clear();
   version_ = -1;
   geometryCount_ = cameraCount_ = lightCount_ = 0;
@@ -208,7 +209,9 @@ bool SceneLoader::Parse(std::span<const std::uint8_t> data, const std::string& f
   if (projectName && !EqualsNoCase(scene.project, *projectName)) {
     // A game maker needs the two names: the scene source's "project =" must be the
     // project file's base name.
-    WriteLog(kTag, L"ERROR Scene file does not belongs to current project. (%ls names project '%ls', the game's is '%ls')",
+    WriteLog(kTag,
+             L"ERROR Scene file does not belongs to current project. (%ls names project '%ls', the game's is "
+             L"'%ls')",
              W(fileName).c_str(), W(scene.project).c_str(), W(std::string(*projectName)).c_str());
     return false;
   }
@@ -220,6 +223,7 @@ bool SceneLoader::Parse(std::span<const std::uint8_t> data, const std::string& f
 
 void SceneLoader::Build(const SceneData& scene) {
   projectName_ = scene.project;
+  music_ = scene.music;
   geometryCount_ = static_cast<std::uint32_t>(scene.geometry.size());
   cameraCount_ = static_cast<std::uint32_t>(scene.cameras.size());
   lightCount_ = static_cast<std::uint32_t>(scene.lights.size());
@@ -244,6 +248,7 @@ void SceneLoader::Build(const SceneData& scene) {
     camera->renderFile = c.renderFile;
     camera->depthFile = c.depthFile;
     camera->autoSelect = scene.version >= 3 ? c.autoSelect == 1 : true;
+    camera->music = c.music;
     cameras_.push_back(std::move(camera));
   }
   Report(geometryCount_ + 1, total);
@@ -336,8 +341,8 @@ void SceneLoader::BuildNetwork(const SceneData::Network& n) {
   for (const SceneData::Point& p : n.points)
     nonFinite += !(std::isfinite(p.position.x) && std::isfinite(p.position.y) && std::isfinite(p.position.z));
   if (nonFinite) {
-    WriteLog(kTag, L"WARNING Path network %ls: %u points have a position that is not a number.", W(n.name).c_str(),
-             nonFinite);
+    WriteLog(kTag, L"WARNING Path network %ls: %u points have a position that is not a number.",
+             W(n.name).c_str(), nonFinite);
   }
   unsigned thin = 0;
   for (const SceneData::Cell& c : n.cells) thin += c.corners.size() < 3;

@@ -47,6 +47,7 @@ struct SceneCamera {
   std::string renderFile;  // the background image
   std::string depthFile;   // the ".zbf" depth image
   bool autoSelect = true;  // may be chosen by the automatic camera selection
+  std::string music;       // the piece while it is current; empty: the scene's
 };
 
 struct ImageArea {
@@ -126,6 +127,8 @@ class SceneLoader {
   int version() const { return version_; }
   const std::string& fileName() const { return fileName_; }
   const std::string& projectName() const { return projectName_; }
+  // The piece that plays while the scene is shown; empty for none.
+  const std::string& music() const { return music_; }
   std::uint32_t geometryCount() const { return geometryCount_; }
   std::uint32_t fileCameraCount() const { return cameraCount_; }  // as the file states them
   std::uint32_t fileLightCount() const { return lightCount_; }
@@ -186,6 +189,7 @@ class SceneLoader {
   void Report(std::uint32_t step, std::uint32_t total);
 
   std::string projectName_;
+  std::string music_;
   std::string fileName_;
   int version_ = -1;
   std::uint32_t geometryCount_ = 0, cameraCount_ = 0, lightCount_ = 0;

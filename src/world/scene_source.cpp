@@ -278,6 +278,7 @@ void BuildFromRecord(const Record& r, const std::string& baseDir, SceneData* out
     c.renderFile = r.String("render");
     c.depthFile = r.String("depth");
     c.autoSelect = r.Unsigned("auto", 1);
+    c.music = r.String("music", "");
     out->cameras.push_back(std::move(c));
     // The 3D set the camera's background and depth are baked from; not stored.
     std::string set = r.String("set", "");
@@ -511,6 +512,7 @@ bool ParseSceneSource(std::string_view text, const std::string& baseDir, SceneDa
     if (out->version < 1 || out->version > kSceneVersion) Fail(1, "version is 1, 2 or 3");
     out->project = header.String("project");
     out->ambient = ColourOf(header, "ambient", out->ambient);
+    out->music = header.String("music", "");
     header.CheckAllUsed();
     for (const Record& r : records) BuildFromRecord(r, baseDir, out, cameraSets);
     std::vector<std::string> unwanted;
@@ -531,12 +533,14 @@ std::string FormatSceneSource(const SceneData& d) {
   auto colour = [](const Colour& c) { return Num(c.r) + " " + Num(c.g) + " " + Num(c.b) + " " + Num(c.a); };
   o << "format = scene\nversion = " << d.version << "\nproject = " << Quote(d.project)
     << "\nambient = " << colour(d.ambient) << "\n";
+  if (!d.music.empty()) o << "music = " << Quote(d.music) << "\n";
   for (const auto& c : d.cameras) {
     o << "\n[camera]\nnumber = " << c.number << "\nname = " << Quote(c.name)
       << "\nposition = " << Vec(c.position) << "\naxis = " << Vec(c.axis) << "\nangle = " << Num(c.angle)
       << "\nfov = " << Num(c.fieldOfView) << "\nnear = " << Num(c.nearClip) << "\nfar = " << Num(c.farClip)
       << "\nrender = " << Quote(c.renderFile) << "\ndepth = " << Quote(c.depthFile)
       << "\nauto = " << c.autoSelect << "\n";
+    if (!c.music.empty()) o << "music = " << Quote(c.music) << "\n";
   }
   for (const auto& a : d.areas) {
     o << "\n[area]\nnumber = " << a.number << "\nname = " << Quote(a.name) << "\ncamera = " << a.camera

@@ -5,7 +5,9 @@
 //
 //   format = scene          version = 3 (1 and 2 for old files)
 //   project = Demo          ambient = r g b a
+//   music = "Music/Yard.ogg" (optional: the piece that plays while the scene is shown)
 //   [camera]    number name position axis angle fov near far render depth auto
+//               music (optional: the piece while this camera is current; none: the scene's)
 //               set (a Wavefront OBJ set the bake tool renders; not stored)
 //   [area]      number name camera low (x y) high (x y) text (six characters) actions (4)
 //   [network]   number name tree (none | build | stored)

@@ -35,3 +35,15 @@ if(TARGET demo_scenes)
         ALSOFT_CONF=${PROJECT_SOURCE_DIR}/tests/audio/wave_backend.conf)
   add_dependencies(app_options_e2e demo_content)
 endif()
+
+# The demo's music in the game, heard in OpenAL Soft's wave backend recording.
+if(TARGET demo_scenes)
+  qm_test(app_music_e2e SOURCES ${CMAKE_CURRENT_LIST_DIR}/music_e2e_test.cpp
+    ${PROJECT_SOURCE_DIR}/tests/support/gl_leak_check.cpp
+    LIBS qm_app
+    LABELS e2e
+    TIMEOUT 300
+    ENV QM_NO_MESSAGE_BOXES=1 SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=wave
+        ALSOFT_CONF=${PROJECT_SOURCE_DIR}/tests/audio/wave_backend.conf)
+  add_dependencies(app_music_e2e demo_content)
+endif()

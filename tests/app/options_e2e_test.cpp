@@ -70,9 +70,10 @@ class OptionsE2E : public qmtest::DemoGameTest {
     game->OnKeyDown(code, keys);
     game->OnKeyUp(code, keys);
   }
-  // The constant level through the game's audio, to its end; the recording is whole
-  // once the game has let the device go.
+  // The constant level through the game's audio, to its end, with the music silenced;
+  // the recording is whole once the game has let the device go.
   std::vector<int> RecordLevel() {
+    game->GetAudio()->StopMusic(0.0f);  // the menu's: the level alone is measured
     EXPECT_TRUE(game->GetAudio()->PlaySound(level, false));
     EXPECT_TRUE(qmtest::WaitFor([] {
       GetAudio()->Update(0);

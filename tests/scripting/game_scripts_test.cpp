@@ -36,6 +36,8 @@ class Player : public qmtest::RecordingUserInterface, public ScriptAudio {
     sounds.push_back(name);
     return true;
   }
+  void PlayMusic(const std::string&, float, bool) override {}
+  void StopMusic(float) override {}
   std::string second;
   std::vector<std::string> sounds;
 };

@@ -120,17 +120,28 @@ INSTANTIATE_TEST_SUITE_P(
         ApiCase{"InventoryInactive", "qmInventorySetEntity('Chest')", true, "",
                 INACTIVE("qmInventorySetEntity")},
         ApiCase{"SoundCount", "qmSoundPlay('Step.wav')", true, "", WRONG_COUNT("qmSoundPlay")},
-        ApiCase{"SetValueCountDoesNotYield", "qmGameSetValue('door')", false, "", WRONG_COUNT("qmGameSetValue")},
+        ApiCase{"SetValueCountDoesNotYield", "qmGameSetValue('door')", false, "",
+                WRONG_COUNT("qmGameSetValue")},
         ApiCase{"SetValueRefusesATable", "qmGameSetValue('door', {})", false, "",
                 "[GAME_SCRIPT_MANAGER]: ERROR Invalid value in qmGameSetValue(): a string or a number."},
         ApiCase{"SetValueRefusesANilKey", "qmGameSetValue(nil, 1)", false, "",
                 "[GAME_SCRIPT_MANAGER]: ERROR Invalid key in qmGameSetValue()."},
         ApiCase{"GetValueCount", "qmGameGetValue()", false, "", WRONG_COUNT("qmGameGetValue")},
         ApiCase{"GetValueOfAnUnknownKeyIsNil", "qmGameGetValue('never')", false, "nil", ""},
-        ApiCase{"ValueKeepsANumber", "qmGameSetValue('coins', 2.5) or qmGameGetValue('coins') * 2", false, "5", ""},
-        ApiCase{"ValueKeepsAText", "qmGameSetValue('door', 'open') or qmGameGetValue('door')", false, "open", ""},
+        ApiCase{"ValueKeepsANumber", "qmGameSetValue('coins', 2.5) or qmGameGetValue('coins') * 2", false,
+                "5", ""},
+        ApiCase{"ValueKeepsAText", "qmGameSetValue('door', 'open') or qmGameGetValue('door')", false, "open",
+                ""},
         ApiCase{"SoundWithoutAudio", "qmSoundPlay('Step.wav', true)", true, "",
-                "[GAME_SCRIPT_MANAGER]: qmSoundPlay() - Unable to play sound."}),
+                "[GAME_SCRIPT_MANAGER]: qmSoundPlay() - Unable to play sound."},
+        ApiCase{"MusicCount", "qmMusicPlay()", false, "", WRONG_COUNT("qmMusicPlay")},
+        ApiCase{"MusicTooMany", "qmMusicPlay('Music/Yard.ogg', 1, true, 1)", false, "",
+                WRONG_COUNT("qmMusicPlay")},
+        ApiCase{"MusicWithoutAName", "qmMusicPlay(nil, 1)", false, "",
+                "[GAME_SCRIPT_MANAGER]: qmMusicPlay() - The file name is not valid."},
+        ApiCase{"MusicWithoutAudio", "qmMusicPlay('Music/Yard.ogg', 2, false)", false, "", ""},
+        ApiCase{"MusicStopCount", "qmMusicStop(1, 2)", false, "", WRONG_COUNT("qmMusicStop")},
+        ApiCase{"MusicStopWithoutAudio", "qmMusicStop()", false, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptApiTest, EveryFunctionIsAGlobalBeforeTheFirstInstruction) {
@@ -141,8 +152,31 @@ TEST_F(ScriptApiTest, EveryFunctionIsAGlobalBeforeTheFirstInstruction) {
   }
   Script* script = Run("Names.sc", source + "coroutine.yield()\n");
   manager->Update(0.0f);
-  EXPECT_EQ(script_api::Functions().size(), 46u);
+  EXPECT_EQ(script_api::Functions().size(), 48u);
   EXPECT_EQ(Global(script, "missing"), "");
+}
+
+TEST_F(ScriptApiTest, MusicFunctionsHandTheirArgumentsOnWithTheirDefaults) {
+  class Music : public ScriptAudio {
+   public:
+    bool PlaySound(const std::string&, bool) override { return true; }
+    void PlayMusic(const std::string& file, float fade, bool loop) override {
+      calls.push_back(file + " " + std::to_string(fade).substr(0, 3) + (loop ? " loop" : " once"));
+    }
+    void StopMusic(float fade) override { calls.push_back("stop " + std::to_string(fade).substr(0, 3)); }
+    std::vector<std::string> calls;
+  } music;
+  manager->SetAudio(&music);
+  for (const char* call :
+       {"qmMusicPlay('A.ogg')", "qmMusicPlay('B.ogg', 3)", "qmMusicPlay('C.ogg', 0, false)",
+        "qmMusicPlay('D.ogg', -2, nil)", "qmMusicPlay('E.ogg', 0/0, 1)", "qmMusicPlay(5, '2')",
+        "qmMusicStop()", "qmMusicStop(2.5)", "qmMusicStop(-1)"}) {
+    EXPECT_FALSE(Call(call).yielded) << call;
+  }
+  EXPECT_EQ(Calls(music.calls),
+            "A.ogg 1.0 loop; B.ogg 3.0 loop; C.ogg 0.0 once; D.ogg 0.0 once; E.ogg 0.0 loop; 5 2.0 loop; "
+            "stop 1.0; stop 2.5; stop 0.0");
+  manager->SetAudio(nullptr);
 }
 
 TEST_F(ScriptApiTest, RandomNumbersStayInsideTheirBounds) {

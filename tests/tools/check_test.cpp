@@ -33,7 +33,8 @@ std::string ReadAll(const fs::path& path) {
 void CopyGame(const fs::path& to) {
   fs::remove_all(to);
   fs::create_directories(to);
-  for (const char* part : {"Data", "Fonts", "Gfx", "Models", "Projects", "Scenes", "Scripts", "Sounds", "Speech"})
+  for (const char* part :
+       {"Data", "Fonts", "Gfx", "Models", "Music", "Projects", "Scenes", "Scripts", "Sounds", "Speech"})
     fs::copy(fs::path(QM_GAME_DIR) / part, to / part, fs::copy_options::recursive);
   for (const char* file : {"Projects.cfg", "Game.cfg"}) fs::copy(fs::path(QM_GAME_DIR) / file, to / file);
   fs::copy(fs::path(QM_GAME_DIR) / "Videos", to / "Videos", fs::copy_options::recursive);
@@ -51,12 +52,14 @@ TEST(CheckTest, EachProblemOfABrokenCopyIsPrintedOnceWithItsPlace) {
   // A project without its start-scene line.
   qmtest::WriteFile("broken/Projects.cfg", "Projects/Demo.prj\n");
   // A script the database names, gone; a script that does not compile; a misspelled
-  // entity; a sound that is not there.
+  // entity; a sound and a piece of music that are not there.
   fs::remove(game / "Scripts/Demo/Hay_Look.sc");
   qmtest::WriteFile("broken/Scripts/Demo/Lamp_Look.sc", "qmEntitySay(\"Hero\", \"ST0015\")\nif then\n");
   qmtest::WriteFile("broken/Scripts/Demo/Key_Use.sc",
                     "-- \"Heroo\" in a comment is no reference\nqmEntitySay(\"Heroo\", \"ST0015\")\n"
-                    "qmSoundPlay('Sounds/Missing.wav', false)\n");
+                    "qmSoundPlay('Sounds/Missing.wav', false)\nqmMusicPlay('Music/Missing.ogg')\n");
+  // The lane's music, no music at all.
+  qmtest::WriteFile("broken/Music/Lane.ogg", "not a piece of music");
   // A character without its collision model.
   fs::remove(game / "Models/Farmer.cmo");
   // A text the Spanish strings lack.
@@ -89,6 +92,8 @@ TEST(CheckTest, EachProblemOfABrokenCopyIsPrintedOnceWithItsPlace) {
       "Scripts/Demo/Lamp_Look.sc: does not compile: Scripts/Demo/Lamp_Look.sc:2:",
       "Scripts/Demo/Key_Use.sc:2: no entity Heroo in the entity database",
       "Scripts/Demo/Key_Use.sc:3: sound Sounds/Missing.wav does not exist",
+      "Scripts/Demo/Key_Use.sc:4: music Music/Missing.ogg does not exist",
+      "Music/Lane.ogg: the game does not play it: no sound FFmpeg can decode",
       "Models/Farmer.qmm: no collision model Models/Farmer.cmo",
       "Data/Demo/Text_SP.fli: text ST0015 is missing (Data/Demo/Text.fli has it)",
       "Speech/_SP/ST0002.wav: the game does not play it:",

@@ -155,7 +155,8 @@ TEST_F(GameTest, ProjectFileFields) {
   EXPECT_EQ(read.creditsText.Id(), "UICR01");
   for (std::size_t n = withoutPause; n < withTexts.size(); ++n) {
     Project q;
-    const bool ok = q.LoadFromMemory(Bytes(withTexts.begin(), withTexts.begin() + static_cast<std::ptrdiff_t>(n)));
+    const bool ok =
+        q.LoadFromMemory(Bytes(withTexts.begin(), withTexts.begin() + static_cast<std::ptrdiff_t>(n)));
     EXPECT_EQ(ok, n == withoutPause || n == withoutPause + 3 * kTextRefFileSize) << "cut at " << n;
     if (ok) EXPECT_FALSE(q.hasInterfaceTexts()) << "cut at " << n;
   }
@@ -176,6 +177,27 @@ TEST_F(GameTest, ProjectFileFields) {
     EXPECT_FALSE(q.LoadFromMemory(Bytes(withSpeaker.begin(), withSpeaker.begin() + static_cast<std::ptrdiff_t>(n))))
         << "cut at " << n;
   }
+  // The menu's music follows the reply speaker and brings it (empty) and both blocks
+  // along; a file may end before either string, not inside one.
+  Project music = SampleProject();
+  music.menuMusic = "Music/Menu.ogg";
+  const Bytes withMusic = music.Encode();
+  const std::size_t withoutMusic = withoutPause + 6 * kTextRefFileSize;
+  ASSERT_EQ(withMusic.size(), withoutMusic + 4 + 4 + music.menuMusic.size());
+  ASSERT_TRUE(read.LoadFromMemory(withMusic));
+  EXPECT_EQ(read.menuMusic, "Music/Menu.ogg");
+  EXPECT_TRUE(read.replySpeaker.empty());
+  EXPECT_EQ(read.pauseTexts[2].Id(), "UIPA03");
+  EXPECT_TRUE(read.hasInterfaceTexts());
+  for (std::size_t n = withoutMusic; n < withMusic.size(); ++n) {
+    Project q;
+    const bool ok =
+        q.LoadFromMemory(Bytes(withMusic.begin(), withMusic.begin() + static_cast<std::ptrdiff_t>(n)));
+    EXPECT_EQ(ok, n == withoutMusic || n == withoutMusic + 4) << "cut at " << n;
+    EXPECT_TRUE(q.menuMusic.empty()) << "cut at " << n;
+  }
+  ASSERT_TRUE(read.LoadFromMemory(withTexts));
+  EXPECT_TRUE(read.menuMusic.empty()) << "an older file has no menu music";
 
   // A string of 1024 bytes is refused.
   Project longName = SampleProject();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -386,6 +387,50 @@ TEST_F(SceneLoaderTest, SourceTextRoundTrip) {
   s.ambient = {0.3f, 0.1f, 0.35f, 1};
   EXPECT_NE(FormatSceneSource(s).find("ambient = 0.3 0.1 0.35 1\n"), std::string::npos)
       << FormatSceneSource(s);
+}
+
+TEST_F(SceneLoaderTest, MusicIsAnOptionalBlockAtTheEndThatOlderFilesLackAndReadersMayIgnore) {
+  for (std::uint32_t version : {1u, 3u}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    SceneData s = SampleScene(version);
+    const std::vector<std::uint8_t> without = EncodeScene(s);
+    ASSERT_TRUE(LoadBytes(without));
+    EXPECT_EQ(loader.music(), "");
+    EXPECT_EQ(loader.GetCamera(0)->music, "");
+
+    s.music = "Music/Hall.ogg";
+    s.cameras[0].music = "Music/Stairs.ogg";
+    const std::vector<std::uint8_t> with = EncodeScene(s);
+    ASSERT_TRUE(std::equal(without.begin(), without.end(), with.begin())) << "the rest of the file as before";
+    ASSERT_TRUE(LoadBytes(with));
+    EXPECT_EQ(loader.music(), "Music/Hall.ogg");
+    EXPECT_EQ(loader.GetCamera(0)->music, "Music/Stairs.ogg");
+    for (std::size_t i = 1; i < loader.CameraCount(); ++i) EXPECT_EQ(loader.GetCamera(i)->music, "");
+
+    // Cut inside the block, or naming more cameras than the scene has: refused whole.
+    for (std::size_t size = without.size() + 4; size < with.size(); ++size) {
+      ASSERT_FALSE(LoadBytes(std::vector<std::uint8_t>(with.begin(), with.begin() + static_cast<long>(size))))
+          << "cut at " << size;
+      ExpectEmpty();
+    }
+    std::vector<std::uint8_t> tooMany = with;
+    const std::size_t countAt = without.size() + 4 + 4 + s.music.size();
+    tooMany[countAt] = static_cast<std::uint8_t>(s.cameras.size() + 1);
+    EXPECT_FALSE(LoadBytes(tooMany));
+    // Bytes after the body that are no music block are ignored, as ever.
+    std::vector<std::uint8_t> other = without;
+    for (char c : std::string("XTRA\1\0\0\0")) other.push_back(static_cast<std::uint8_t>(c));
+    ASSERT_TRUE(LoadBytes(other));
+    EXPECT_EQ(loader.music(), "");
+
+    // The source names them and builds the same bytes.
+    const std::string text = FormatSceneSource(s);
+    EXPECT_NE(text.find("music = \"Music/Hall.ogg\"\n"), std::string::npos) << text;
+    SceneData back;
+    std::string error;
+    ASSERT_TRUE(ParseSceneSource(text, "", &back, &error)) << error;
+    EXPECT_EQ(EncodeScene(back), with);
+  }
 }
 
 TEST_F(SceneLoaderTest, SourceTextWithObjGeometryAndBuiltTree) {

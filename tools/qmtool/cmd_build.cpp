@@ -380,11 +380,14 @@ std::vector<std::uint8_t> BuildProject(const Source& src) {
   p.menuHighlightColour = f.Colour("menuHighlightColour", Rgba{});
   p.optionsImage = f.String("optionsImage");
   bool pause = f.Texts("pauseTexts", &p.pauseTexts);
-  const bool interface = f.Get("connectorText") || f.Get("pausedText") || f.Get("creditsText");
+  // The menu's music brings the interface texts with it.
+  const bool interface =
+      f.Get("connectorText") || f.Get("pausedText") || f.Get("creditsText") || f.Get("menuMusic");
   p.connectorText = f.Text("connectorText");
   p.pausedText = f.Text("pausedText");
   p.creditsText = f.Text("creditsText");
   p.replySpeaker = f.String("replySpeaker");
+  p.menuMusic = f.String("menuMusic");
   f.CheckAllUsed();
   // Texts given as "none" are still written when asked for.
   p.SetHasPauseTexts(pause || interface);  // the reply speaker brings both along
@@ -394,7 +397,8 @@ std::vector<std::uint8_t> BuildProject(const Source& src) {
   // The interface texts bring the quit-box texts with them.
   if (!check.LoadFromMemory(bytes) || check.title != p.title || check.optionsImage != p.optionsImage ||
       check.hasPauseTexts() != (pause || interface || !p.replySpeaker.empty()) ||
-      check.hasInterfaceTexts() != (interface || !p.replySpeaker.empty()) || check.replySpeaker != p.replySpeaker) {
+      check.hasInterfaceTexts() != (interface || !p.replySpeaker.empty()) || check.replySpeaker != p.replySpeaker ||
+      check.menuMusic != p.menuMusic) {
     throw SourceError{"the project does not read back"};
   }
   return bytes;
@@ -557,7 +561,8 @@ std::string Excerpt(std::string_view text) {
 std::string CharsetHint(std::uint32_t cp, const PoContext& po) {
   std::string hint;
   if (!po.cp1252 && CodeFor(cp, true) >= 0) hint = "--charset cp1252";
-  if (!po.transliterate && Transliteration(cp)) hint += (hint.empty() ? "" : " or ") + std::string("--transliterate");
+  if (!po.transliterate && Transliteration(cp))
+    hint += (hint.empty() ? "" : " or ") + std::string("--transliterate");
   if (!hint.empty()) return " (" + hint + " may help)";
   return cp >= 0x2E80 ? " (the game's 8-bit code pages hold no CJK text)" : "";
 }
@@ -650,8 +655,9 @@ std::string PoString(std::string_view line, std::size_t pos, const PoContext& po
     }
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", cp);
-    throw SourceError{where + name + " '" + std::string(line.substr(start, pos - start)) + "' is not in the " +
-                      (po.cp1252 ? "cp1252" : "latin1") + " character set" + CharsetHint(cp, po)};
+    throw SourceError{where + name + " '" + std::string(line.substr(start, pos - start)) +
+                      "' is not in the " + (po.cp1252 ? "cp1252" : "latin1") + " character set" +
+                      CharsetHint(cp, po)};
   }
   if (pos >= line.size()) Fail(po.file, lineNo, "missing closing quote");
   // msgfmt refuses anything after the closing quote; taken silently it would cut the text.
@@ -677,8 +683,8 @@ std::string DeclaredCharset(std::string_view text) {
   return charset;
 }
 
-std::vector<std::uint8_t> BuildStrings(const std::string& file, std::string_view source, const BuildOptions& options,
-                                       std::vector<std::string>* warnings) {
+std::vector<std::uint8_t> BuildStrings(const std::string& file, std::string_view source,
+                                       const BuildOptions& options, std::vector<std::string>* warnings) {
   PoContext po{file, options.charset == "cp1252", options.transliterate};
   // The text is read in place; only a conversion or a composition makes a copy.
   std::string converted;

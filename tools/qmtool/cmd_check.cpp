@@ -15,14 +15,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "audio/music_decoder.h"
 #include "audio/wave_file.h"
 #include "command.h"
 #include "core/vfs.h"
@@ -197,7 +198,8 @@ class Checker {
     }
     return true;
   }
-  bool ReadText(const std::string& name, const std::string& namedAt, const std::string& what, std::string* text) {
+  bool ReadText(const std::string& name, const std::string& namedAt, const std::string& what,
+                std::string* text) {
     std::vector<unsigned char> bytes;
     if (!Read(name, namedAt, what, &bytes)) return false;
     text->assign(bytes.begin(), bytes.end());
@@ -227,15 +229,17 @@ class Checker {
     for (std::size_t i = 0; i < count; i += 2) {
       const int line = static_cast<int>(i) + 1;
       if (lines[i].empty()) {
-        Problem(At("Projects.cfg", line), "an empty line where a project file is expected (the file is pairs of "
-                                          "lines: project file, start scene)");
+        Problem(At("Projects.cfg", line),
+                "an empty line where a project file is expected (the file is pairs of "
+                "lines: project file, start scene)");
         continue;
       }
       projects_.push_back({lines[i], line});
       if (i + 1 >= count) {
-        Problem(At("Projects.cfg", line), "project " + lines[i] +
-                                              " has no start-scene line after it (the file is pairs of lines: "
-                                              "project file, start scene)");
+        Problem(At("Projects.cfg", line),
+                "project " + lines[i] +
+                    " has no start-scene line after it (the file is pairs of lines: "
+                    "project file, start scene)");
       } else if (lines[i + 1].empty()) {
         Problem(At("Projects.cfg", line + 1), "the start scene of " + lines[i] + " is empty");
       } else {
@@ -260,7 +264,8 @@ class Checker {
       if (auto project = value(".PROJECT")) {
         bool listed = false;
         for (const auto& p : projects_) listed = listed || SameFile(p.first, *project);
-        if (!listed) Problem(At("Game.cfg", static_cast<int>(i) + 1), "project " + *project + " is not in Projects.cfg");
+        if (!listed)
+          Problem(At("Game.cfg", static_cast<int>(i) + 1), "project " + *project + " is not in Projects.cfg");
         preferredProject_ = *project;
       }
       if (auto scene = value(".RUNSCENE"); scene && !scene->empty())
@@ -271,7 +276,8 @@ class Checker {
   bool SameFile(const std::string& a, const std::string& b) {
     auto plain = [this](const std::string& name) {
       std::string path = Lower(Disk(name));
-      for (std::size_t at = path.find("/./"); at != std::string::npos; at = path.find("/./")) path.erase(at, 2);
+      for (std::size_t at = path.find("/./"); at != std::string::npos; at = path.find("/./"))
+        path.erase(at, 2);
       return path;
     };
     return plain(a) == plain(b);
@@ -305,6 +311,7 @@ class Checker {
     }
     if (!project.introVideo.empty() && !Exists(project.introVideo))
       Problem(path, "the intro video " + project.introVideo + " does not exist");
+    if (!project.menuMusic.empty()) CheckMusic(project.menuMusic, path);
     std::vector<ScriptRecord> scripts;
     const bool scriptsRead = ReadScripts(project.scriptDatabase, path, &scripts);
     CheckScenes(path, scripts);
@@ -339,7 +346,8 @@ class Checker {
       for (const Language& other : languages_) {
         if (&base == &other) continue;
         for (const std::string& id : base.ids) {
-          if (!other.ids.count(id)) Problem(other.file, "text " + id + " is missing (" + base.file + " has it)");
+          if (!other.ids.count(id))
+            Problem(other.file, "text " + id + " is missing (" + base.file + " has it)");
         }
       }
     }
@@ -415,7 +423,8 @@ class Checker {
     for (int i = 0; i < model.GetMaterialCount(); ++i) {
       const std::string& texture = model.GetMaterial(i).texture;
       if (!texture.empty())
-        CheckPicture(Join(dir, "Textures/" + texture), name, "the texture of material " + model.GetMaterial(i).name);
+        CheckPicture(Join(dir, "Textures/" + texture), name,
+                     "the texture of material " + model.GetMaterial(i).name);
     }
     const std::string collision = ChangeExtension(name, ".cmo");
     std::vector<unsigned char> bytes;
@@ -496,13 +505,16 @@ class Checker {
     if (Lower(scene.project) != Lower(projectName_))
       Problem(file, "the scene belongs to project '" + scene.project + "', not to " + projectName_ +
                         " (its 'project =' must be the project file's base name)");
+    if (!scene.music.empty()) CheckMusic(scene.music, file);
     for (const SceneData::Camera& camera : scene.cameras) {
       const std::string where = file + ": camera " + camera.name;
       CheckPicture(camera.renderFile, where, "the background picture");
+      if (!camera.music.empty()) CheckMusic(camera.music, where);
       std::vector<unsigned char> depth;
       if (Read(camera.depthFile, where, "the depth file", &depth)) {
         DepthImage image;
-        if (DecodeDepthFile(depth, &image) != DepthFileError::None) Problem(camera.depthFile, "the depth file is damaged");
+        if (DecodeDepthFile(depth, &image) != DepthFileError::None)
+          Problem(camera.depthFile, "the depth file is damaged");
       }
     }
     for (const SceneData::Area& area : scene.areas) {
@@ -523,10 +535,13 @@ class Checker {
       // lies on a cell, as a corner or inside one.
       PathNetwork live(ObjId(ObjKind::PathNetwork, static_cast<std::int32_t>(n.number)), n.name);
       for (const SceneData::Point& p : n.points)
-        live.AddPoint(ObjId(ObjKind::PathPoint, static_cast<std::int32_t>(p.number)), p.name)->node().SetTranslation(p.position);
+        live.AddPoint(ObjId(ObjKind::PathPoint, static_cast<std::int32_t>(p.number)), p.name)
+            ->node()
+            .SetTranslation(p.position);
       std::set<std::uint32_t> corners;
       for (const SceneData::Cell& c : n.cells) {
-        PathCell* cell = live.AddCell(ObjId(ObjKind::PathCell, static_cast<std::int32_t>(c.number)), c.camera);
+        PathCell* cell =
+            live.AddCell(ObjId(ObjKind::PathCell, static_cast<std::int32_t>(c.number)), c.camera);
         for (std::uint32_t k : c.corners) {
           if (PathPoint* corner = live.FindPoint(ObjId(ObjKind::PathPoint, static_cast<std::int32_t>(k)))) {
             cell->AddCorner(corner);
@@ -566,7 +581,8 @@ class Checker {
       if (r.kind == kScriptScene && !sceneNames_.count(Lower(r.name)))
         Problem(where, "no scene " + SceneFile(r.name) + " for this scene script");
       if (r.kind == kScriptVerbDefault &&
-          std::none_of(std::begin(kVerbWords), std::end(kVerbWords), [&](const char* v) { return Lower(v) == Lower(r.name); }))
+          std::none_of(std::begin(kVerbWords), std::end(kVerbWords),
+                       [&](const char* v) { return Lower(v) == Lower(r.name); }))
         Problem(where, "a default script is for LOOK, WALK, USE or TALK");
       std::string text;
       if (!ReadText(folder + r.file, where, "script", &text)) continue;
@@ -576,13 +592,20 @@ class Checker {
 
   static std::string ScriptKindName(std::uint32_t kind) {
     switch (kind) {
-      case kScriptLook: return "look";
-      case kScriptWalk: return "walk";
-      case kScriptUse: return "use";
-      case kScriptTalk: return "talk";
-      case kScriptScene: return "scene";
-      case kScriptVerbDefault: return "default";
-      default: return "kind " + std::to_string(kind);
+      case kScriptLook:
+        return "look";
+      case kScriptWalk:
+        return "walk";
+      case kScriptUse:
+        return "use";
+      case kScriptTalk:
+        return "talk";
+      case kScriptScene:
+        return "scene";
+      case kScriptVerbDefault:
+        return "default";
+      default:
+        return "kind " + std::to_string(kind);
     }
   }
 
@@ -598,12 +621,13 @@ class Checker {
     lua_close(state);
     for (const Literal& lit : Literals(text)) {
       const std::string where = At(file, lit.line);
-      const bool entityArgument = lit.argument == 1 && (lit.call.compare(0, 8, "qmEntity") == 0 ||
-                                                        lit.call == "qmInventorySetEntity" ||
-                                                        lit.call == "qmSceneSetCameraEntity");
+      const bool entityArgument =
+          lit.argument == 1 && (lit.call.compare(0, 8, "qmEntity") == 0 ||
+                                lit.call == "qmInventorySetEntity" || lit.call == "qmSceneSetCameraEntity");
       if (entityArgument && !lit.text.empty() && !entities_.count(Lower(lit.text)))
         Problem(where, "no entity " + lit.text + " in the entity database");
-      if (lit.argument == 2 && (lit.call == "qmEntityWalkToPathPoint" || lit.call == "qmEntityOrientToPathPoint")) {
+      if (lit.argument == 2 &&
+          (lit.call == "qmEntityWalkToPathPoint" || lit.call == "qmEntityOrientToPathPoint")) {
         const auto point = points_.find(Lower(lit.text));
         if (point == points_.end()) {
           Problem(where, "no scene has a path point named " + lit.text);
@@ -613,8 +637,22 @@ class Checker {
         }
       }
       if (LooksLikeTextId(lit.text)) CheckText(lit.text, where);
-      if (EndsWithNoCase(lit.text, ".wav")) CheckSound(lit.text, where);
+      if (lit.call == "qmMusicPlay" && lit.argument == 1) {
+        CheckMusic(lit.text, where);
+      } else if (EndsWithNoCase(lit.text, ".wav")) {
+        CheckSound(lit.text, where);
+      }
     }
+  }
+
+  // Opened and its first moments decoded as the game will stream it.
+  void CheckMusic(const std::string& name, const std::string& namedAt) {
+    std::vector<unsigned char> bytes;
+    if (!Read(name, namedAt, "music", &bytes)) return;
+    auto decoder = MusicDecoder::Open(media::OpenMemorySource(bytes), name);
+    std::vector<std::int16_t> samples;
+    if (!decoder || decoder->Read(4096, &samples) == 0)
+      Problem(name, "the game does not play it: no sound FFmpeg can decode");
   }
 
   void CheckSound(const std::string& name, const std::string& namedAt) {
@@ -658,7 +696,7 @@ class Checker {
   Vfs vfs_;
   std::set<std::string> reported_;
   int problems_ = 0;
-  std::vector<std::pair<std::string, int>> projects_;                // path, line in Projects.cfg
+  std::vector<std::pair<std::string, int>> projects_;  // path, line in Projects.cfg
   struct StartScene {
     std::string project, scene, where;
   };

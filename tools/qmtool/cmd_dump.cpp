@@ -118,6 +118,7 @@ void DumpProject(const Project& p, std::FILE* out) {
     Line(out, "creditsText", Id(p.creditsText));
   }
   if (!p.replySpeaker.empty()) Line(out, "replySpeaker", Token(p.replySpeaker));
+  if (!p.menuMusic.empty()) Line(out, "menuMusic", Token(p.menuMusic));
 }
 
 void DumpEntities(const std::vector<EntityRecord>& records, std::FILE* out) {

@@ -56,9 +56,12 @@ TEST_F(MusicE2E, TheYardsMusicIsHeardOnceTheFarmHasLoaded) {
   GetVfs()->AllowPlayerName(timer);
   Sound* clock = GetAudio()->PlaySound(timer, false, AudioChannel::Sounds);
   ASSERT_NE(clock, nullptr);
+  // The frame lets the sound go once it has ended: it is done when it has left the list.
   ASSERT_TRUE(qmtest::WaitFor([&] {
     EXPECT_EQ(game->Frame(), 0);
-    return !clock->IsPlaying();
+    const auto& playing = GetAudio()->playing();
+    return std::none_of(playing.begin(), playing.end(),
+                        [&](const auto& sound) { return sound.get() == clock; });
   }));
   const std::string log = qmtest::LogText();
   EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;

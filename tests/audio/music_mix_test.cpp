@@ -42,9 +42,11 @@ class MusicMixTest : public ::testing::Test {
     Sound* timer =
         audio.PlaySound(qmtest::WriteLevelWave("Music/Timer.wav", seconds, 0), false, AudioChannel::Sounds);
     ASSERT_NE(timer, nullptr);
+    // Update lets the sound go once it has ended: it is done when it has left the list.
     EXPECT_TRUE(WaitFor([&] {
       audio.Update(0.0f);
-      return !timer->IsPlaying();
+      return std::none_of(audio.playing().begin(), audio.playing().end(),
+                          [&](const auto& sound) { return sound.get() == timer; });
     }));
     audio.Update(0.0f);
   }
